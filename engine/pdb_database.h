@@ -1,0 +1,101 @@
+// CPDBDatabase: one open database file. Holds the header and the schema in
+// memory; every record offset and value is read from the file on request.
+#pragma once
+
+#include <memory>
+
+#include "engine/pdb_types.h"
+#include "platform/core/cstring.h"
+#include "platform/core/datetime.h"
+#include "platform/core/file.h"
+
+class CPDBDatabase : public CFile {
+ public:
+  CPDBDatabase() = default;
+  ~CPDBDatabase() override;
+
+  // Display settings. The application object points this at its decimal-digits
+  // preference; until then (and in tests that set nothing) 2 digits are shown.
+  // REQUIRES: *digits outlives this object or the next call.
+  void UseDecimalDigits(const int* digits) { m_pDecimalDigits = digits; }
+  int DecimalDigits() const { return m_pDecimalDigits ? *m_pDecimalDigits : 2; }
+
+  // Opens path for reading and writing, shared with nobody. TRUE when the file
+  // opened, even when it is not a database (it then has no fields). Completes
+  // an interrupted rebuild of this file first.
+  BOOL OpenDatabase(const CString& path);
+  void CloseDatabase();
+
+  WORD GetRecordCount() const { return m_header.numRecords; }
+  // 0xFFFF (or "") when field >= m_nFieldCount.
+  WORD GetFieldType(WORD field) const;
+  WORD GetFieldSize(WORD field) const;
+  WORD GetFieldScale(WORD field) const;
+  CString GetFieldName(WORD field) const;
+  const PDBHeader& GetHeader() const { return m_header; }
+
+  // 0 when the file is not open or record >= the record count.
+  DWORD GetRecordOffset(WORD record);
+  // The file offset of field f's value in the record at R; f is not checked.
+  DWORD GetFieldPosition(DWORD recordOffset, WORD field);
+
+  // Typed readers at the current position; bytes beyond the end read as zero.
+  WORD ReadWord();
+  LONG ReadLong();
+  float ReadFloat();
+  double ReadDouble();
+  void ReadTimestamp(SYSTEMTIME& out);
+  void ReadDate(PDBDate& out);
+  void ReadTime(BYTE out[2]);
+  // Up to the NUL byte or the end of the file; byte b becomes U+0000 + b.
+  CString ReadText();
+  // As ReadText, cut after nMax + 1 characters with "...".
+  CString ReadTextLimited(int nMax);
+
+  // nMode 0: the short form of a grid entry; 2: the full form.
+  CString GetFieldText(DWORD recordOffset, WORD field, int nMode);
+  CString ApplyDecimalDigits(const CString& text) const;
+
+  // Record changes. The results are those the callers were written against:
+  // AppendRecord FALSE when the table is full or the temporary file cannot be
+  // made; ModifyRecord 0 in place, |size change| after a rebuild, -1 refused;
+  // DeleteRecord the bytes removed, -1 for a bad record, 0 when the temporary
+  // file cannot be made. A write error raises CFileException with the file
+  // holding its old or its new content.
+  BOOL AppendRecord(const BYTE* data, int n);
+  int ModifyRecord(WORD r, const BYTE* data, int n);
+  int DeleteRecord(WORD r);
+  // Makes this file's content the first `length` bytes of source.
+  void CopyFromFile(CFile& source, DWORD length);
+
+  WORD m_nFieldCount = 0;
+
+ private:
+  void ReadHeader();
+  // Reads exactly n bytes at the current position, zero-filling beyond the end.
+  void ReadExact(void* out, UINT n);
+
+  BOOL m_bOpen = FALSE;
+  PDBHeader m_header;
+  std::unique_ptr<CString[]> m_pFieldNames;
+  std::unique_ptr<PDBFieldDef[]> m_pFieldDefs;
+  const int* m_pDecimalDigits = nullptr;
+};
+
+// Date packing and conversions shared with the record builder.
+PDBDate DecodeDate(WORD stored);
+// Keeps the low 16 bits of (wYear - 1904) * 512 + wMonth * 32 + wDay.
+WORD EncodeDate(const SYSTEMTIME& st);
+void TimestampToSystemTime(const PDBTimestamp& ts, SYSTEMTIME& st);
+void SystemTimeToTimestamp(const SYSTEMTIME& st, PDBTimestamp& ts);
+// Reverses the bytes of each field in place: host order <-> stored order.
+void SwapTimestamp(PDBTimestamp& ts);
+CString FormatDateTime(const SYSTEMTIME& st);
+CString FormatDate(const PDBDate& d);
+
+class CDatatypeConversion {
+ public:
+  // Catalogue name and size text of a type code; "" for 0 and above 14.
+  static CString GetTypeName(int code);
+  static CString GetTypeSizeText(int code);
+};

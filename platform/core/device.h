@@ -1,0 +1,57 @@
+// The device this program runs on: where "\My Documents\" and the device root
+// lie on the host, and which file system serves them. One is chosen at start-up;
+// tests put their own in place for their scope with ScopedDevice.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/core/cstring.h"
+#include "platform/core/filesystem.h"
+
+namespace platform {
+
+class Device {
+ public:
+  Device(std::string documentsDir, std::string rootDir, FileSystem& fs = FileSystem::Posix())
+      : m_documents(std::move(documentsDir)), m_root(std::move(rootDir)), m_fs(&fs) {}
+
+  // The documents folder from QUORVA_DOCUMENTS or ~/Documents, the root from
+  // $XDG_STATE_HOME/quorva (or ~/.local/state/quorva).
+  static Device FromEnvironment(std::optional<std::string> documentsDir = std::nullopt);
+
+  // The host path of a path. A path that begins with a backslash is a device
+  // path: "\My Documents\..." lies under the documents folder, every other one
+  // under the device root. Any other path is a host path and used as given.
+  // nullopt when a device path would leave its folder ("..", "." or an empty part
+  // in the middle, a "/" inside a name).
+  std::optional<std::string> HostPath(const CString& path) const;
+
+  const std::string& DocumentsDir() const { return m_documents; }
+  const std::string& RootDir() const { return m_root; }
+  FileSystem& Fs() const { return *m_fs; }
+
+  static Device& Current();
+
+ private:
+  friend class ScopedDevice;
+  static Device*& CurrentSlot();
+
+  std::string m_documents;
+  std::string m_root;
+  FileSystem* m_fs;
+};
+
+// Makes a device current for the lifetime of this object.
+class ScopedDevice {
+ public:
+  explicit ScopedDevice(Device& device) : m_previous(Device::CurrentSlot()) { Device::CurrentSlot() = &device; }
+  ~ScopedDevice() { Device::CurrentSlot() = m_previous; }
+  ScopedDevice(const ScopedDevice&) = delete;
+  ScopedDevice& operator=(const ScopedDevice&) = delete;
+
+ private:
+  Device* m_previous;
+};
+
+}  // namespace platform

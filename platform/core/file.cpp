@@ -1,0 +1,146 @@
+#include "platform/core/file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/core/device.h"
+
+namespace {
+
+int CauseOf(int err) {
+  switch (err) {
+    case ENOENT: return CFileException::fileNotFound;
+    case EINVAL:
+    case ENAMETOOLONG:
+    case ENOTDIR: return CFileException::badPath;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return CFileException::accessDenied;
+    case EBUSY: return CFileException::sharingViolation;
+    case ENOSPC:
+    case EDQUOT: return CFileException::diskFull;
+    default: return CFileException::genericException;
+  }
+}
+
+}  // namespace
+
+CFileException::CFileException(int cause, int osError, CString fileName)
+    : m_cause(cause), m_lOsError(osError), m_strFileName(std::move(fileName)) {
+  m_what = m_strFileName.ToUtf8() + ": " + (osError == EBUSY ? "the file is in use" : std::strerror(osError));
+}
+
+CFile::~CFile() { Abort(); }
+
+BOOL CFile::Open(const CString& path, UINT flags, CFileException* pError) {
+  Abort();
+  platform::Device& device = platform::Device::Current();
+  std::optional<std::string> host = device.HostPath(path);
+  int err = EINVAL;
+  if (host) {
+    platform::OpenMode mode = (flags & modeCreate)                          ? platform::OpenMode::kCreateReadWrite
+                              : (flags & (modeWrite | modeReadWrite)) != 0 ? platform::OpenMode::kReadWrite
+                                                                             : platform::OpenMode::kRead;
+    m_handle = device.Fs().Open(*host, mode, &err);
+  }
+  if (!m_handle) {
+    if (pError) *pError = CFileException(CauseOf(err), err, path);
+    return FALSE;
+  }
+  m_path = path;
+  m_hostPath = *host;
+  m_pos = 0;
+  DropBuffers();
+  return TRUE;
+}
+
+void CFile::Close() {
+  m_handle.reset();
+  DropBuffers();
+}
+
+void CFile::Abort() { Close(); }
+
+void CFile::Throw(int err) const { throw CFileException(CauseOf(err), err, m_path); }
+
+void CFile::DropBuffers() {
+  for (Page& p : m_pages) p.valid = false;
+}
+
+ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
+  if (!m_handle) Throw(EBADF);
+  LONGLONG base = from == begin ? 0 : from == current ? static_cast<LONGLONG>(m_pos) : static_cast<LONGLONG>(GetLength());
+  LONGLONG target = base + offset;
+  if (target < 0) Throw(EINVAL);
+  m_pos = static_cast<uint64_t>(target);
+  return m_pos;
+}
+
+const CFile::Page& CFile::PageFor(uint64_t pos) {
+  uint64_t start = pos - pos % kPageSize;
+  Page* victim = &m_pages[0];
+  for (Page& p : m_pages) {
+    if (p.valid && p.start == start) {
+      p.lastUse = ++m_useClock;
+      return p;
+    }
+    if (!p.valid || (victim->valid && p.lastUse < victim->lastUse)) victim = &p;
+  }
+  if (!victim->data) victim->data = std::make_unique<char[]>(kPageSize);
+  size_t got = 0;
+  victim->valid = false;
+  if (int err = m_handle->ReadAt(victim->data.get(), kPageSize, start, &got)) Throw(err);
+  victim->start = start;
+  victim->len = got;
+  victim->valid = true;
+  victim->lastUse = ++m_useClock;
+  return *victim;
+}
+
+UINT CFile::Read(void* buf, UINT count) {
+  if (!m_handle) Throw(EBADF);
+  char* out = static_cast<char*>(buf);
+  UINT done = 0;
+  if (count >= kPageSize) {
+    size_t got = 0;
+    if (int err = m_handle->ReadAt(out, count, m_pos, &got)) Throw(err);
+    m_pos += got;
+    return static_cast<UINT>(got);
+  }
+  while (done < count) {
+    const Page& p = PageFor(m_pos);
+    uint64_t inPage = m_pos - p.start;
+    if (inPage >= p.len) break;  // end of file
+    size_t n = std::min<size_t>(count - done, p.len - inPage);
+    std::memcpy(out + done, p.data.get() + inPage, n);
+    done += static_cast<UINT>(n);
+    m_pos += n;
+  }
+  return done;
+}
+
+void CFile::Write(const void* buf, UINT count) {
+  if (!m_handle) Throw(EBADF);
+  DropBuffers();
+  if (int err = m_handle->WriteAt(buf, count, m_pos)) Throw(err);
+  m_pos += count;
+}
+
+ULONGLONG CFile::GetLength() {
+  if (!m_handle) Throw(EBADF);
+  uint64_t size = 0;
+  if (int err = m_handle->Size(&size)) Throw(err);
+  return size;
+}
+
+void CFile::SetLength(ULONGLONG length) {
+  if (!m_handle) Throw(EBADF);
+  DropBuffers();
+  if (int err = m_handle->Truncate(length)) Throw(err);
+}
+
+void CFile::Flush() {
+  if (!m_handle) Throw(EBADF);
+  if (int err = m_handle->Sync()) Throw(err);
+}

@@ -1,0 +1,112 @@
+#include "platform/core/filesystem.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+namespace {
+
+class PosixHandle final : public FileHandle {
+ public:
+  explicit PosixHandle(int fd) : m_fd(fd) {}
+  ~PosixHandle() override { ::close(m_fd); }  // also drops the flock
+
+  int ReadAt(void* buf, size_t n, uint64_t off, size_t* got) override {
+    size_t done = 0;
+    while (done < n) {
+      ssize_t r = ::pread(m_fd, static_cast<char*>(buf) + done, n - done, static_cast<off_t>(off + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        *got = done;
+        return errno;
+      }
+      if (r == 0) break;
+      done += static_cast<size_t>(r);
+    }
+    *got = done;
+    return 0;
+  }
+
+  int WriteAt(const void* buf, size_t n, uint64_t off) override {
+    size_t done = 0;
+    while (done < n) {
+      ssize_t r = ::pwrite(m_fd, static_cast<const char*>(buf) + done, n - done, static_cast<off_t>(off + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      done += static_cast<size_t>(r);
+    }
+    return 0;
+  }
+
+  int Size(uint64_t* size) override {
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) return errno;
+    *size = static_cast<uint64_t>(st.st_size);
+    return 0;
+  }
+
+  int Truncate(uint64_t size) override { return ::ftruncate(m_fd, static_cast<off_t>(size)) == 0 ? 0 : errno; }
+  int Sync() override { return ::fsync(m_fd) == 0 ? 0 : errno; }
+
+ private:
+  int m_fd;
+};
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  std::unique_ptr<FileHandle> Open(const std::string& path, OpenMode mode, int* err) override {
+    int flags = O_CLOEXEC | (mode == OpenMode::kRead ? O_RDONLY : O_RDWR);
+    if (mode == OpenMode::kCreateReadWrite) flags |= O_CREAT;
+    int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) {
+      *err = errno;
+      return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      *err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      ::close(fd);
+      return nullptr;
+    }
+    // Opened without sharing: a second opener, here or in another process, fails.
+    if (::flock(fd, (mode == OpenMode::kRead ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+      *err = errno == EWOULDBLOCK ? EBUSY : errno;
+      ::close(fd);
+      return nullptr;
+    }
+    // Emptied only once the lock is ours, so a refused open changes nothing.
+    if (mode == OpenMode::kCreateReadWrite && ::ftruncate(fd, 0) != 0) {
+      *err = errno;
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixHandle>(fd);
+  }
+
+  int Remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+  int SyncFolderOf(const std::string& path) override {
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int rc = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return rc;
+  }
+};
+
+}  // namespace
+
+FileSystem& FileSystem::Posix() {
+  static PosixFileSystem fs;
+  return fs;
+}
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+// The seam between the device's file services and the host: everything that
+// touches a file's bytes goes through these few calls, so tests can swap in a
+// file system that fails or "crashes" at a chosen call.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// An open host file. Every call reports failure as an errno value (0 is success).
+class FileHandle {
+ public:
+  virtual ~FileHandle() = default;
+  // Reads up to n bytes at off; *got receives the count (short at the end of the file).
+  virtual int ReadAt(void* buf, size_t n, uint64_t off, size_t* got) = 0;
+  // Writes all n bytes at off.
+  virtual int WriteAt(const void* buf, size_t n, uint64_t off) = 0;
+  virtual int Size(uint64_t* size) = 0;
+  virtual int Truncate(uint64_t size) = 0;
+  virtual int Sync() = 0;
+};
+
+enum class OpenMode {
+  kRead,            // existing file, shared with other readers
+  kReadWrite,       // existing file, no other opener
+  kCreateReadWrite  // created or emptied, no other opener
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // nullptr with *err set when the file cannot be opened, or another opener
+  // holds it in a way the mode does not share.
+  virtual std::unique_ptr<FileHandle> Open(const std::string& path, OpenMode mode, int* err) = 0;
+  virtual int Remove(const std::string& path) = 0;
+  // Makes a rename or a removal in the folder of path durable.
+  virtual int SyncFolderOf(const std::string& path) = 0;
+
+  // The host's own files.
+  static FileSystem& Posix();
+};
+
+}  // namespace platform

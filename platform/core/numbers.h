@@ -1,0 +1,15 @@
+// The run-time library's number readers on device text. Decimal forms only:
+// [blanks][sign]digits[.digits][e[sign]digits]; no "inf", "nan" or hex.
+#pragma once
+
+#include "platform/core/cstring.h"
+
+namespace platform {
+
+// *end (when given) receives the index of the first code unit not read: 0 when
+// no number could be read, in which case the result is 0.
+double WcsToD(const CString& s, int* end = nullptr);
+// Saturates at the limits of long, as the C library does.
+long WcsToL(const CString& s, int* end = nullptr);
+
+}  // namespace platform
