@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/pdb_types.h"
 #include "platform/core/cstring.h"
@@ -20,10 +21,13 @@ class CPDBDatabase : public CFile {
   void UseDecimalDigits(const int* digits) { m_pDecimalDigits = digits; }
   int DecimalDigits() const { return m_pDecimalDigits ? *m_pDecimalDigits : 2; }
 
-  // Opens path for reading and writing, shared with nobody. TRUE when the file
-  // opened, even when it is not a database (it then has no fields). Completes
-  // an interrupted rebuild of this file first.
-  BOOL OpenDatabase(const CString& path);
+  // Opens path for reading and writing, shared with nobody (or, with modeRead,
+  // for reading beside other readers). TRUE when the file opened, even when it
+  // is not a database (it then has no fields); *pError says why it did not.
+  // Completes an interrupted rebuild of this file first.
+  BOOL OpenDatabase(const CString& path, UINT nOpenFlags = modeReadWrite, CFileException* pError = nullptr);
+  // TRUE when the open file passed the signature test and has a schema block.
+  BOOL HasSchema() const { return m_bHasSchema; }
   void CloseDatabase();
 
   WORD GetRecordCount() const { return m_header.numRecords; }
@@ -74,8 +78,20 @@ class CPDBDatabase : public CFile {
   void ReadHeader();
   // Reads exactly n bytes at the current position, zero-filling beyond the end.
   void ReadExact(void* out, UINT n);
+  // Rebuild steps.
+  bool ResolvePendingRebuild();
+  BOOL OpenTempFile(CFile& temp);
+  void CopyStretch(CFile& temp, DWORD from, DWORD to);
+  std::vector<BYTE> ReadEntries(WORD first, WORD count);
+  void WriteRebuiltHeader(CFile& temp, WORD numRecords);
+  void CommitRebuild(CFile& temp);
+  void WriteInPlace(DWORD at, const BYTE* data, int n, DWORD oldLength);
+
+  // Text up to the NUL, the end of the file or maxChars characters.
+  CString ReadTextLimitedRaw(size_t maxChars);
 
   BOOL m_bOpen = FALSE;
+  BOOL m_bHasSchema = FALSE;
   PDBHeader m_header;
   std::unique_ptr<CString[]> m_pFieldNames;
   std::unique_ptr<PDBFieldDef[]> m_pFieldDefs;

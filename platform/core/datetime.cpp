@@ -66,7 +66,7 @@ BOOL VariantTimeToSystemTime(DATE d, SYSTEMTIME* out) {
   int y = 0;
   unsigned m = 0, dd = 0;
   long long civil = day + kOleEpoch;
-  CivilFromDays(civil, &y, &m, &dd);
+  platform::CivilFromDays(civil, &y, &m, &dd);
   if (y < 100 || y > 9999) return FALSE;
   SYSTEMTIME st;
   st.wYear = static_cast<WORD>(y);
@@ -86,7 +86,9 @@ CString VariantDateToText(DATE d) {
   bool noDate = std::trunc(d) == 0;
   bool noTime = st.wHour == 0 && st.wMinute == 0 && st.wSecond == 0;
   const char* locale = std::setlocale(LC_TIME, nullptr);
-  bool iso = !locale || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0;
+  // The C locale (C.UTF-8 included) has no national date form of its own.
+  bool iso = !locale || std::strcmp(locale, "C") == 0 || std::strncmp(locale, "C.", 2) == 0 ||
+             std::strcmp(locale, "POSIX") == 0;
   const char* fmt = noDate ? (iso ? "%H:%M:%S" : "%X") : noTime ? (iso ? "%Y-%m-%d" : "%x") : (iso ? "%Y-%m-%d %H:%M:%S" : "%x %X");
   std::tm tm{};
   tm.tm_year = st.wYear - 1900;

@@ -1,6 +1,7 @@
 #include "platform/core/device.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace platform {
 namespace {
@@ -18,6 +19,11 @@ Device Device::FromEnvironment(std::optional<std::string> documentsDir) {
   std::string docs = documentsDir ? *documentsDir : EnvOr("QUORVA_DOCUMENTS", Home() + "/Documents");
   std::string state = EnvOr("XDG_STATE_HOME", Home() + "/.local/state");
   return Device(docs, state + "/quorva");
+}
+
+void Device::CreateRootDir() const {
+  std::error_code ec;
+  std::filesystem::create_directories(m_root, ec);
 }
 
 Device*& Device::CurrentSlot() {

@@ -27,6 +27,9 @@ class Device {
   // in the middle, a "/" inside a name).
   std::optional<std::string> HostPath(const CString& path) const;
 
+  // Makes the device root folder (and its parents) when missing.
+  void CreateRootDir() const;
+
   const std::string& DocumentsDir() const { return m_documents; }
   const std::string& RootDir() const { return m_root; }
   FileSystem& Fs() const { return *m_fs; }

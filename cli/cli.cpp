@@ -1,0 +1,290 @@
+#include "cli/cli.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/values.h"
+#include "engine/new_pdb_generator.h"
+#include "engine/pdb_database.h"
+#include "engine/rebuild_journal.h"
+#include "engine/record_builder.h"
+#include "platform/core/device.h"
+
+namespace cli {
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kUsage = 1;
+constexpr int kNotDatabase = 2;
+
+constexpr char kUsageText[] =
+    "Usage: quorva [DOCUMENTS]            the interactive program on a documents folder\n"
+    "       quorva info FILE              header and fields, TAB-separated\n"
+    "       quorva dump [--digits N] FILE every record's display texts, TAB-separated\n"
+    "       quorva create [--force] FILE NAME:TYPE...\n"
+    "                                     a new empty database; TYPE is TEXT, NUMBER,\n"
+    "                                     TRUE/FALSE, DATE, TIME or DATE/TIME\n"
+    "       quorva add FILE VALUE...      append a record, one value per field\n"
+    "       quorva set FILE N VALUE...    replace record N (counted from 1)\n"
+    "       quorva delete FILE N          delete record N (counted from 1)\n"
+    "       quorva --help | --version\n"
+    "\n"
+    "Values: TRUE/FALSE as TRUE, FALSE, 1 or 0; DATE as YYYY-MM-DD; TIME as HH:MM;\n"
+    "DATE/TIME as YYYY-MM-DD HH:MM[:SS]. Exit status: 0 done, 1 usage error, file\n"
+    "that cannot be opened or value refused, 2 not a Quorva database.\n";
+
+const char* const kSubcommands[] = {"info", "dump", "create", "add", "set", "delete", "--help", "-h", "--version"};
+
+int Usage(const char* problem = nullptr) {
+  if (problem) std::fprintf(stderr, "quorva: %s\n", problem);
+  std::fputs(kUsageText, stderr);
+  return kUsage;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return kUsage;
+}
+
+// Opens FILE and insists that it is one of ours.
+int OpenTable(CPDBDatabase& db, const char* file, bool forWriting) {
+  CFileException error;
+  if (!db.OpenDatabase(CString::FromUtf8(file), forWriting ? CFile::modeReadWrite : CFile::modeRead, &error)) {
+    std::fprintf(stderr, "quorva: cannot open %s\n", error.what());
+    return kUsage;
+  }
+  if (!db.HasSchema()) {
+    std::fprintf(stderr, "quorva: %s: not a Quorva database\n", file);
+    return kNotDatabase;
+  }
+  return kOk;
+}
+
+// 1-based record number to index; nullopt for anything but digits.
+std::optional<long> RecordNumber(const char* text) {
+  if (!*text || std::strlen(text) > 9) return std::nullopt;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return std::nullopt;
+  }
+  return std::strtol(text, nullptr, 10);
+}
+
+void AppendEscaped(std::string& out, const CString& value) {
+  for (char c : value.ToUtf8()) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      default: out += c;
+    }
+  }
+}
+
+int Info(int argc, char** argv) {
+  if (argc != 1) return Usage("info takes one FILE");
+  CPDBDatabase db;
+  if (int rc = OpenTable(db, argv[0], false)) return rc;
+  const PDBHeader& h = db.GetHeader();
+  size_t nameLen = strnlen(reinterpret_cast<const char*>(h.name), sizeof h.name);
+  CString name = CString::FromLatin1(std::string_view(reinterpret_cast<const char*>(h.name), nameLen));
+  std::printf("name\t%s\nrecords\t%u\nfields\t%u\nappinfo\t%u\n", name.ToUtf8().c_str(), db.GetRecordCount(),
+              db.m_nFieldCount, static_cast<unsigned>(h.appInfoID));
+  for (WORD f = 0; f < db.m_nFieldCount; ++f) {
+    int type = db.GetFieldType(f);
+    CString size = (type == PDB_TEXT || type == PDB_NUMERIC) ? CString::Format("%u", db.GetFieldSize(f))
+                                                             : CDatatypeConversion::GetTypeSizeText(type);
+    std::string line = "field\t";
+    AppendEscaped(line, db.GetFieldName(f));
+    line += "\t" + CDatatypeConversion::GetTypeName(type).ToUtf8() + "\t" + size.ToUtf8() + "\n";
+    std::fputs(line.c_str(), stdout);
+  }
+  return kOk;
+}
+
+int Dump(int argc, char** argv) {
+  int digits = 2;
+  if (argc >= 1 && std::strcmp(argv[0], "--digits") == 0) {
+    if (argc < 2 || std::strlen(argv[1]) != 1 || argv[1][0] < '0' || argv[1][0] > '9') {
+      return Usage("--digits takes a number from 0 to 9");
+    }
+    digits = argv[1][0] - '0';
+    argc -= 2;
+    argv += 2;
+  }
+  if (argc != 1) return Usage("dump takes one FILE");
+  CPDBDatabase db;
+  db.UseDecimalDigits(&digits);
+  if (int rc = OpenTable(db, argv[0], false)) return rc;
+  std::string out;
+  out.reserve(1 << 16);
+  for (WORD f = 0; f < db.m_nFieldCount; ++f) {
+    if (f) out += '\t';
+    AppendEscaped(out, db.GetFieldName(f));
+  }
+  out += '\n';
+  const WORD count = db.GetRecordCount();
+  for (WORD r = 0; r < count; ++r) {
+    DWORD offset = db.GetRecordOffset(r);
+    for (WORD f = 0; f < db.m_nFieldCount; ++f) {
+      if (f) out += '\t';
+      AppendEscaped(out, db.GetFieldText(offset, f, 2));
+    }
+    out += '\n';
+    if (out.size() > (1 << 16)) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return std::fflush(stdout) == 0 ? kOk : Fail("quorva: cannot write the output");
+}
+
+int Create(int argc, char** argv) {
+  bool force = false;
+  if (argc >= 1 && std::strcmp(argv[0], "--force") == 0) {
+    force = true;
+    --argc;
+    ++argv;
+  }
+  if (argc < 2) return Usage("create takes FILE and at least one NAME:TYPE");
+  const std::string file = argv[0];
+  std::vector<DesignColumn> columns;
+  for (int i = 1; i < argc; ++i) {
+    std::string spec = argv[i];
+    size_t colon = spec.rfind(':');
+    if (colon == std::string::npos) return Usage(("column \"" + spec + "\" is not NAME:TYPE").c_str());
+    CString type = CString::FromUtf8(spec.substr(colon + 1));
+    type.MakeUpper();
+    if (!DesignTypeDef(type)) {
+      return Usage(("unknown type \"" + spec.substr(colon + 1) + "\" (TEXT, NUMBER, TRUE/FALSE, DATE, TIME, DATE/TIME)").c_str());
+    }
+    columns.push_back({CString::FromUtf8(spec.substr(0, colon)), type});
+  }
+  SchemaBlockResult schema = BuildSchemaBlock(columns);
+  if (!schema.error.IsEmpty()) return Fail("quorva: " + schema.error.ToUtf8());
+  if (schema.block.empty()) return Fail("No Field Name is mentioned, Please enter Field Name");
+
+  struct stat st {};
+  if (!force && stat(file.c_str(), &st) == 0) return Fail("quorva: " + file + ": already exists (--force replaces it)");
+  std::string base = file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);
+  if (base.size() > 4 && CString::FromUtf8(base.substr(base.size() - 4)).CompareNoCase(u".pdb") == 0) {
+    base.resize(base.size() - 4);
+  }
+  CNewPDBGenerator generator;
+  generator.SetDatabase(CString::FromUtf8(base), CString::FromUtf8(file));
+  if (!generator.CreateDatabase()) return Fail("quorva: cannot create " + file);
+  try {
+    generator.WriteSchema(schema.block.data(), static_cast<int>(schema.block.size()));
+    generator.Close();
+  } catch (const CFileException&) {
+    std::remove(file.c_str());  // leave no half-written database behind
+    throw;
+  }
+  return kOk;
+}
+
+// Reads one value per field from argv into values, or reports the first refusal.
+int ReadValues(const CPDBDatabase& db, int argc, char** argv, std::vector<FieldValue>* values) {
+  if (argc != db.m_nFieldCount) {
+    return Usage(("the table has " + std::to_string(db.m_nFieldCount) + " fields; " + std::to_string(argc) +
+                  " values were given")
+                     .c_str());
+  }
+  for (WORD f = 0; f < db.m_nFieldCount; ++f) {
+    std::optional<FieldValue> value = ParseValue(db.GetFieldType(f), argv[f]);
+    if (!value) return Fail(InvalidValueMessage(db, f).ToUtf8());
+    values->push_back(*value);
+  }
+  int bad = ValidateRecord(db, *values);
+  if (bad >= 0) return Fail(InvalidValueMessage(db, bad).ToUtf8());
+  return kOk;
+}
+
+int Add(int argc, char** argv) {
+  if (argc < 1) return Usage("add takes FILE and one value per field");
+  CPDBDatabase db;
+  if (int rc = OpenTable(db, argv[0], true)) return rc;
+  std::vector<FieldValue> values;
+  if (int rc = ReadValues(db, argc - 1, argv + 1, &values)) return rc;
+  std::optional<std::vector<BYTE>> record = BuildRecord(db, values);
+  if (!record) return Fail(CString(kRecordTooLargeMessage).ToUtf8());
+  if (db.GetRecordCount() > pdb::kMaxRecordsBeforeAppend) return Fail("quorva: the table holds as many records as it can");
+  if (!db.AppendRecord(record->data(), static_cast<int>(record->size()))) {
+    return Fail("quorva: the record could not be added: the file's layout or the temporary file refused it");
+  }
+  return kOk;
+}
+
+int Set(int argc, char** argv) {
+  if (argc < 2) return Usage("set takes FILE, N and one value per field");
+  std::optional<long> n = RecordNumber(argv[1]);
+  if (!n) return Usage("N is a record number, counted from 1");
+  CPDBDatabase db;
+  if (int rc = OpenTable(db, argv[0], true)) return rc;
+  if (*n < 1 || *n > db.GetRecordCount()) return Fail("Specified Record does not exits");
+  std::vector<FieldValue> values;
+  if (int rc = ReadValues(db, argc - 2, argv + 2, &values)) return rc;
+  std::optional<std::vector<BYTE>> record = BuildRecord(db, values);
+  if (!record) return Fail(CString(kRecordTooLargeMessage).ToUtf8());
+  if (db.ModifyRecord(static_cast<WORD>(*n - 1), record->data(), static_cast<int>(record->size())) < 0) {
+    return Fail("quorva: the record could not be changed: the file's layout or the temporary file refused it");
+  }
+  return kOk;
+}
+
+int Delete(int argc, char** argv) {
+  if (argc != 2) return Usage("delete takes FILE and N");
+  std::optional<long> n = RecordNumber(argv[1]);
+  if (!n) return Usage("N is a record number, counted from 1");
+  CPDBDatabase db;
+  if (int rc = OpenTable(db, argv[0], true)) return rc;
+  if (*n < 1 || *n > db.GetRecordCount()) return Fail("Specified Record does not exits");
+  if (db.DeleteRecord(static_cast<WORD>(*n - 1)) <= 0) {
+    return Fail("quorva: the record could not be deleted: the file's layout or the temporary file refused it");
+  }
+  return kOk;
+}
+
+}  // namespace
+
+bool IsSubcommand(int argc, char** argv) {
+  if (argc < 2) return false;
+  for (const char* name : kSubcommands) {
+    if (std::strcmp(argv[1], name) == 0) return true;
+  }
+  return false;
+}
+
+int Main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string command = argv[1];
+  if (command == "--help" || command == "-h") {
+    std::fputs(kUsageText, stdout);
+    return kOk;
+  }
+  if (command == "--version") {
+    std::puts("quorva 1.0");
+    return kOk;
+  }
+  try {
+    RecoverInterruptedRebuild();
+    int rest = argc - 2;
+    char** args = argv + 2;
+    if (command == "info") return Info(rest, args);
+    if (command == "dump") return Dump(rest, args);
+    if (command == "create") return Create(rest, args);
+    if (command == "add") return Add(rest, args);
+    if (command == "set") return Set(rest, args);
+    if (command == "delete") return Delete(rest, args);
+  } catch (const CFileException& e) {
+    return Fail(std::string("quorva: ") + e.what());
+  }
+  return Usage(("unknown subcommand \"" + command + "\"").c_str());
+}
+
+}  // namespace cli

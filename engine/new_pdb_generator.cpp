@@ -1,0 +1,114 @@
+#include "engine/new_pdb_generator.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "engine/coding.h"
+
+using namespace pdb;
+
+namespace {
+
+struct DesignType {
+  const char16_t* name;
+  PDBFieldDef def;
+};
+
+constexpr DesignType kDesignTypes[] = {
+    {u"TEXT", {PDB_TEXT, 32765, 0}},     {u"NUMBER", {PDB_DOUBLE, 18, 18}}, {u"TRUE/FALSE", {PDB_BOOLEAN, 0, 0}},
+    {u"DATE", {PDB_DATE, 0, 0}},         {u"TIME", {PDB_TIME, 0, 0}},       {u"DATE/TIME", {PDB_TIMESTAMP, 0, 0}},
+};
+
+}  // namespace
+
+std::optional<PDBFieldDef> DesignTypeDef(const CString& designType) {
+  for (const DesignType& t : kDesignTypes) {
+    if (designType == t.name) return t.def;
+  }
+  return std::nullopt;
+}
+
+SchemaBlockResult BuildSchemaBlock(const std::vector<DesignColumn>& columns) {
+  SchemaBlockResult result;
+  std::vector<const DesignColumn*> named;
+  for (const DesignColumn& c : columns) {
+    if (!c.name.IsEmpty()) named.push_back(&c);
+  }
+  if (named.empty()) return result;
+  if (named.size() > 0xFFFF) {
+    result.error = u"Too many fields for one table";
+    return result;
+  }
+  Bytes block(2 + 2 * named.size());
+  SetWord(block.data(), static_cast<WORD>(named.size()));
+  for (size_t f = 0; f < named.size(); ++f) {
+    const DesignColumn& c = *named[f];
+    std::optional<PDBFieldDef> def = DesignTypeDef(c.designType);
+    if (!def) {
+      result.error = CString(u"Unknown data type for [") + c.name + u"]";
+      return result;
+    }
+    if (static_cast<size_t>(c.name.GetLength()) > kMaxFieldNameChars) {
+      result.error = CString(u"The field name is longer than 255 characters: [") + c.name.Left(20) + u"...]";
+      return result;
+    }
+    if (block.size() > kMaxBlockOffset) break;  // reported below
+    SetWord(block.data() + 2 + 2 * f, static_cast<WORD>(block.size()));
+    PutWord(block, def->type);
+    PutWord(block, def->size);
+    PutWord(block, def->scale);
+    std::string name = c.name.ToLatin1();
+    block.insert(block.end(), name.begin(), name.end());
+    block.push_back(0);
+  }
+  if (block.size() > kMaxBlockOffset) {
+    result.error = u"The table's fields do not fit in one database";
+    return result;
+  }
+  result.block = std::move(block);
+  return result;
+}
+
+DWORD PdbTimeNow() { return static_cast<DWORD>(static_cast<long long>(std::time(nullptr)) + kPdbEpochToUnix); }
+
+CNewPDBGenerator::~CNewPDBGenerator() {
+  if (m_bOpen) m_file.Abort();  // never raise from a destructor
+}
+
+BOOL CNewPDBGenerator::CreateDatabase() {
+  m_bOpen = FALSE;
+  CString path = m_strPath.IsEmpty() ? CString(u"\\My Documents\\") + m_strName + u".pdb" : m_strPath;
+  if (!m_file.Open(path, CFile::modeCreate | CFile::modeReadWrite)) return FALSE;
+  m_bOpen = TRUE;
+  WriteHeader();
+  return TRUE;
+}
+
+void CNewPDBGenerator::WriteHeader() {
+  BYTE header[kHeaderSize] = {};
+  std::string name = m_strName.Left(static_cast<int>(kMaxNameChars)).ToLatin1();
+  std::memcpy(header + kNameOffset, name.data(), name.size());
+  SetWord(header + kAttributesOffset, kBackupAttribute);
+  const DWORD now = PdbTimeNow();
+  SetDword(header + kCreationDateOffset, now);
+  SetDword(header + kModificationDateOffset, now);
+  SetDword(header + kAppInfoIdOffset, kHeaderSize);
+  std::memcpy(header + kTypeOffset, kType, 4);
+  std::memcpy(header + kCreatorOffset, kCreator, 4);
+  m_file.Seek(0, CFile::begin);
+  m_file.Write(header, kHeaderSize);
+}
+
+int CNewPDBGenerator::WriteSchema(const BYTE* block, int n) {
+  m_file.Write(block, static_cast<UINT>(n));
+  return n;
+}
+
+BOOL CNewPDBGenerator::Close() {
+  if (m_bOpen) {
+    m_file.Flush();
+    m_file.Close();
+    m_bOpen = FALSE;
+  }
+  return TRUE;
+}

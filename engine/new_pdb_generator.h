@@ -1,0 +1,70 @@
+// Writing a new, empty database: the header of a table without records, then
+// its schema block.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "engine/pdb_types.h"
+#include "platform/core/cstring.h"
+#include "platform/core/file.h"
+
+// One column of a table being designed.
+struct NewColumnMetaData {
+  char16_t szColumnName[260] = {};
+  char16_t szDataType[260] = {};  // "TEXT", "NUMBER", "TRUE/FALSE", "DATE", "TIME" or "DATE/TIME"
+};
+
+struct DesignColumn {
+  CString name;
+  CString designType;  // as above
+};
+
+// The type code, size and scale stored for a design type name (exact case);
+// nullopt for any other name.
+std::optional<PDBFieldDef> DesignTypeDef(const CString& designType);
+
+struct SchemaBlockResult {
+  std::vector<BYTE> block;
+  CString error;  // set when the block cannot be built; block is then empty
+};
+
+// The schema block of the named columns in order; columns with an empty name
+// are left out. Refuses a name over 255 characters, an unknown design type and
+// a block of 65,536 bytes or more. An empty block (no named column) is not an
+// error: the caller reports that.
+SchemaBlockResult BuildSchemaBlock(const std::vector<DesignColumn>& columns);
+
+class CNewPDBGenerator {
+ public:
+  CNewPDBGenerator() = default;
+  virtual ~CNewPDBGenerator();
+  CNewPDBGenerator(const CNewPDBGenerator&) = delete;
+  CNewPDBGenerator& operator=(const CNewPDBGenerator&) = delete;
+
+  // The database name goes into the header (cut to 31 characters there). The
+  // file is path, or "\My Documents\" + name + ".pdb" when path is empty.
+  void SetDatabase(const CString& name, const CString& path = CString()) {
+    m_strName = name;
+    m_strPath = path;
+  }
+
+  // TRUE exactly when the file was created; writes the header.
+  BOOL CreateDatabase();
+  // Writes the block right after the header. Returns n.
+  int WriteSchema(const BYTE* block, int n);
+  BOOL Close();
+
+  std::vector<NewColumnMetaData> m_columns;
+
+ private:
+  void WriteHeader();
+
+  CFile m_file;
+  BOOL m_bOpen = FALSE;
+  CString m_strName;
+  CString m_strPath;
+};
+
+// Seconds since 1 January 1904 now, as the header's dates count.
+DWORD PdbTimeNow();

@@ -1,0 +1,167 @@
+#include "engine/pdb_database.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/coding.h"
+#include "engine/rebuild_journal.h"
+
+using namespace pdb;
+
+CPDBDatabase::~CPDBDatabase() { CloseDatabase(); }
+
+BOOL CPDBDatabase::OpenDatabase(const CString& path, UINT nOpenFlags, CFileException* pError) {
+  CloseDatabase();
+  // A rebuild of this file that was cut short is finished before anyone reads it.
+  RecoverInterruptedRebuild(path);
+  m_bOpen = Open(path, nOpenFlags, pError);
+  if (!m_bOpen) return FALSE;
+  ReadHeader();
+  if (GetLength() < kHeaderSize || !IsValidHeader(m_header) || m_header.appInfoID == 0) return m_bOpen;
+
+  Seek(m_header.appInfoID, begin);
+  WORD count = ReadWord();
+  m_pFieldDefs = std::make_unique<PDBFieldDef[]>(count);
+  m_pFieldNames = std::make_unique<CString[]>(count);
+  for (WORD f = 0; f < count; ++f) {
+    Seek(static_cast<LONGLONG>(m_header.appInfoID) + 2 + 2 * f, begin);
+    DWORD d = ReadWord();
+    Seek(static_cast<LONGLONG>(m_header.appInfoID) + d, begin);
+    m_pFieldDefs[f].type = ReadWord();
+    m_pFieldDefs[f].size = ReadWord();
+    m_pFieldDefs[f].scale = ReadWord();
+    // Names are at most 255 characters in this format; the bound also keeps a
+    // hostile schema from making 65,535 copies of one long run of bytes.
+    m_pFieldNames[f] = ReadTextLimitedRaw(kMaxFieldNameChars);
+  }
+  m_nFieldCount = count;
+  m_bHasSchema = TRUE;
+  return m_bOpen;
+}
+
+void CPDBDatabase::CloseDatabase() {
+  if (m_bOpen) Close();
+  m_pFieldDefs.reset();
+  m_pFieldNames.reset();
+  m_bOpen = FALSE;
+  m_bHasSchema = FALSE;
+  m_nFieldCount = 0;
+  m_header = PDBHeader();
+}
+
+void CPDBDatabase::ReadHeader() {
+  BYTE bytes[kHeaderSize];
+  Seek(0, begin);
+  ReadExact(bytes, kHeaderSize);
+  m_header = PDBHeader::FromBytes(bytes);
+}
+
+WORD CPDBDatabase::GetFieldType(WORD field) const { return field < m_nFieldCount ? m_pFieldDefs[field].type : 0xFFFF; }
+WORD CPDBDatabase::GetFieldSize(WORD field) const { return field < m_nFieldCount ? m_pFieldDefs[field].size : 0xFFFF; }
+WORD CPDBDatabase::GetFieldScale(WORD field) const {
+  return field < m_nFieldCount ? m_pFieldDefs[field].scale : 0xFFFF;
+}
+CString CPDBDatabase::GetFieldName(WORD field) const {
+  return field < m_nFieldCount ? m_pFieldNames[field] : CString();
+}
+
+DWORD CPDBDatabase::GetRecordOffset(WORD record) {
+  if (!m_bOpen || record >= m_header.numRecords) return 0;
+  Seek(kHeaderSize + kRecordEntrySize * record, begin);
+  BYTE entry[kRecordEntrySize];
+  ReadExact(entry, kRecordEntrySize);
+  return GetDword(entry);
+}
+
+DWORD CPDBDatabase::GetFieldPosition(DWORD recordOffset, WORD field) {
+  Seek(static_cast<LONGLONG>(recordOffset) + 2LL * field, begin);
+  return recordOffset + ReadWord();  // wraps like the 32-bit offsets it stands for
+}
+
+void CPDBDatabase::ReadExact(void* out, UINT n) {
+  UINT got = Read(out, n);
+  if (got < n) std::memset(static_cast<BYTE*>(out) + got, 0, n - got);
+}
+
+WORD CPDBDatabase::ReadWord() {
+  BYTE b[2];
+  ReadExact(b, 2);
+  return GetWord(b);
+}
+
+LONG CPDBDatabase::ReadLong() {
+  BYTE b[4];
+  ReadExact(b, 4);
+  return static_cast<LONG>(GetDword(b));
+}
+
+float CPDBDatabase::ReadFloat() {
+  BYTE b[4];
+  ReadExact(b, 4);
+  DWORD bits = GetDword(b);
+  float v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+double CPDBDatabase::ReadDouble() {
+  BYTE b[8];
+  ReadExact(b, 8);
+  ULONGLONG bits = GetQword(b);
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+void CPDBDatabase::ReadTimestamp(SYSTEMTIME& out) {
+  BYTE b[kTimestampSize];
+  ReadExact(b, kTimestampSize);
+  PDBTimestamp ts;
+  std::memcpy(&ts.year, b + 0, 2);
+  std::memcpy(&ts.month, b + 2, 2);
+  std::memcpy(&ts.day, b + 4, 2);
+  std::memcpy(&ts.hour, b + 6, 2);
+  std::memcpy(&ts.minute, b + 8, 2);
+  std::memcpy(&ts.second, b + 10, 2);
+  std::memcpy(&ts.milliseconds, b + 12, 4);
+  SwapTimestamp(ts);
+  TimestampToSystemTime(ts, out);
+}
+
+void CPDBDatabase::ReadDate(PDBDate& out) { out = DecodeDate(ReadWord()); }
+
+void CPDBDatabase::ReadTime(BYTE out[2]) { ReadExact(out, 2); }
+
+CString CPDBDatabase::ReadTextLimitedRaw(size_t maxChars) {
+  // Chunks through the file's page cache, then leaves the position after what was taken.
+  std::u16string text;
+  BYTE chunk[256];
+  for (;;) {
+    ULONGLONG start = GetPosition();
+    UINT got = Read(chunk, sizeof chunk);
+    const BYTE* nul = static_cast<const BYTE*>(std::memchr(chunk, 0, got));
+    size_t avail = nul ? static_cast<size_t>(nul - chunk) : got;
+    size_t room = maxChars - text.size();
+    if (avail >= room) {
+      text.append(chunk, chunk + room);
+      bool nulNext = nul && avail == room;
+      Seek(static_cast<LONGLONG>(start + room + (nulNext ? 1 : 0)), begin);
+      return CString(std::move(text));
+    }
+    text.append(chunk, chunk + avail);
+    if (nul || got < sizeof chunk) {
+      Seek(static_cast<LONGLONG>(start + avail + (nul ? 1 : 0)), begin);
+      return CString(std::move(text));
+    }
+  }
+}
+
+CString CPDBDatabase::ReadText() { return ReadTextLimitedRaw(SIZE_MAX); }
+
+CString CPDBDatabase::ReadTextLimited(int nMax) {
+  size_t keep = static_cast<size_t>(std::max(nMax, 0)) + 1;
+  // One character more than is kept tells a cut text from a whole one.
+  CString text = ReadTextLimitedRaw(keep + 1);
+  if (static_cast<size_t>(text.GetLength()) >= keep) return text.Left(static_cast<int>(keep)) + CString(u"...");
+  return text;
+}
