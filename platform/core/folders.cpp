@@ -1,0 +1,222 @@
+#include "platform/core/folders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cwctype>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "platform/core/device.h"
+
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+
+struct FindState {
+  std::unique_ptr<DIR, DirCloser> dir;  // null once an exact-name search has yielded its entry
+  std::u16string pattern;               // folded; empty means every entry
+};
+
+// Open enumerations by handle value, so a stale or foreign handle is refused
+// instead of being dereferenced.
+class FindTable {
+ public:
+  HANDLE Add(std::unique_ptr<FindState> state) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::uintptr_t id = ++m_next;
+    m_open.emplace(id, std::move(state));
+    return reinterpret_cast<HANDLE>(id);
+  }
+  FindState* Get(HANDLE h) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_open.find(reinterpret_cast<std::uintptr_t>(h));
+    return it == m_open.end() ? nullptr : it->second.get();
+  }
+  bool Remove(HANDLE h) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_open.erase(reinterpret_cast<std::uintptr_t>(h)) > 0;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::uintptr_t m_next = 0;
+  std::unordered_map<std::uintptr_t, std::unique_ptr<FindState>> m_open;
+};
+
+FindTable& Table() {
+  static FindTable table;
+  return table;
+}
+
+char16_t Fold(char16_t c) {
+  if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+  if (c >= 0xD800 && c <= 0xDFFF) return c;
+  return static_cast<char16_t>(std::towlower(static_cast<wint_t>(c)));
+}
+
+std::u16string FoldAll(std::u16string s) {
+  for (char16_t& c : s) c = Fold(c);
+  return s;
+}
+
+// '*' any run, '?' any one unit; both sides already folded. Iterative with one
+// backtrack point, so a pattern of many stars stays linear-ish.
+bool Matches(const std::u16string& pat, const std::u16string& name) {
+  size_t p = 0, n = 0, starP = std::u16string::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pat.size() && (pat[p] == u'?' || pat[p] == name[n])) {
+      ++p;
+      ++n;
+    } else if (p < pat.size() && pat[p] == u'*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::u16string::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pat.size() && pat[p] == u'*') ++p;
+  return p == pat.size();
+}
+
+// The name as the device sees it, or nullopt when the device could not name it
+// again (so a scan never builds a path that maps somewhere else).
+std::optional<CString> DeviceName(const char* hostName) {
+  std::string_view bytes(hostName);
+  CString name = CString::FromUtf8(bytes);
+  if (name.GetLength() >= MAX_PATH || name.Find(u'\\') >= 0 || name.ToUtf8() != bytes) return std::nullopt;
+  return name;
+}
+
+DWORD Attributes(int dirFd, const char* name, unsigned char type) {
+  DWORD attrs = 0;
+  if (type == DT_DIR) {
+    attrs = FILE_ATTRIBUTE_DIRECTORY;
+  } else if (type == DT_LNK || type == DT_UNKNOWN) {
+    struct stat st {};
+    bool link = type == DT_LNK;
+    if (!link && ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      link = S_ISLNK(st.st_mode);
+      if (S_ISDIR(st.st_mode)) attrs = FILE_ATTRIBUTE_DIRECTORY;
+    }
+    if (link && ::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode)) attrs = FILE_ATTRIBUTE_REPARSE_POINT;
+  }
+  if (name[0] == '.') attrs |= FILE_ATTRIBUTE_HIDDEN;
+  return attrs ? attrs : FILE_ATTRIBUTE_NORMAL;
+}
+
+void Fill(LPWIN32_FIND_DATAW data, DWORD attrs, const CString& name) {
+  *data = WIN32_FIND_DATAW{};
+  data->dwFileAttributes = attrs;
+  name.str().copy(data->cFileName, MAX_PATH - 1);
+}
+
+// The next entry of state's folder that matches; false at the end.
+bool Next(FindState& state, LPWIN32_FIND_DATAW data) {
+  if (!state.dir) return false;
+  int fd = ::dirfd(state.dir.get());
+  while (dirent* e = ::readdir(state.dir.get())) {
+    const char* raw = e->d_name;
+    if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0'))) continue;
+    std::optional<CString> name = DeviceName(raw);
+    if (!name) continue;
+    if (!state.pattern.empty() && !Matches(state.pattern, FoldAll(name->str()))) continue;
+    Fill(data, Attributes(fd, raw, e->d_type), *name);
+    return true;
+  }
+  state.dir.reset();
+  return false;
+}
+
+HANDLE Fail(DWORD error) {
+  SetLastError(error);
+  return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+HANDLE FindFirstFileW(LPCWSTR path, LPWIN32_FIND_DATAW data) {
+  if (!path || !data) return Fail(ERROR_INVALID_PARAMETER);
+  std::optional<std::string> host = platform::Device::Current().HostPath(CString(path));
+  if (!host) return Fail(ERROR_INVALID_NAME);
+  size_t slash = host->rfind('/');
+  std::string folder = slash == std::string::npos ? "." : host->substr(0, slash == 0 ? 1 : slash);
+  std::string last = slash == std::string::npos ? *host : host->substr(slash + 1);
+  if (last.empty()) return Fail(ERROR_FILE_NOT_FOUND);
+
+  auto state = std::make_unique<FindState>();
+  if (last.find_first_of("*?") == std::string::npos) {
+    struct stat st {};
+    if (::stat(host->c_str(), &st) != 0) return Fail(platform::ErrorFromErrno(errno));
+    std::optional<CString> name = DeviceName(last.c_str());
+    if (!name) return Fail(ERROR_INVALID_NAME);
+    Fill(data, (S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0) | (last[0] == '.' ? FILE_ATTRIBUTE_HIDDEN : 0),
+         *name);
+    if (!data->dwFileAttributes) data->dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+    return Table().Add(std::move(state));
+  }
+
+  // "*.*" has always meant every entry, dotted or not.
+  if (last != "*.*" && last != "*") state->pattern = FoldAll(CString::FromUtf8(last).str());
+  state->dir.reset(::opendir(folder.c_str()));
+  if (!state->dir) return Fail(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : platform::ErrorFromErrno(errno));
+  if (!Next(*state, data)) return Fail(ERROR_FILE_NOT_FOUND);
+  return Table().Add(std::move(state));
+}
+
+BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data) {
+  FindState* state = Table().Get(find);
+  if (!state || !data) {
+    SetLastError(state ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!Next(*state, data)) {
+    SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL FindClose(HANDLE find) {
+  if (!Table().Remove(find)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES /*security*/) {
+  std::optional<std::string> host = path ? platform::Device::Current().HostPath(CString(path)) : std::nullopt;
+  if (!host) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (::mkdir(host->c_str(), 0777) != 0) {
+    SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : platform::ErrorFromErrno(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL DeleteFileW(LPCWSTR path) {
+  std::optional<std::string> host = path ? platform::Device::Current().HostPath(CString(path)) : std::nullopt;
+  if (!host) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (int err = platform::Device::Current().Fs().Remove(*host)) {
+    SetLastError(platform::ErrorFromErrno(err));
+    return FALSE;
+  }
+  return TRUE;
+}
