@@ -1,0 +1,329 @@
+#include "platform/ui/listctrl.h"
+
+#include <algorithm>
+
+int CListCtrl::InsertColumn(int col, const CString& heading, int format, int width, int) {
+  col = std::clamp(col, 0, GetColumnCount());
+  if (width < 0) width = (ui::TextCells(heading) + 2) * ui::kCellWidth;
+  m_columns.insert(m_columns.begin() + col, Column{heading, width, format});
+  for (Item& item : m_items)
+    if (static_cast<int>(item.texts.size()) > col) item.texts.insert(item.texts.begin() + col, CString());
+  Invalidate();
+  return col;
+}
+
+BOOL CListCtrl::DeleteColumn(int col) {
+  if (col < 0 || col >= GetColumnCount()) return FALSE;
+  m_columns.erase(m_columns.begin() + col);
+  for (Item& item : m_items)
+    if (static_cast<int>(item.texts.size()) > col) item.texts.erase(item.texts.begin() + col);
+  ClampScroll();
+  Invalidate();
+  return TRUE;
+}
+
+int CListCtrl::GetColumnWidth(int col) const {
+  return col >= 0 && col < GetColumnCount() ? m_columns[static_cast<size_t>(col)].width : 0;
+}
+
+BOOL CListCtrl::SetColumnWidth(int col, int width) {
+  if (col < 0 || col >= GetColumnCount()) return FALSE;
+  m_columns[static_cast<size_t>(col)].width = std::max(width, 0);
+  ClampScroll();
+  Invalidate();
+  return TRUE;
+}
+
+CString CListCtrl::GetColumnHeading(int col) const {
+  return col >= 0 && col < GetColumnCount() ? m_columns[static_cast<size_t>(col)].heading : CString();
+}
+
+int CListCtrl::InsertItem(int item, const CString& text) {
+  item = std::clamp(item, 0, GetItemCount());
+  Item entry;
+  entry.texts.push_back(text);
+  m_items.insert(m_items.begin() + item, entry);
+  if (m_nSelectionMark >= item) ++m_nSelectionMark;
+  Invalidate();
+  return item;
+}
+
+BOOL CListCtrl::DeleteItem(int item) {
+  if (item < 0 || item >= GetItemCount()) return FALSE;
+  m_items.erase(m_items.begin() + item);
+  if (m_nSelectionMark == item) m_nSelectionMark = -1;
+  else if (m_nSelectionMark > item) --m_nSelectionMark;
+  m_nTop = std::clamp(m_nTop, 0, std::max(GetItemCount() - 1, 0));
+  Invalidate();
+  return TRUE;
+}
+
+BOOL CListCtrl::DeleteAllItems() {
+  m_items.clear();
+  m_nSelectionMark = -1;
+  m_nTop = 0;
+  Invalidate();
+  return TRUE;
+}
+
+BOOL CListCtrl::SetItemText(int item, int subItem, const CString& text) {
+  if (item < 0 || item >= GetItemCount() || subItem < 0 || subItem >= std::max(GetColumnCount(), 1)) return FALSE;
+  auto& texts = m_items[static_cast<size_t>(item)].texts;
+  if (static_cast<int>(texts.size()) <= subItem) texts.resize(static_cast<size_t>(subItem) + 1);
+  texts[static_cast<size_t>(subItem)] = text;
+  Invalidate();
+  return TRUE;
+}
+
+CString CListCtrl::GetItemText(int item, int subItem) const {
+  if (item < 0 || item >= GetItemCount() || subItem < 0) return {};
+  const auto& texts = m_items[static_cast<size_t>(item)].texts;
+  return subItem < static_cast<int>(texts.size()) ? texts[static_cast<size_t>(subItem)] : CString();
+}
+
+BOOL CListCtrl::SetItemData(int item, LPARAM data) {
+  if (item < 0 || item >= GetItemCount()) return FALSE;
+  m_items[static_cast<size_t>(item)].data = data;
+  return TRUE;
+}
+
+LPARAM CListCtrl::GetItemData(int item) const {
+  return item >= 0 && item < GetItemCount() ? m_items[static_cast<size_t>(item)].data : 0;
+}
+
+BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
+  if (item < -1 || item >= GetItemCount()) return FALSE;
+  if (item == -1) {  // every item
+    for (int i = 0; i < GetItemCount(); ++i) SetItemState(i, state, mask);
+    return TRUE;
+  }
+  // One focused item; one selected item in single selection.
+  if ((mask & state & LVIS_FOCUSED) || ((m_dwStyle & LVS_SINGLESEL) && (mask & state & LVIS_SELECTED))) {
+    UINT clear = (mask & state) & (LVIS_FOCUSED | ((m_dwStyle & LVS_SINGLESEL) ? LVIS_SELECTED : 0));
+    for (int i = 0; i < GetItemCount(); ++i)
+      if (i != item && (m_items[static_cast<size_t>(i)].state & clear)) SetItemState(i, 0, clear);
+  }
+  Item& entry = m_items[static_cast<size_t>(item)];
+  UINT old = entry.state;
+  entry.state = (entry.state & ~mask) | (state & mask);
+  if (old != entry.state) {
+    NMLISTVIEW nm;
+    nm.iItem = item;
+    nm.uNewState = entry.state;
+    nm.uOldState = old;
+    nm.uChanged = LVIF_STATE;
+    NotifyParent(nm.hdr, LVN_ITEMCHANGED);
+    Invalidate();
+  }
+  return TRUE;
+}
+
+UINT CListCtrl::GetItemState(int item, UINT mask) const {
+  return item >= 0 && item < GetItemCount() ? m_items[static_cast<size_t>(item)].state & mask : 0;
+}
+
+int CListCtrl::GetNextItem(int start, UINT flags) const {
+  UINT want = flags & (LVNI_FOCUSED | LVNI_SELECTED);
+  for (int i = start + 1; i < GetItemCount(); ++i)
+    if ((m_items[static_cast<size_t>(i)].state & want) == want) return i;
+  return -1;
+}
+
+int CListCtrl::SetSelectionMark(int item) {
+  int old = m_nSelectionMark;
+  m_nSelectionMark = item >= 0 && item < GetItemCount() ? item : -1;
+  return old;
+}
+
+UINT CListCtrl::GetSelectedCount() const {
+  return static_cast<UINT>(std::count_if(m_items.begin(), m_items.end(), [](const Item& i) { return i.state & LVIS_SELECTED; }));
+}
+
+int CListCtrl::GetCountPerPage() const { return std::max((m_rect.Height() - HeaderHeight()) / ui::kCellHeight, 1); }
+
+BOOL CListCtrl::EnsureVisible(int item, BOOL) {
+  if (item < 0 || item >= GetItemCount()) return FALSE;
+  int page = GetCountPerPage();
+  if (item < m_nTop) m_nTop = item;
+  if (item >= m_nTop + page) m_nTop = item - page + 1;
+  Invalidate();
+  return TRUE;
+}
+
+int CListCtrl::TotalWidth() const {
+  int total = 0;
+  for (const Column& c : m_columns) total += c.width;
+  return total;
+}
+
+void CListCtrl::ClampScroll() { m_nScrollX = std::clamp(m_nScrollX, 0, std::max(TotalWidth() - m_rect.Width(), 0)); }
+
+BOOL CListCtrl::Scroll(CSize size) {
+  m_nScrollX += size.cx;
+  ClampScroll();
+  if (size.cy) {
+    int lines = size.cy / ui::kCellHeight;
+    m_nTop = std::clamp(m_nTop + lines, 0, std::max(GetItemCount() - GetCountPerPage(), 0));
+  }
+  Invalidate();
+  return TRUE;
+}
+
+BOOL CListCtrl::GetItemRect(int item, CRect* rect, UINT) const {
+  if (item < 0 || item >= GetItemCount()) return FALSE;
+  int y = HeaderHeight() + (item - m_nTop) * ui::kCellHeight;
+  *rect = CRect(-m_nScrollX, y, TotalWidth() - m_nScrollX, y + ui::kCellHeight);
+  return TRUE;
+}
+
+BOOL CListCtrl::GetSubItemRect(int item, int subItem, int code, CRect& rect) const {
+  if (!GetItemRect(item, &rect, static_cast<UINT>(code)) || subItem < 0 || subItem >= GetColumnCount()) return FALSE;
+  int x = -m_nScrollX;
+  for (int c = 0; c < subItem; ++c) x += m_columns[static_cast<size_t>(c)].width;
+  rect.left = x;
+  rect.right = x + m_columns[static_cast<size_t>(subItem)].width;
+  return TRUE;
+}
+
+DWORD CListCtrl::SetExtendedStyle(DWORD exStyle) {
+  DWORD old = m_dwListExStyle;
+  m_dwListExStyle = exStyle;
+  Invalidate();
+  return old;
+}
+
+void CListCtrl::MoveTo(int item) {
+  if (item < 0 || item >= GetItemCount()) return;
+  if (!(m_dwStyle & LVS_SINGLESEL)) SetItemState(-1, 0, LVIS_SELECTED);
+  SetItemState(item, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+  SetSelectionMark(item);
+  EnsureVisible(item, FALSE);
+}
+
+void CListCtrl::OnKeyDown(UINT vk, UINT, UINT) {
+  NMLVKEYDOWN nm;
+  nm.wVKey = static_cast<WORD>(vk);
+  NotifyParent(nm.hdr, LVN_KEYDOWN);
+  if (!m_hWnd) return;
+  int focused = GetNextItem(-1, LVNI_FOCUSED);
+  int n = GetItemCount(), page = GetCountPerPage();
+  switch (vk) {
+    case VK_UP: MoveTo(focused < 0 ? 0 : std::max(focused - 1, 0)); break;
+    case VK_DOWN: MoveTo(focused < 0 ? 0 : std::min(focused + 1, n - 1)); break;
+    case VK_HOME: MoveTo(0); break;
+    case VK_END: MoveTo(n - 1); break;
+    case VK_PRIOR: MoveTo(std::max(focused - page, 0)); break;
+    case VK_NEXT: MoveTo(std::min(std::max(focused, 0) + page, n - 1)); break;
+    case VK_LEFT: Scroll(CSize(-4 * ui::kCellWidth, 0)); break;
+    case VK_RIGHT: Scroll(CSize(4 * ui::kCellWidth, 0)); break;
+    default: break;
+  }
+}
+
+void CListCtrl::OnLButtonDown(UINT, CPoint pt) {
+  NMITEMACTIVATE nm;
+  nm.ptAction = pt;
+  int row = (pt.y - HeaderHeight()) / ui::kCellHeight + m_nTop;
+  if (pt.y >= HeaderHeight() && row < GetItemCount()) {
+    nm.iItem = row;
+    int x = -m_nScrollX;
+    for (int c = 0; c < GetColumnCount(); ++c) {
+      x += m_columns[static_cast<size_t>(c)].width;
+      if (pt.x < x) {
+        nm.iSubItem = c;
+        break;
+      }
+    }
+    MoveTo(row);
+  }
+  NotifyParent(nm.hdr, NM_CLICK);
+}
+
+void CListCtrl::OnPaint(CDC& dc) {
+  CRect client;
+  GetClientRect(&client);
+  dc.FillSolidRect(client, m_clrBk);
+  bool grid = (m_dwListExStyle & LVS_EX_GRIDLINES) != 0;
+  bool fullRow = (m_dwListExStyle & LVS_EX_FULLROWSELECT) != 0;
+  bool showSel = HasFocus() || (m_dwStyle & LVS_SHOWSELALWAYS);
+
+  auto columnRect = [&](int c, int top) {
+    int x = -m_nScrollX;
+    for (int k = 0; k < c; ++k) x += m_columns[static_cast<size_t>(k)].width;
+    return CRect(x, top, x + m_columns[static_cast<size_t>(c)].width, top + ui::kCellHeight);
+  };
+  auto drawCell = [&](int c, const CRect& cell, const CString& text, COLORREF fg, COLORREF bg) {
+    dc.FillSolidRect(cell, bg);
+    dc.SetTextColor(fg);
+    dc.SetBkColor(bg);
+    CRect inner = cell;
+    if (grid) inner.right -= ui::kCellWidth;  // the last cell holds the grid line
+    int fmt = m_columns[static_cast<size_t>(c)].format;
+    UINT align = fmt == LVCFMT_RIGHT ? DT_RIGHT : fmt == LVCFMT_CENTER ? DT_CENTER : DT_LEFT;
+    dc.DrawText(text, inner, align | DT_SINGLELINE | DT_NOPREFIX);
+    if (grid) {
+      dc.SetTextColor(ui::kGrayTextColor);
+      dc.DrawText(CString(u"│"), cell, DT_RIGHT | DT_SINGLELINE);
+    }
+  };
+
+  if (HeaderHeight() > 0)
+    for (int c = 0; c < GetColumnCount(); ++c)
+      drawCell(c, columnRect(c, 0), m_columns[static_cast<size_t>(c)].heading, ui::kTextColor, ui::kButtonFaceColor);
+
+  NMLVCUSTOMDRAW cd;
+  cd.nmcd.dwDrawStage = CDDS_PREPAINT;
+  cd.nmcd.hdc = &dc;
+  cd.nmcd.rc = client;
+  LRESULT paintMode = NotifyParent(cd.nmcd.hdr, NM_CUSTOMDRAW);
+  if (!m_hWnd || (paintMode & CDRF_SKIPDEFAULT)) return;
+
+  int page = GetCountPerPage();
+  for (int i = m_nTop; i < GetItemCount() && i < m_nTop + page + 1; ++i) {
+    const Item& item = m_items[static_cast<size_t>(i)];
+    int top = HeaderHeight() + (i - m_nTop) * ui::kCellHeight;
+    bool selected = (item.state & LVIS_SELECTED) && showSel;
+    NMLVCUSTOMDRAW icd;
+    icd.nmcd.hdc = &dc;
+    icd.nmcd.dwItemSpec = static_cast<std::uintptr_t>(i);
+    icd.nmcd.uItemState = ((item.state & LVIS_SELECTED) ? CDIS_SELECTED : 0) | ((item.state & LVIS_FOCUSED) ? CDIS_FOCUS : 0);
+    icd.nmcd.lItemlParam = item.data;
+    icd.nmcd.rc = CRect(-m_nScrollX, top, TotalWidth() - m_nScrollX, top + ui::kCellHeight);
+    icd.clrText = m_clrText;
+    icd.clrTextBk = m_clrTextBk;
+    LRESULT itemMode = CDRF_DODEFAULT;
+    if (paintMode & CDRF_NOTIFYITEMDRAW) {
+      icd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+      itemMode = NotifyParent(icd.nmcd.hdr, NM_CUSTOMDRAW);
+      if (!m_hWnd) return;
+      if (itemMode & CDRF_SKIPDEFAULT) continue;
+    }
+    for (int c = 0; c < GetColumnCount(); ++c) {
+      COLORREF fg = icd.clrText, bg = icd.clrTextBk;
+      if (itemMode & CDRF_NOTIFYSUBITEMDRAW) {
+        NMLVCUSTOMDRAW scd = icd;
+        scd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
+        scd.iSubItem = c;
+        scd.nmcd.rc = columnRect(c, top);
+        LRESULT subMode = NotifyParent(scd.nmcd.hdr, NM_CUSTOMDRAW);
+        if (!m_hWnd) return;
+        if (subMode & CDRF_SKIPDEFAULT) continue;
+        fg = scd.clrText, bg = scd.clrTextBk;
+      }
+      // Selection colours win over custom colours, as the phone draws them.
+      if (selected && (fullRow || c == 0)) fg = ui::kHighlightTextColor, bg = ui::kHighlightColor;
+      drawCell(c, columnRect(c, top), GetItemText(i, c), fg, bg);
+    }
+    if (itemMode & CDRF_NOTIFYPOSTPAINT) {
+      icd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT;
+      NotifyParent(icd.nmcd.hdr, NM_CUSTOMDRAW);
+      if (!m_hWnd) return;
+    }
+  }
+  if (paintMode & CDRF_NOTIFYPOSTPAINT) {
+    cd.nmcd.dwDrawStage = CDDS_POSTPAINT;
+    NotifyParent(cd.nmcd.hdr, NM_CUSTOMDRAW);
+  }
+  dc.SetTextColor(ui::kTextColor);
+  dc.SetBkColor(ui::kWindowColor);
+}

@@ -1,0 +1,28 @@
+#include "platform/ui/static.h"
+
+HICON CStatic::SetIcon(HICON icon) { return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(icon))); }
+
+LRESULT CStatic::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == STM_SETICON) {
+    HICON old = m_hIcon;
+    m_hIcon = reinterpret_cast<HICON>(wParam);
+    Invalidate();
+    return reinterpret_cast<LRESULT>(old);
+  }
+  if (message == STM_GETICON) return reinterpret_cast<LRESULT>(m_hIcon);
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CStatic::OnPaint(CDC& dc) {
+  CRect client;
+  GetClientRect(&client);
+  dc.FillSolidRect(client, ui::kWindowColor);
+  dc.SetTextColor(IsWindowEnabled() ? ui::kTextColor : ui::kGrayTextColor);
+  DWORD type = m_dwStyle & SS_TYPEMASK;
+  if (type == SS_ICON) {
+    if (m_hIcon) dc.DrawText(*m_hIcon, client, DT_LEFT | DT_SINGLELINE);
+    return;
+  }
+  UINT align = type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT;
+  dc.DrawText(m_strText, client, align | DT_WORDBREAK | DT_NOPREFIX);
+}
