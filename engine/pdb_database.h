@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/pdb_types.h"
+#include "engine/rebuild_journal.h"
 #include "platform/core/cstring.h"
 #include "platform/core/datetime.h"
 #include "platform/core/file.h"
@@ -69,7 +70,8 @@ class CPDBDatabase : public CFile {
   BOOL AppendRecord(const BYTE* data, int n);
   int ModifyRecord(WORD r, const BYTE* data, int n);
   int DeleteRecord(WORD r);
-  // Makes this file's content the first `length` bytes of source.
+  // Makes this file's content the first `length` bytes of source. Unjournalled:
+  // the record changes above wrap it in their journal.
   void CopyFromFile(CFile& source, DWORD length);
 
   WORD m_nFieldCount = 0;
@@ -84,8 +86,11 @@ class CPDBDatabase : public CFile {
   void CopyStretch(CFile& temp, DWORD from, DWORD to);
   std::vector<BYTE> ReadEntries(WORD first, WORD count);
   void WriteRebuiltHeader(CFile& temp, WORD numRecords);
+  // Journal, apply, unjournal: see rebuild_journal.h.
+  template <typename Apply>
+  void Commit(const pdb::RebuildJournal& journal, Apply apply);
   void CommitRebuild(CFile& temp);
-  void WriteInPlace(DWORD at, const BYTE* data, int n, DWORD oldLength);
+  BOOL WriteInPlace(DWORD at, const BYTE* data, int n, DWORD newLength);
 
   // Text up to the NUL, the end of the file or maxChars characters.
   CString ReadTextLimitedRaw(size_t maxChars);

@@ -67,11 +67,10 @@ void CPDBDatabase::WriteRebuiltHeader(CFile& temp, WORD numRecords) {
   temp.Write(header, kHeaderSize);
 }
 
-void CPDBDatabase::CommitRebuild(CFile& temp) {
-  const DWORD length = static_cast<DWORD>(temp.GetLength());
-  temp.Flush();
+template <typename Apply>
+void CPDBDatabase::Commit(const RebuildJournal& journal, Apply apply) {
   try {
-    WriteJournal({CanonicalHostPath(GetFilePath()), length});
+    WriteJournal(journal);
   } catch (const CFileException&) {
     try {
       RemoveJournal();
@@ -81,7 +80,7 @@ void CPDBDatabase::CommitRebuild(CFile& temp) {
   }
   bool touched = false;
   try {
-    CopyBack(temp, *this, length, &touched);
+    apply(&touched);
   } catch (const CFileException&) {
     if (!touched) {
       // The database still holds its old content: the change simply failed.
@@ -91,17 +90,31 @@ void CPDBDatabase::CommitRebuild(CFile& temp) {
       }
       throw;
     }
-    // Part written: finish from the complete temporary file, or leave the
-    // journal so that the next open does.
-    CopyBack(temp, *this, length);
+    // Part written: finish from the journal now, or leave it for the next open.
+    apply(nullptr);
   }
   try {
     RemoveJournal();
   } catch (const CFileException&) {
-    // A journal left behind only repeats the same copy later.
+    // A journal left behind only repeats the same writes later.
   }
+}
+
+void CPDBDatabase::CommitRebuild(CFile& temp) {
+  const DWORD length = static_cast<DWORD>(temp.GetLength());
+  temp.Flush();
+  Commit(RebuildJournal{CanonicalHostPath(GetFilePath()), length},
+         [&](bool* touched) { CopyBack(temp, *this, length, touched); });
   temp.Close();
   platform::Device::Current().Fs().Remove(platform::Device::Current().HostPath(kTempFilePath).value_or(""));
+}
+
+BOOL CPDBDatabase::WriteInPlace(DWORD at, const BYTE* data, int n, DWORD newLength) {
+  if (!ResolvePendingRebuild()) return FALSE;
+  RebuildJournal journal{CanonicalHostPath(GetFilePath()), newLength, true, at,
+                         std::vector<BYTE>(data, data + n)};
+  Commit(journal, [&](bool* touched) { WritePatch(*this, at, data, static_cast<size_t>(n), newLength, touched); });
+  return TRUE;
 }
 
 BOOL CPDBDatabase::AppendRecord(const BYTE* data, int n) {
@@ -136,30 +149,6 @@ BOOL CPDBDatabase::AppendRecord(const BYTE* data, int n) {
   return TRUE;
 }
 
-void CPDBDatabase::WriteInPlace(DWORD at, const BYTE* data, int n, DWORD oldLength) {
-  const ULONGLONG last = ULONGLONG{at} + static_cast<ULONGLONG>(n);
-  if (last > oldLength) {
-    // Growing: claim the new space before touching the old bytes.
-    DWORD overlap = at < oldLength ? oldLength - at : 0;
-    try {
-      Seek(at + overlap, begin);
-      Write(data + overlap, static_cast<UINT>(n - static_cast<int>(overlap)));
-      Flush();
-    } catch (const CFileException&) {
-      try {
-        SetLength(oldLength);
-      } catch (const CFileException&) {
-      }
-      throw;
-    }
-    Seek(at, begin);
-    Write(data, overlap);
-  } else {
-    Seek(at, begin);
-    Write(data, static_cast<UINT>(n));
-  }
-}
-
 int CPDBDatabase::ModifyRecord(WORD r, const BYTE* data, int n) {
   const WORD N = m_header.numRecords;
   if (r >= N || n < 0) return -1;
@@ -171,17 +160,12 @@ int CPDBDatabase::ModifyRecord(WORD r, const BYTE* data, int n) {
 
   if (r == N - 1) {
     if (ULONGLONG{Or} + static_cast<ULONGLONG>(n) > kMaxFileLength) return -1;
-    WriteInPlace(Or, data, n, L);
-    SetLength(ULONGLONG{Or} + static_cast<ULONGLONG>(n));
-    Flush();
-    return 0;
+    return WriteInPlace(Or, data, n, static_cast<DWORD>(Or + n)) ? 0 : -1;
   }
   const DWORD Or1 = GetRecordOffset(static_cast<WORD>(r + 1));
   if (Or1 < Or || Or1 > L) return -1;
   if (static_cast<DWORD>(n) == Or1 - Or) {
-    WriteInPlace(Or, data, n, L);
-    Flush();
-    return 0;
+    return WriteInPlace(Or, data, n, L) ? 0 : -1;
   }
   const long long delta = static_cast<long long>(n) - static_cast<long long>(Or1 - Or);
   if (static_cast<long long>(L) + delta > static_cast<long long>(kMaxFileLength)) return -1;

@@ -1,9 +1,10 @@
 #include "engine/rebuild_journal.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <vector>
 
 #include "platform/core/device.h"
 #include "platform/core/file.h"
@@ -15,7 +16,8 @@ const char16_t kJournalPath[] = u"\\TempQuorvaFile.journal";
 
 namespace {
 
-constexpr char kMagic[] = "quorva-rebuild 1";
+constexpr char kMagic[] = "quorva-journal 1";
+constexpr size_t kChunk = 1 << 20;
 
 uint32_t Fnv1a(const std::string& s) {
   uint32_t h = 2166136261u;
@@ -25,6 +27,28 @@ uint32_t Fnv1a(const std::string& s) {
 
 std::string HostOf(const CString& devicePath) { return platform::Device::Current().HostPath(devicePath).value_or(""); }
 
+// Next "\n"-ended line of text from *pos; nullopt at the end.
+std::optional<std::string> Line(const std::string& text, size_t* pos) {
+  size_t nl = text.find('\n', *pos);
+  if (nl == std::string::npos) return std::nullopt;
+  std::string line = text.substr(*pos, nl - *pos);
+  *pos = nl + 1;
+  return line;
+}
+
+std::optional<unsigned long> Number(const std::optional<std::string>& line) {
+  if (!line || line->empty() || line->size() > 10 || line->find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  unsigned long v = std::strtoul(line->c_str(), nullptr, 10);
+  if (v > 0xFFFFFFFFUL) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+namespace {
+std::optional<RebuildJournal> ReadJournalFile();
 }  // namespace
 
 std::string CanonicalHostPath(const CString& path) {
@@ -36,95 +60,141 @@ std::string CanonicalHostPath(const CString& path) {
   return std::filesystem::absolute(*host, ec).lexically_normal().string();
 }
 
-void WriteJournal(const RebuildJournal& journal) {
-  std::string body = std::string(kMagic) + "\n" + std::to_string(journal.length) + "\n" + journal.database + "\n";
-  std::string text = body + "end " + std::to_string(Fnv1a(body)) + "\n";
+void WriteJournal(const RebuildJournal& j) {
+  // magic, kind, length, offset, byte count, path, the bytes, then "end" and
+  // a checksum of all before it: a torn journal never passes for a whole one.
+  std::string body = std::string(kMagic) + "\n" + (j.inPlace ? "patch" : "copy") + "\n" + std::to_string(j.length) +
+                     "\n" + std::to_string(j.offset) + "\n" + std::to_string(j.bytes.size()) + "\n" + j.database + "\n";
+  body.append(j.bytes.begin(), j.bytes.end());
+  std::string text = body + "\nend " + std::to_string(Fnv1a(body)) + "\n";
+  platform::Device::Current().CreateRootDir();
   CFile file;
   CFileException error;
   if (!file.Open(kJournalPath, CFile::modeCreate | CFile::modeReadWrite, &error)) throw error;
   file.Write(text.data(), static_cast<UINT>(text.size()));
   file.Flush();
   file.Close();
-  platform::Device::Current().Fs().SyncFolderOf(HostOf(kJournalPath));
+  if (int err = platform::Device::Current().Fs().SyncFolderOf(HostOf(kJournalPath))) {
+    throw CFileException(CFileException::genericException, err, kJournalPath);
+  }
 }
 
-std::optional<RebuildJournal> ReadJournal() {
-  CFile file;
-  if (!file.Open(kJournalPath, CFile::modeRead)) return std::nullopt;
-  std::string text(PATH_MAX + 128, '\0');
-  text.resize(file.Read(text.data(), static_cast<UINT>(text.size())));
-  // magic \n length \n path \n end checksum \n
-  size_t a = text.find('\n');
-  size_t b = a == std::string::npos ? a : text.find('\n', a + 1);
-  size_t c = b == std::string::npos ? b : text.find('\n', b + 1);
-  if (c == std::string::npos || text.compare(0, a, kMagic) != 0) return std::nullopt;
-  std::string body = text.substr(0, c + 1);
-  if (text.compare(c + 1, std::string::npos, "end " + std::to_string(Fnv1a(body)) + "\n") != 0) return std::nullopt;
-  RebuildJournal j;
-  j.length = static_cast<DWORD>(std::strtoul(text.substr(a + 1, b - a - 1).c_str(), nullptr, 10));
-  j.database = text.substr(b + 1, c - b - 1);
+std::optional<RebuildJournal> ReadJournal(bool* torn) {
+  std::optional<RebuildJournal> j = ReadJournalFile();
+  if (torn) *torn = !j && std::filesystem::exists(HostOf(kJournalPath));
   return j;
 }
 
-void RemoveJournal() {
-  platform::Device& device = platform::Device::Current();
-  std::string host = HostOf(kJournalPath);
-  int err = device.Fs().Remove(host);
-  if (err != 0 && err != ENOENT) throw CFileException(CFileException::genericException, err, kJournalPath);
-  device.Fs().SyncFolderOf(host);
+namespace {
+
+std::optional<RebuildJournal> ReadJournalFile() {
+  CFile file;
+  if (!file.Open(kJournalPath, CFile::modeRead)) return std::nullopt;
+  const ULONGLONG size = file.GetLength();
+  if (size > (64u << 20)) return std::nullopt;  // larger than any journal we write
+  std::string text(size, '\0');
+  text.resize(file.Read(text.data(), static_cast<UINT>(size)));
+  size_t pos = 0;
+  RebuildJournal j;
+  std::optional<std::string> magic = Line(text, &pos), kind = Line(text, &pos);
+  std::optional<unsigned long> length = Number(Line(text, &pos)), offset = Number(Line(text, &pos)),
+                               count = Number(Line(text, &pos));
+  std::optional<std::string> database = Line(text, &pos);
+  if (magic != kMagic || !kind || (*kind != "copy" && *kind != "patch") || !length || !offset || !count ||
+      !database || *count > text.size() - pos) {
+    return std::nullopt;
+  }
+  const size_t bodyEnd = pos + *count;
+  if (text.compare(bodyEnd, std::string::npos, "\nend " + std::to_string(Fnv1a(text.substr(0, bodyEnd))) + "\n") != 0) {
+    return std::nullopt;
+  }
+  j.inPlace = *kind == "patch";
+  j.length = static_cast<DWORD>(*length);
+  j.offset = static_cast<DWORD>(*offset);
+  j.database = *database;
+  j.bytes.assign(text.begin() + static_cast<long>(pos), text.begin() + static_cast<long>(bodyEnd));
+  return j;
 }
 
-void CopyBack(CFile& source, CFile& target, DWORD length, bool* touchedOldContent) {
-  if (touchedOldContent) *touchedOldContent = false;
+}  // namespace
+
+void RemoveJournal() {
+  platform::FileSystem& fs = platform::Device::Current().Fs();
+  const std::string host = HostOf(kJournalPath);
+  int err = fs.Remove(host);
+  if (err == 0) err = fs.SyncFolderOf(host);
+  if (err != 0 && err != ENOENT) throw CFileException(CFileException::genericException, err, kJournalPath);
+}
+
+namespace {
+
+// Writes [from, to) of the new content, which `read` supplies chunk by chunk.
+template <typename Read>
+void WriteRange(CFile& target, ULONGLONG from, ULONGLONG to, Read read) {
+  for (ULONGLONG pos = from; pos < to;) {
+    const size_t n = static_cast<size_t>(std::min<ULONGLONG>(kChunk, to - pos));
+    const BYTE* bytes = read(pos, n);
+    target.Seek(static_cast<LONGLONG>(pos), CFile::begin);
+    target.Write(bytes, static_cast<UINT>(n));
+    pos += n;
+  }
+}
+
+// The new content is `read` over [offset, end); target ends `length` long.
+template <typename Read>
+void Apply(CFile& target, ULONGLONG offset, ULONGLONG end, DWORD length, bool* touched, Read read) {
+  if (touched) *touched = false;
   const ULONGLONG oldLength = target.GetLength();
-  constexpr size_t kChunk = 1 << 20;
-  std::vector<BYTE> buffer(std::min<size_t>(length, kChunk));
-  auto copy = [&](ULONGLONG from, ULONGLONG to) {
-    for (ULONGLONG pos = from; pos < to;) {
-      UINT n = static_cast<UINT>(std::min<ULONGLONG>(kChunk, to - pos));
-      source.Seek(static_cast<LONGLONG>(pos), CFile::begin);
-      if (source.Read(buffer.data(), n) != n) {
-        throw CFileException(CFileException::endOfFile, EIO, source.GetFilePath());
-      }
-      target.Seek(static_cast<LONGLONG>(pos), CFile::begin);
-      target.Write(buffer.data(), n);
-      pos += n;
-    }
-  };
-  if (length > oldLength) {
+  if (end > oldLength) {
     // Growing: claim the new space first, while the old content is still whole.
     try {
-      copy(oldLength, length);
+      WriteRange(target, std::max(offset, oldLength), end, read);
       target.Flush();
     } catch (const CFileException&) {
       try {
         target.SetLength(oldLength);
       } catch (const CFileException&) {
-        if (touchedOldContent) *touchedOldContent = true;  // still longer than before
+        if (touched) *touched = true;  // still longer than before
       }
       throw;
     }
   }
-  if (touchedOldContent) *touchedOldContent = true;
-  copy(0, std::min<ULONGLONG>(oldLength, length));
+  if (touched) *touched = true;
+  WriteRange(target, offset, std::min(end, std::max(offset, oldLength)), read);
   target.SetLength(length);
   target.Flush();
 }
 
-}  // namespace pdb
+}  // namespace
 
-namespace pdb {
+void WritePatch(CFile& target, DWORD offset, const BYTE* data, size_t n, DWORD length, bool* touched) {
+  Apply(target, offset, ULONGLONG{offset} + n, length, touched,
+        [&](ULONGLONG pos, size_t) { return data + (pos - offset); });
+}
+
+void CopyBack(CFile& source, CFile& target, DWORD length, bool* touched) {
+  std::vector<BYTE> buffer(std::min<size_t>(length, kChunk));
+  Apply(target, 0, length, length, touched, [&](ULONGLONG pos, size_t n) {
+    source.Seek(static_cast<LONGLONG>(pos), CFile::begin);
+    if (source.Read(buffer.data(), static_cast<UINT>(n)) != n) {
+      throw CFileException(CFileException::endOfFile, EIO, source.GetFilePath());
+    }
+    return static_cast<const BYTE*>(buffer.data());
+  });
+}
 
 bool FinishRebuild(const RebuildJournal& journal, CFile* openDatabase) {
   CFile temp;
   CFileException error;
-  if (!temp.Open(kTempFilePath, CFile::modeRead, &error)) {
-    if (error.m_lOsError == ENOENT) RemoveJournal();  // nothing left to finish
-    return false;
-  }
-  if (temp.GetLength() != journal.length) {
-    RemoveJournal();  // stale: the copy-back finished and the temporary file moved on
-    return false;
+  if (!journal.inPlace) {
+    if (!temp.Open(kTempFilePath, CFile::modeRead, &error)) {
+      if (error.m_lOsError == ENOENT) RemoveJournal();  // nothing left to finish
+      return false;
+    }
+    if (temp.GetLength() != journal.length) {
+      RemoveJournal();  // stale: the change finished and the temporary file moved on
+      return false;
+    }
   }
   CFile ownOpen;
   CFile* database = openDatabase;
@@ -135,10 +205,16 @@ bool FinishRebuild(const RebuildJournal& journal, CFile* openDatabase) {
     }
     database = &ownOpen;
   }
-  CopyBack(temp, *database, journal.length);
+  if (journal.inPlace) {
+    WritePatch(*database, journal.offset, journal.bytes.data(), journal.bytes.size(), journal.length, nullptr);
+  } else {
+    CopyBack(temp, *database, journal.length);
+  }
   RemoveJournal();
-  temp.Close();
-  platform::Device::Current().Fs().Remove(HostOf(kTempFilePath));
+  if (!journal.inPlace) {
+    temp.Close();
+    platform::Device::Current().Fs().Remove(HostOf(kTempFilePath));
+  }
   return true;
 }
 
@@ -146,7 +222,9 @@ bool FinishRebuild(const RebuildJournal& journal, CFile* openDatabase) {
 
 bool RecoverInterruptedRebuild(const CString& path) {
   try {
-    std::optional<pdb::RebuildJournal> journal = pdb::ReadJournal();
+    bool torn = false;
+    std::optional<pdb::RebuildJournal> journal = pdb::ReadJournal(&torn);
+    if (torn) pdb::RemoveJournal();  // cut short before anything was written
     if (!journal) return false;
     if (!path.IsEmpty() && pdb::CanonicalHostPath(path) != journal->database) return false;
     return pdb::FinishRebuild(*journal, nullptr);

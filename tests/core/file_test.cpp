@@ -1,0 +1,92 @@
+#include "platform/core/file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "support/test_device.h"
+
+namespace {
+
+std::vector<unsigned char> Pattern(size_t n) {
+  std::vector<unsigned char> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<unsigned char>(i * 7 + i / 251);
+  return v;
+}
+
+}  // namespace
+
+TEST(CFileTest, BufferedReadsMatchTheFileAtEveryOffset) {
+  TempDir dir;
+  const auto bytes = Pattern(70000);  // several cache pages and a partial last one
+  WriteFileBytes(dir / "f", bytes);
+  CFile file;
+  ASSERT_TRUE(file.Open(CString::FromUtf8(dir / "f"), CFile::modeRead));
+  for (size_t pos : {0u, 5u, 16383u, 16384u, 40000u, 69990u, 5u, 65535u}) {
+    for (UINT n : {1u, 2u, 8u, 300u, 20000u}) {
+      unsigned char buf[20000];
+      file.Seek(static_cast<LONGLONG>(pos), CFile::begin);
+      UINT got = file.Read(buf, n);
+      ASSERT_EQ(got, std::min<size_t>(n, bytes.size() - pos));
+      ASSERT_EQ(0, memcmp(buf, bytes.data() + pos, got)) << pos << " " << n;
+      EXPECT_EQ(file.GetPosition(), pos + got);
+    }
+  }
+  file.Seek(100000, CFile::begin);
+  unsigned char b;
+  EXPECT_EQ(file.Read(&b, 1), 0u);  // past the end: nothing, no error
+}
+
+TEST(CFileTest, WritesAndLengthChangesAreSeenByLaterReads) {
+  TempDir dir;
+  WriteFileBytes(dir / "f", Pattern(100));
+  CFile file;
+  ASSERT_TRUE(file.Open(CString::FromUtf8(dir / "f"), CFile::modeReadWrite));
+  unsigned char b = 0;
+  file.Seek(10, CFile::begin);
+  file.Read(&b, 1);  // fills the cache
+  const unsigned char x = 0xEE;
+  file.Seek(10, CFile::begin);
+  file.Write(&x, 1);
+  file.Seek(10, CFile::begin);
+  file.Read(&b, 1);
+  EXPECT_EQ(b, 0xEE);
+  file.SetLength(5);
+  file.Seek(10, CFile::begin);
+  EXPECT_EQ(file.Read(&b, 1), 0u);
+  EXPECT_EQ(file.GetLength(), 5u);
+}
+
+TEST(CFileTest, OpenedWithoutSharing) {
+  TempDir dir;
+  WriteFileBytes(dir / "f", Pattern(10));
+  const CString path = CString::FromUtf8(dir / "f");
+  CFile owner;
+  ASSERT_TRUE(owner.Open(path, CFile::modeReadWrite));
+  CFile other;
+  CFileException error;
+  EXPECT_FALSE(other.Open(path, CFile::modeRead, &error));
+  EXPECT_EQ(error.m_cause, CFileException::sharingViolation);
+  // Creating over a file in use must not empty it.
+  EXPECT_FALSE(other.Open(path, CFile::modeCreate | CFile::modeReadWrite));
+  EXPECT_EQ(ReadFileBytes(dir / "f").size(), 10u);
+  owner.Close();
+  EXPECT_TRUE(other.Open(path, CFile::modeRead));
+  CFile reader2;
+  EXPECT_TRUE(reader2.Open(path, CFile::modeRead));  // readers share
+}
+
+TEST(CFileTest, MissingFileAndDevicePaths) {
+  TestDevice device;
+  CFile file;
+  CFileException error;
+  EXPECT_FALSE(file.Open(u"\\My Documents\\none.pdb", CFile::modeReadWrite, &error));
+  EXPECT_EQ(error.m_cause, CFileException::fileNotFound);
+  EXPECT_FALSE(file.Open(u"\\My Documents\\..\\escape.pdb", CFile::modeCreate | CFile::modeReadWrite, &error));
+  EXPECT_EQ(error.m_cause, CFileException::badPath);
+  ASSERT_TRUE(file.Open(u"\\My Documents\\new.pdb", CFile::modeCreate | CFile::modeReadWrite));
+  file.Write("abc", 3);
+  file.Close();
+  EXPECT_EQ(ReadFileBytes(device.Documents("new.pdb")).size(), 3u);
+  EXPECT_THROW(file.Seek(0, CFile::begin), CFileException);  // closed
+}

@@ -1,0 +1,168 @@
+#include <filesystem>
+
+#include "engine_fixture.h"
+
+using namespace testing_pdb;
+
+namespace {
+
+PdbBuilder Table(size_t records, size_t gap = 0) {
+  PdbBuilder b;
+  b.fields = {{PDB_TEXT, "Name", 32765, 0}, {PDB_LONG, "N"}};
+  for (size_t i = 0; i < records; ++i) b.records.push_back(Record({Text(std::string(i + 1, 'a' + i)), U32(i)}));
+  b.gap = gap;
+  return b;
+}
+
+// The file the builder makes, with a record appended by us: its list entry
+// has zero attributes and id.
+Bytes WithAppendedEntry(PdbBuilder b, const Bytes& record) {
+  b.records.push_back(record);
+  Bytes file = b.Build();
+  const size_t entry = pdb::kHeaderSize + 8 * (b.records.size() - 1);
+  std::fill(file.begin() + static_cast<long>(entry) + 4, file.begin() + static_cast<long>(entry) + 8, 0);
+  return file;
+}
+
+class ModifyTest : public EngineTest {
+ protected:
+  bool TempFileExists() const { return std::filesystem::exists(device.Root("TempQuorvaFile.pdb")); }
+  const Bytes kNew = Record({Text("new"), U32(99)});
+};
+
+}  // namespace
+
+TEST_F(ModifyTest, AppendToAnEmptyTablePlacesTheRecordAfterTheSchema) {
+  OpenBytes(Table(0).Build());
+  const size_t before = FileBytes().size();
+  ASSERT_TRUE(db.AppendRecord(kNew.data(), static_cast<int>(kNew.size())));
+  EXPECT_EQ(FileBytes(), WithAppendedEntry(Table(0), kNew));
+  EXPECT_EQ(FileBytes().size(), before + kNew.size() + 8);
+  EXPECT_EQ(db.GetRecordCount(), 1);
+  EXPECT_EQ(db.GetRecordOffset(0), before + 8);
+  EXPECT_FALSE(TempFileExists());
+}
+
+TEST_F(ModifyTest, AppendRemovesTheGapAndKeepsTheHeaderBytes) {
+  OpenBytes(Table(3, 2).Build());
+  ASSERT_TRUE(db.AppendRecord(kNew.data(), static_cast<int>(kNew.size())));
+  EXPECT_EQ(FileBytes(), WithAppendedEntry(Table(3, 0), kNew));
+  EXPECT_EQ(db.GetHeader().appInfoID, pdb::kHeaderSize + 8 * 4);
+  EXPECT_EQ(AllTexts()[3][0], CString(u"new"));
+  EXPECT_EQ(AllTexts()[2][0], CString(u"ccc"));
+}
+
+TEST_F(ModifyTest, AppendStopsAfter64001Records) {
+  PdbBuilder b;
+  b.fields = {{PDB_BYTE, "B"}};
+  b.records.assign(64000, Record({U8(1)}));
+  OpenBytes(b.Build());
+  const Bytes one = Record({U8(2)});
+  ASSERT_TRUE(db.AppendRecord(one.data(), 3));
+  EXPECT_EQ(db.GetRecordCount(), 64001);
+  const Bytes full = FileBytes();
+  EXPECT_FALSE(db.AppendRecord(one.data(), 3));
+  EXPECT_EQ(FileBytes(), full);
+  EXPECT_EQ(AllTexts()[64000][0], CString(u"2"));
+}
+
+TEST_F(ModifyTest, ModifyTheLastRecordInPlaceBothWays) {
+  PdbBuilder b = Table(3);
+  OpenBytes(b.Build());
+  for (const std::string& text : {std::string("x"), std::string(500, 'y')}) {
+    const Bytes r = Record({Text(text), U32(7)});
+    EXPECT_EQ(db.ModifyRecord(2, r.data(), static_cast<int>(r.size())), 0);
+    b.records[2] = r;
+    EXPECT_EQ(FileBytes(), b.Build());
+    EXPECT_FALSE(TempFileExists());
+  }
+}
+
+TEST_F(ModifyTest, ModifyAMiddleRecord) {
+  PdbBuilder b = Table(3, 2);
+  OpenBytes(b.Build());
+  // Same length: in place.
+  Bytes same = Record({Text("X"), U32(5)});
+  EXPECT_EQ(db.ModifyRecord(0, same.data(), static_cast<int>(same.size())), 0);
+  b.records[0] = same;
+  EXPECT_EQ(FileBytes(), b.Build());
+  // k more bytes, then k fewer: the later offsets move, the gap stays.
+  for (const std::string& text : {std::string("bbbbbbb"), std::string("")}) {
+    // A record of one text and one LONG: 4 offset bytes, the text and its NUL, 4 bytes.
+    const long k = static_cast<long>(text.size()) - static_cast<long>(b.records[1].size() - 9);
+    Bytes r = Record({Text(text), U32(1)});
+    EXPECT_EQ(db.ModifyRecord(1, r.data(), static_cast<int>(r.size())), std::labs(k));
+    b.records[1] = r;
+    EXPECT_EQ(FileBytes(), b.Build());
+    EXPECT_EQ(db.GetHeader().appInfoID, pdb::kHeaderSize + 8 * 3 + 2);
+  }
+  EXPECT_EQ(AllTexts()[2][0], CString(u"ccc"));
+}
+
+TEST_F(ModifyTest, DeleteRecords) {
+  PdbBuilder b = Table(3, 2);
+  OpenBytes(b.Build());
+  const size_t before = FileBytes().size();
+  const int removed = db.DeleteRecord(0);
+  EXPECT_EQ(removed, static_cast<int>(b.records[0].size() + 8 + 2));
+  b.records.erase(b.records.begin());
+  b.gap = 0;
+  EXPECT_EQ(FileBytes(), b.Build());
+  EXPECT_EQ(FileBytes().size(), before - static_cast<size_t>(removed));
+  // The last record, then the only one.
+  EXPECT_EQ(db.DeleteRecord(1), static_cast<int>(b.records[1].size() + 8));
+  b.records.pop_back();
+  EXPECT_EQ(FileBytes(), b.Build());
+  EXPECT_GT(db.DeleteRecord(0), 0);
+  EXPECT_EQ(db.GetRecordCount(), 0);
+  EXPECT_EQ(db.GetHeader().appInfoID, pdb::kHeaderSize);
+  EXPECT_EQ(FileBytes(), Table(0).Build());
+  EXPECT_FALSE(TempFileExists());
+}
+
+TEST_F(ModifyTest, MiddleDeleteMovesLaterEntries) {
+  PdbBuilder b = Table(4);
+  OpenBytes(b.Build());
+  EXPECT_EQ(db.DeleteRecord(2), static_cast<int>(b.records[2].size() + 8));
+  b.records.erase(b.records.begin() + 2);
+  EXPECT_EQ(FileBytes(), b.Build());
+}
+
+TEST_F(ModifyTest, BadRecordNumbersAreRefusedAndChangeNothing) {
+  OpenBytes(Table(2).Build());
+  const Bytes before = FileBytes();
+  EXPECT_EQ(db.ModifyRecord(2, kNew.data(), static_cast<int>(kNew.size())), -1);
+  EXPECT_EQ(db.DeleteRecord(2), -1);
+  EXPECT_EQ(FileBytes(), before);
+}
+
+TEST_F(ModifyTest, LayoutsTheCopiesCannotFollowAreRefused) {
+  // Table(3): schema at 102, records at 127, 137 and 148, file length 160.
+  struct {
+    const char* what;
+    size_t offset;  // where a DWORD of the file is overwritten
+    DWORD value;
+    bool appendRefused;
+    int deleteRecord;  // refused with -1
+    int modifyRecord;  // refused with -1, or -1 to skip
+  } cases[] = {
+      {"record before the schema", pdb::kHeaderSize, 101, true, 1, 0},
+      {"offsets going backwards", pdb::kHeaderSize + 8, 10, false, 1, 1},
+      {"offset beyond the end", pdb::kHeaderSize + 16, 0x7FFFFFF0, false, 2, 2},
+      {"schema inside the record list", pdb::kAppInfoIdOffset, 80, true, 0, -1},
+  };
+  for (const auto& c : cases) {
+    Bytes file = Table(3).Build();
+    pdb::SetDword(file.data() + c.offset, c.value);
+    OpenBytes(file);
+    if (c.appendRefused) {
+      EXPECT_FALSE(db.AppendRecord(kNew.data(), static_cast<int>(kNew.size()))) << c.what;
+    }
+    EXPECT_EQ(db.DeleteRecord(static_cast<WORD>(c.deleteRecord)), -1) << c.what;
+    if (c.modifyRecord >= 0) {
+      EXPECT_EQ(db.ModifyRecord(static_cast<WORD>(c.modifyRecord), kNew.data(), static_cast<int>(kNew.size())), -1)
+          << c.what;
+    }
+    EXPECT_EQ(FileBytes(), file) << c.what;
+  }
+}

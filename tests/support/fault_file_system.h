@@ -1,0 +1,68 @@
+// A file system that fails the k-th call that changes the disk (creating or
+// emptying a file, writing, truncating, syncing, removing). A failing write lands half
+// its bytes first, as a torn write would. In crash mode every later change
+// fails too: the process is gone, and only what reached the disk remains.
+#pragma once
+
+#include <cerrno>
+#include <memory>
+
+#include "platform/core/filesystem.h"
+
+class FaultFileSystem final : public platform::FileSystem {
+ public:
+  FaultFileSystem(int failAt, bool crash) : m_failAt(failAt), m_crash(crash) {}
+
+  bool fired() const { return m_fired; }
+  int calls() const { return m_calls; }
+
+  // True when this change must fail.
+  bool Fail() {
+    if (m_fired && m_crash) return true;
+    if (m_calls++ == m_failAt) {
+      m_fired = true;
+      return true;
+    }
+    return false;
+  }
+
+  std::unique_ptr<platform::FileHandle> Open(const std::string& path, platform::OpenMode mode, int* err) override {
+    if (mode == platform::OpenMode::kCreateReadWrite && Fail()) {
+      *err = EIO;
+      return nullptr;
+    }
+    auto inner = platform::FileSystem::Posix().Open(path, mode, err);
+    if (!inner) return nullptr;
+    return std::make_unique<Handle>(std::move(inner), this);
+  }
+  int Remove(const std::string& path) override { return Fail() ? EIO : platform::FileSystem::Posix().Remove(path); }
+  int SyncFolderOf(const std::string& path) override {
+    return Fail() ? EIO : platform::FileSystem::Posix().SyncFolderOf(path);
+  }
+
+ private:
+  class Handle final : public platform::FileHandle {
+   public:
+    Handle(std::unique_ptr<platform::FileHandle> inner, FaultFileSystem* fs) : m_inner(std::move(inner)), m_fs(fs) {}
+    int ReadAt(void* buf, size_t n, uint64_t off, size_t* got) override { return m_inner->ReadAt(buf, n, off, got); }
+    int WriteAt(const void* buf, size_t n, uint64_t off) override {
+      if (m_fs->Fail()) {
+        if (!m_fs->m_crash || m_fs->m_calls - 1 == m_fs->m_failAt) m_inner->WriteAt(buf, n / 2, off);
+        return EIO;
+      }
+      return m_inner->WriteAt(buf, n, off);
+    }
+    int Size(uint64_t* size) override { return m_inner->Size(size); }
+    int Truncate(uint64_t size) override { return m_fs->Fail() ? EIO : m_inner->Truncate(size); }
+    int Sync() override { return m_fs->Fail() ? EIO : m_inner->Sync(); }
+
+   private:
+    std::unique_ptr<platform::FileHandle> m_inner;
+    FaultFileSystem* m_fs;
+  };
+
+  int m_failAt;
+  bool m_crash;
+  int m_calls = 0;
+  bool m_fired = false;
+};

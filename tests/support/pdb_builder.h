@@ -1,0 +1,120 @@
+// Database files built byte by byte, so a test states exactly the layout it
+// reads: gaps, definitions out of order, damaged offsets.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/coding.h"
+#include "engine/pdb_format.h"
+
+namespace testing_pdb {
+
+using Bytes = std::vector<unsigned char>;
+
+inline Bytes Text(const std::string& latin1) {
+  Bytes b(latin1.begin(), latin1.end());
+  b.push_back(0);
+  return b;
+}
+inline Bytes U8(unsigned v) { return {static_cast<unsigned char>(v)}; }
+inline Bytes U16(unsigned v) { return {static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)}; }
+inline Bytes U32(unsigned long v) {
+  return {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
+          static_cast<unsigned char>(v)};
+}
+inline Bytes Double(double d) {
+  unsigned long long bits;
+  std::memcpy(&bits, &d, 8);
+  Bytes b = U32(static_cast<unsigned long>(bits >> 32));
+  Bytes lo = U32(static_cast<unsigned long>(bits & 0xFFFFFFFF));
+  b.insert(b.end(), lo.begin(), lo.end());
+  return b;
+}
+inline Bytes Float(float f) {
+  unsigned bits;
+  std::memcpy(&bits, &f, 4);
+  return U32(bits);
+}
+inline Bytes Timestamp(int y, int mo, int d, int h, int mi, int s, unsigned long ms = 0) {
+  Bytes b;
+  for (int v : {y, mo, d, h, mi, s}) {
+    Bytes w = U16(static_cast<unsigned>(v));
+    b.insert(b.end(), w.begin(), w.end());
+  }
+  Bytes m = U32(ms);
+  b.insert(b.end(), m.begin(), m.end());
+  return b;
+}
+
+// One record: value offsets, then the values in field order.
+inline Bytes Record(const std::vector<Bytes>& values) {
+  Bytes r(values.size() * 2);
+  for (size_t f = 0; f < values.size(); ++f) {
+    r[2 * f] = static_cast<unsigned char>(r.size() >> 8);
+    r[2 * f + 1] = static_cast<unsigned char>(r.size());
+    r.insert(r.end(), values[f].begin(), values[f].end());
+  }
+  return r;
+}
+
+struct Field {
+  unsigned type;
+  std::string name;
+  unsigned size = 0;
+  unsigned scale = 0;
+};
+
+struct PdbBuilder {
+  std::string name = "Test";
+  std::vector<Field> fields;
+  std::vector<Bytes> records;
+  size_t gap = 0;                     // bytes between the record list and the schema
+  bool definitionsReversed = false;   // definitions stored last field first, with a pad byte
+  const char* type = "ZNTH";
+  const char* creator = "QRVA";
+
+  Bytes Schema() const {
+    const size_t n = fields.size();
+    Bytes block(2 + 2 * n);
+    pdb::SetWord(block.data(), static_cast<WORD>(n));
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = definitionsReversed ? n - 1 - i : i;
+    for (size_t f : order) {
+      if (definitionsReversed) block.push_back(0xAA);
+      pdb::SetWord(block.data() + 2 + 2 * f, static_cast<WORD>(block.size()));
+      for (unsigned v : {fields[f].type, fields[f].size, fields[f].scale}) pdb::PutWord(block, static_cast<WORD>(v));
+      block.insert(block.end(), fields[f].name.begin(), fields[f].name.end());
+      block.push_back(0);
+    }
+    return block;
+  }
+
+  Bytes Build() const {
+    Bytes file(pdb::kHeaderSize);
+    std::memcpy(file.data(), name.data(), std::min<size_t>(name.size(), 32));
+    pdb::SetWord(file.data() + pdb::kAttributesOffset, 8);
+    pdb::SetDword(file.data() + pdb::kCreationDateOffset, 0xC0FFEE01);
+    pdb::SetDword(file.data() + pdb::kModificationDateOffset, 0xC0FFEE01);
+    pdb::SetDword(file.data() + pdb::kModificationNumberOffset, 7);
+    std::memcpy(file.data() + pdb::kTypeOffset, type, 4);
+    std::memcpy(file.data() + pdb::kCreatorOffset, creator, 4);
+    pdb::SetWord(file.data() + pdb::kNumRecordsOffset, static_cast<WORD>(records.size()));
+    const size_t appInfo = pdb::kHeaderSize + 8 * records.size() + gap;
+    pdb::SetDword(file.data() + pdb::kAppInfoIdOffset, static_cast<DWORD>(appInfo));
+    const Bytes schema = Schema();
+    size_t offset = appInfo + schema.size();
+    for (const Bytes& r : records) {
+      pdb::PutDword(file, static_cast<DWORD>(offset));
+      pdb::PutDword(file, 0x00ABCDEF);  // attributes and unique id, carried over untouched
+      offset += r.size();
+    }
+    file.insert(file.end(), gap, 0x55);
+    file.insert(file.end(), schema.begin(), schema.end());
+    for (const Bytes& r : records) file.insert(file.end(), r.begin(), r.end());
+    return file;
+  }
+};
+
+}  // namespace testing_pdb
