@@ -1,1 +1,136 @@
-#include <gtest/gtest.h>
+#include "engine/record_builder.h"
+
+#include "engine_fixture.h"
+
+using namespace testing_pdb;
+
+namespace {
+
+class RecordBuilderTest : public EngineTest {
+ protected:
+  // A table with one field of each given type; size and scale for TEXT and NUMERIC.
+  void Table(std::vector<Field> fields) {
+    PdbBuilder b;
+    b.fields = std::move(fields);
+    OpenBytes(b.Build());
+  }
+  static FieldValue TextValue(const CString& text) {
+    FieldValue v;
+    v.text = text;
+    return v;
+  }
+  static FieldValue TimeValue(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+    FieldValue v;
+    v.time.wYear = static_cast<WORD>(y);
+    v.time.wMonth = static_cast<WORD>(mo);
+    v.time.wDay = static_cast<WORD>(d);
+    v.time.wHour = static_cast<WORD>(h);
+    v.time.wMinute = static_cast<WORD>(mi);
+    v.time.wSecond = static_cast<WORD>(s);
+    return v;
+  }
+};
+
+}  // namespace
+
+TEST_F(RecordBuilderTest, ValidationTable) {
+  struct {
+    unsigned type;
+    unsigned size, scale;
+    const char16_t* text;
+    bool valid;
+  } cases[] = {
+      {PDB_CHAR, 0, 0, u"-128", true},        {PDB_CHAR, 0, 0, u"127", true},
+      {PDB_CHAR, 0, 0, u"128", false},        {PDB_CHAR, 0, 0, u"-129", false},
+      {PDB_SMALLINT, 0, 0, u"-32768", true},  {PDB_SMALLINT, 0, 0, u"32767", true},
+      {PDB_SMALLINT, 0, 0, u"32768", false},  {PDB_LONG, 0, 0, u"2147483647", true},
+      {PDB_LONG, 0, 0, u"-2147483648", false}, {PDB_LONG, 0, 0, u"2147483648", false},
+      {PDB_BYTE, 0, 0, u"255", true},         {PDB_BYTE, 0, 0, u"256", false},
+      {PDB_BYTE, 0, 0, u"-1", true},          {PDB_USHORT, 0, 0, u"65535", true},
+      {PDB_USHORT, 0, 0, u"65536", false},    {PDB_ULONG, 0, 0, u"4294967295", true},
+      {PDB_ULONG, 0, 0, u"4294967296", false}, {PDB_ULONG, 0, 0, u"99999999999999999999999", false},
+      {PDB_LONG, 0, 0, u"12abc", true},       {PDB_LONG, 0, 0, u"abc", true},
+      {PDB_NUMERIC, 10, 2, u"12345.67", true}, {PDB_NUMERIC, 10, 2, u"123456.78", false},
+      {PDB_NUMERIC, 10, 2, u"1.234", false},  {PDB_NUMERIC, 10, 2, u"", true},
+      {PDB_DOUBLE, 18, 18, u"not a number", true}, {PDB_FLOAT, 0, 0, u"", true},
+  };
+  for (const auto& c : cases) {
+    Table({{c.type, "F", c.size, c.scale}});
+    EXPECT_EQ(ValidateRecord(db, {TextValue(c.text)}), c.valid ? -1 : 0) << c.type << " " << CString(c.text);
+  }
+}
+
+TEST_F(RecordBuilderTest, TextLengthCountsLineBreaksAsTwo) {
+  Table({{PDB_TEXT, "Notes", 32765, 0}});
+  EXPECT_EQ(ValidateRecord(db, {TextValue(CString(u'x', 32765))}), -1);
+  EXPECT_EQ(ValidateRecord(db, {TextValue(CString(u'x', 32766))}), 0);
+  EXPECT_EQ(ValidateRecord(db, {TextValue(CString(u'x', 32763) + u"\r\n")}), -1);
+  EXPECT_EQ(ValidateRecord(db, {TextValue(CString(u'x', 32764) + u"\r\n")}), 0);
+}
+
+TEST_F(RecordBuilderTest, DatesOutsideTheStorableYearsAreRefused) {
+  Table({{PDB_DATE, "When"}, {PDB_TIMESTAMP, "Stamp"}});
+  EXPECT_EQ(ValidateRecord(db, {TimeValue(1904, 1, 1), TimeValue(1800, 1, 1)}), -1);
+  EXPECT_EQ(ValidateRecord(db, {TimeValue(2031, 12, 31), TimeValue(2100, 1, 1)}), -1);
+  EXPECT_EQ(ValidateRecord(db, {TimeValue(1903, 12, 31), TimeValue(2000, 1, 1)}), 0);
+  EXPECT_EQ(ValidateRecord(db, {TimeValue(2032, 1, 1), TimeValue(2000, 1, 1)}), 0);
+  EXPECT_EQ(InvalidValueMessage(db, 0), CString(u"The value you entered isn't valid for [When]"));
+}
+
+TEST_F(RecordBuilderTest, ValidationStopsAtTheFirstBadField) {
+  Table({{PDB_TEXT, "A", 3, 0}, {PDB_CHAR, "B"}, {PDB_CHAR, "C"}});
+  EXPECT_EQ(ValidateRecord(db, {TextValue(u"abc"), TextValue(u"999"), TextValue(u"999")}), 1);
+}
+
+TEST_F(RecordBuilderTest, ConversionTable) {
+  struct {
+    unsigned type;
+    FieldValue value;
+    Bytes stored;
+  } cases[] = {
+      {PDB_TEXT, TextValue(u"a\r\nb"), Text("a\nb")},
+      {PDB_TEXT, TextValue(u"\u20AC"), {0xAC, 0}},
+      {PDB_TEXT, TextValue(u""), {0}},
+      {PDB_NUMERIC, TextValue(u"12.5"), Text("12.5")},
+      {PDB_DOUBLE, TextValue(u"1.5"), Double(1.5)},
+      {PDB_DOUBLE, TextValue(u""), Double(0)},
+      {PDB_FLOAT, TextValue(u"1.5"), Float(1.5f)},
+      {PDB_LONG, TextValue(u"-1"), U32(0xFFFFFFFF)},
+      {PDB_ULONG, TextValue(u"-1"), U32(0xFFFFFFFF)},
+      {PDB_SMALLINT, TextValue(u"-2"), U16(0xFFFE)},
+      {PDB_USHORT, TextValue(u"-1"), U16(0xFFFF)},
+      {PDB_CHAR, TextValue(u"-1"), U8(0xFF)},
+      {PDB_BYTE, TextValue(u"-1"), U8(0xFF)},
+      {PDB_BYTE, TextValue(u"7x"), U8(7)},
+      {PDB_LONG, TextValue(u"letters"), U32(0)},
+      {PDB_DATE, TimeValue(2007, 3, 15), {0xCE, 0x6F}},
+      {PDB_TIME, TimeValue(2000, 1, 1, 9, 5), {9, 5}},
+      {PDB_TIMESTAMP, TimeValue(2007, 3, 15, 9, 5, 7), Timestamp(2007, 3, 15, 9, 5, 7)},
+  };
+  for (auto& c : cases) {
+    Table({{c.type, "F", 32765, 0}});
+    std::optional<std::vector<BYTE>> record = BuildRecord(db, {c.value});
+    ASSERT_TRUE(record);
+    EXPECT_EQ(*record, Record({c.stored})) << "type " << c.type;
+  }
+}
+
+TEST_F(RecordBuilderTest, BooleanStoresItsSelectionAndNothingChosenIsFalse) {
+  Table({{PDB_BOOLEAN, "Done"}});
+  for (int selection : {0, 1, -1}) {
+    FieldValue v;
+    v.selection = selection;
+    EXPECT_EQ(*BuildRecord(db, {v}), Record({U8(selection == 1 ? 1 : 0)})) << selection;
+  }
+}
+
+TEST_F(RecordBuilderTest, LongTextsAreCutAndRecordsMustFitTheirOffsets) {
+  Table({{PDB_TEXT, "A", 65535, 0}, {PDB_TEXT, "B", 65535, 0}, {PDB_TEXT, "C", 65535, 0}});
+  const FieldValue exact = TextValue(CString(u'x', 32767)), over = TextValue(CString(u'y', 32768));
+  std::optional<std::vector<BYTE>> r = BuildRecord(db, {exact, TextValue(u""), over});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->size(), 6u + 32768u + 1u + 32767u);  // 32767 kept whole, 32768 cut to 32766
+  // Three long values: the third would begin beyond byte 65,535.
+  const FieldValue big = TextValue(CString(u'z', 32767));
+  EXPECT_FALSE(BuildRecord(db, {big, big, TextValue(u"")}));
+}
