@@ -79,7 +79,7 @@ void Desktop::EndWaitCursor() {
   if (m_busy == 0) return;
   if (--m_busy == 0) {
     m_device.SetBusy(false);
-    Invalidate();
+    Refresh(true);
   }
 }
 

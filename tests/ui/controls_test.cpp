@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/button.h"
+#include "platform/ui/combobox.h"
+#include "platform/ui/edit.h"
+#include "platform/ui/listctrl.h"
+#include "ui_fixture.h"
+
+namespace {
+
+// A dialog whose OnInitDialog runs a test's set-up and records commands.
+class Dlg : public CDialog {
+ public:
+  explicit Dlg(const ui::DialogTemplate* t) : CDialog(t) {}
+  std::function<void(Dlg&)> init;
+  std::vector<std::pair<UINT, UINT>> commands;  // (id, code) of WM_COMMAND from controls and menus
+  CCommandBar m_commandBar;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    if (init) init(*this);
+    return TRUE;
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+    return CDialog::OnCommand(wParam, lParam);
+  }
+};
+
+using Menus = UiTest;
+
+TEST_F(Menus, PopupKeysDigitsAndSeparators) {
+  ui::MenuItemTemplate popup{CString(u"Menu"), 0, {}, false};
+  popup.popup = {{CString(u"New Database           [ 1 ]"), 601, {}, false},
+                 ui::MenuItemTemplate::Separator(),
+                 {CString(u"Delete Database        [ 2 ] "), 602, {}, false},
+                 {CString(u"About..."), 603, {}, false}};
+  ui::Resources::Get().AddMenu(9002, {{popup, {CString(u"Exit"), IDCANCEL, {}, false}}});
+  Dlg dlg(&tpl);
+  dlg.init = [](Dlg& d) { d.m_commandBar.Create(&d), d.m_commandBar.InsertMenuBar(9002); };
+  dev.Key(VK_F1).Then([&] {
+    // Above the soft-key bar, first item highlighted.
+    std::string screen = dev.Text();
+    EXPECT_EQ(dev.Row(6), "│New Database           [ 1 ]   │") << screen;
+    EXPECT_EQ(dev.Row(10), "└───────────────────────────────┘") << screen;  // just above the soft-key bar
+    EXPECT_EQ(dev.CellAt(2, 6).bg, ui::kHighlightColor) << screen;
+    EXPECT_EQ(dev.Row(7), "│───────────────────────────────│");
+  });
+  dev.Key(VK_DOWN).Key(VK_RETURN);  // skips the separator: Delete
+  dev.Key(VK_F1).Key('2');           // digit with a trailing blank after "]"
+  dev.Key(VK_F1).Key(VK_UP).Key(VK_RIGHT);  // wraps to About, Right chooses
+  dev.Key(VK_F1).Key(VK_BACK);              // closes, nothing chosen, dialog stays
+  dev.Key(VK_F1).Key('9').Key(VK_LEFT);     // no such digit; Left closes
+  dev.Key(VK_F2);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  std::vector<std::pair<UINT, UINT>> want = {{602, 0}, {602, 0}, {603, 0}, {IDCANCEL, 0}};
+  EXPECT_EQ(dlg.commands, want);
+}
+
+using MessageBoxes = UiTest;
+
+TEST_F(MessageBoxes, KeysAnswerAndBoxesAreRecorded) {
+  struct {
+    UINT type;
+    UINT key;
+    int result;
+  } cases[] = {
+      {MB_YESNO | MB_ICONQUESTION, VK_F1, IDYES}, {MB_YESNO, VK_F2, IDNO},   {MB_YESNO, VK_RETURN, IDYES},
+      {MB_YESNO, VK_BACK, IDNO},                  {MB_YESNO, 'Y', IDYES},    {MB_YESNO, 'N', IDNO},
+      {MB_OK | MB_ICONHAND, VK_BACK, IDOK},       {MB_OK, VK_RETURN, IDOK},  {MB_OKCANCEL, VK_ESCAPE, IDCANCEL},
+  };
+  for (const auto& c : cases) {
+    dev.Key(c.key);
+    EXPECT_EQ(AfxMessageBox(CString(u"Sure?"), c.type), c.result) << c.type << " " << c.key;
+  }
+  ASSERT_EQ(dev.MessageBoxes().size(), std::size(cases));
+  EXPECT_EQ(dev.MessageBoxes()[0].text, CString(u"Sure?"));
+  EXPECT_EQ(dev.MessageBoxes()[0].caption, CString(u"Quorva"));
+  EXPECT_EQ(dev.MessageBoxes()[0].type, MB_YESNO | MB_ICONQUESTION);
+}
+
+TEST_F(MessageBoxes, ScriptedAnswersAndScreen) {
+  dev.Answer(IDNO);
+  EXPECT_EQ(MessageBox(nullptr, CString(u"Delete?"), CString(u"Quorva"), MB_YESNO | MB_ICONQUESTION), IDNO);
+  bool seen = false;
+  dev.Then([&] {
+    seen = true;
+    EXPECT_EQ(dev.Row(0), " Title");
+    EXPECT_EQ(dev.Row(11), "F1 Yes                             No F2");
+    EXPECT_NE(dev.Text().find("(?) Replace it?"), std::string::npos) << dev.Text();
+  });
+  dev.Key('Y');
+  EXPECT_EQ(MessageBox(nullptr, CString(u"Replace it?"), CString(u"Title"), MB_YESNO | MB_ICONQUESTION), IDYES);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(dev.Pending(), 0u);
+}
+
+using Lists = UiTest;
+
+// Shades odd rows the way the database list does, by reflected custom draw.
+class ShadedList : public CListCtrl {
+ public:
+  std::vector<DWORD> stages;
+
+ protected:
+  BOOL OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* result) override {
+    auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+    if (message != WM_NOTIFY || hdr->code != NM_CUSTOMDRAW) return FALSE;
+    auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(lParam);
+    stages.push_back(cd->nmcd.dwDrawStage);
+    if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) *result = CDRF_NOTIFYITEMDRAW;
+    else if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+      if (!(cd->nmcd.uItemState & CDIS_SELECTED)) cd->clrTextBk = (cd->nmcd.dwItemSpec % 2) ? RGB(206, 207, 255) : RGB(255, 255, 255);
+      *result = CDRF_DODEFAULT | (cd->nmcd.dwItemSpec == 2 ? CDRF_NOTIFYSUBITEMDRAW : 0);
+    } else if (cd->nmcd.dwDrawStage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM)) {
+      if (cd->iSubItem == 1) cd->clrText = RGB(255, 0, 0);
+      *result = CDRF_DODEFAULT;
+    }
+    return TRUE;
+  }
+};
+
+class ListDlg : public Dlg {
+ public:
+  using Dlg::Dlg;
+  ShadedList m_list;
+  std::vector<WORD> keys;
+  std::vector<int> clicks;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, 1000, m_list); }
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    if (Dlg::OnNotify(wParam, lParam, result)) return TRUE;  // reflected or mapped
+    auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+    if (hdr->code == NM_CUSTOMDRAW) ADD_FAILURE() << "custom draw reached the parent";
+    if (hdr->code == LVN_KEYDOWN) keys.push_back(reinterpret_cast<NMLVKEYDOWN*>(lParam)->wVKey);
+    if (hdr->code == NM_CLICK) clicks.push_back(reinterpret_cast<NMITEMACTIVATE*>(lParam)->iItem);
+    return FALSE;
+  }
+};
+
+TEST_F(Lists, ReportViewPaintsCustomColoursAndMovesSelection) {
+  tpl.items = {Item(ui::kListViewClass, 1000, 0, 0, 160, 64, LVS_REPORT | LVS_SINGLESEL)};
+  ListDlg dlg(&tpl);
+  dlg.init = [](Dlg& base) {
+    auto& d = static_cast<ListDlg&>(base);
+    d.m_list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    d.m_list.InsertColumn(0, CString(u"Name"), LVCFMT_LEFT, 60);
+    d.m_list.InsertColumn(1, CString(u"Path"), LVCFMT_LEFT, 300);
+    for (const char16_t* name : {u"c", u"b", u"a"}) {
+      d.m_list.InsertItem(0, CString(name));
+      d.m_list.SetItemText(0, 1, CString(u"/x/") + CString(name));
+    }
+    d.m_list.SetFocus();
+    d.m_list.SetItemState(0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    d.m_list.SetSelectionMark(0);
+  };
+  dev.Then([&] {
+    EXPECT_EQ(dev.Row(1), "Name     │Path");
+    EXPECT_EQ(dev.Row(2), "a        │/x/a");
+    EXPECT_EQ(dev.CellAt(0, 2).bg, ui::kHighlightColor);  // selected row 0
+    EXPECT_EQ(dev.CellAt(12, 2).fg, ui::kHighlightTextColor);  // full row
+    EXPECT_EQ(dev.CellAt(0, 3).bg, RGB(206, 207, 255));
+    EXPECT_EQ(dev.CellAt(0, 4).bg, RGB(255, 255, 255));
+    EXPECT_EQ(dev.CellAt(12, 4).fg, RGB(255, 0, 0));  // subitem stage of row 2
+    EXPECT_EQ(dev.CellAt(0, 4).fg, RGB(0, 0, 0));
+  });
+  dev.Key(VK_DOWN).Key(VK_DOWN).Key(VK_DOWN).Key('2').Then([&] {
+    EXPECT_EQ(dlg.m_list.GetSelectionMark(), 2);
+    EXPECT_EQ(dlg.m_list.GetNextItem(-1, LVNI_SELECTED), 2);
+    EXPECT_EQ(dlg.m_list.GetSelectedCount(), 1u);
+    EXPECT_EQ(dev.CellAt(0, 2).bg, RGB(255, 255, 255));
+  });
+  dev.Key(VK_RIGHT).Then([&] {
+    EXPECT_EQ(dlg.m_list.GetScrollPos(), 24);
+    EXPECT_EQ(dev.Row(2), "     │/x/a");
+  });
+  dev.Click(2, 3).Then([&] { EXPECT_EQ(dlg.m_list.GetSelectionMark(), 1); });
+  dev.Key(VK_RETURN);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  std::vector<WORD> keys = {VK_DOWN, VK_DOWN, VK_DOWN, '2', VK_RIGHT};
+  EXPECT_EQ(dlg.keys, keys);
+  EXPECT_EQ(dlg.clicks, std::vector<int>{1});
+  ASSERT_FALSE(dlg.m_list.stages.empty());
+  EXPECT_EQ(dlg.m_list.stages.front(), CDDS_PREPAINT);
+}
+
+TEST_F(Lists, EnsureVisibleScrollsAndDeleteKeepsMarkConsistent) {
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT, CString(), CRect(0, 0, 120, 80), nullptr, 1));
+  list.InsertColumn(0, CString(u"N"), LVCFMT_LEFT, 60);
+  for (int i = 0; i < 10; ++i) list.InsertItem(i, CString(u"x"));
+  EXPECT_EQ(list.GetCountPerPage(), 3);
+  list.EnsureVisible(7, FALSE);
+  EXPECT_EQ(list.GetTopIndex(), 5);
+  list.SetSelectionMark(4);
+  list.DeleteItem(1);
+  EXPECT_EQ(list.GetSelectionMark(), 3);
+  list.DeleteItem(3);
+  EXPECT_EQ(list.GetSelectionMark(), -1);
+  EXPECT_EQ(list.InsertItem(99, CString(u"end")), 8);
+}
+
+using Combos = UiTest;
+
+TEST_F(Combos, ClosedStepsOpenListChoosesBackCloses) {
+  tpl.items = {Item(ui::kComboBoxClass, 1017, 0, 0, 60, 67, CBS_DROPDOWNLIST)};
+  struct D : Dlg {
+    using Dlg::Dlg;
+    CComboBox m_combo;
+    CString m_strType = u"NUMBER";
+    void DoDataExchange(CDataExchange* pDX) override {
+      DDX_Control(pDX, 1017, m_combo);
+      DDX_CBString(pDX, 1017, m_strType);
+    }
+  } d(&tpl);
+  d.init = [](Dlg& base) {
+    auto& self = static_cast<D&>(base);
+    for (const char16_t* t : {u"TEXT", u"NUMBER", u"TRUE/FALSE", u"DATE"}) self.m_combo.AddString(CString(t));
+    self.UpdateData(FALSE);  // selects by text
+  };
+  dev.Then([&] {
+    EXPECT_EQ(d.m_combo.GetCurSel(), 1);
+    EXPECT_EQ(dev.Row(1), "◂NUMBER       ▸");
+    EXPECT_EQ(d.m_combo.GetDlgCtrlID(), 1017);
+  });
+  dev.Key(VK_RIGHT).Key(VK_LEFT).Key(VK_LEFT).Key(VK_LEFT);  // clamps at the first
+  dev.Key(VK_RETURN).Key(VK_DOWN).Key(VK_DOWN).Then([&] {
+    EXPECT_TRUE(d.m_combo.GetDroppedState());
+    EXPECT_EQ(dev.Row(4), " TRUE/FALSE");
+    EXPECT_EQ(dev.CellAt(1, 4).bg, ui::kHighlightColor);
+  });
+  dev.Key(VK_RETURN).Then([&] { EXPECT_EQ(d.m_combo.GetCurSel(), 2); });
+  dev.Key(VK_RETURN).Key(VK_DOWN).Key(VK_BACK).Then([&] {  // Back closes without a change, dialog stays
+    EXPECT_FALSE(d.m_combo.GetDroppedState());
+    EXPECT_EQ(d.m_combo.GetCurSel(), 2);
+  });
+  dev.Key(VK_BACK);  // closed: the dialog's cancel
+  EXPECT_EQ(d.DoModal(), IDCANCEL);
+  std::vector<std::pair<UINT, UINT>> notes;
+  for (auto c : d.commands)
+    if (c.first == 1017 && c.second != CBN_SETFOCUS && c.second != CBN_KILLFOCUS) notes.push_back(c);
+  std::vector<std::pair<UINT, UINT>> want = {{1017, CBN_SELCHANGE}, {1017, CBN_SELCHANGE}, {1017, CBN_SELCHANGE},
+                                             {1017, CBN_DROPDOWN},
+                                             {1017, CBN_SELCHANGE}, {1017, CBN_CLOSEUP},  {1017, CBN_DROPDOWN},
+                                             {1017, CBN_CLOSEUP}};
+  EXPECT_EQ(notes, want);
+}
+
+TEST_F(Combos, MessagesWithoutDialog) {
+  CComboBox combo;
+  ASSERT_TRUE(combo.Create(WS_VISIBLE | CBS_DROPDOWNLIST, CString(), CRect(0, 0, 60, 100), nullptr, 5));
+  EXPECT_EQ(combo.GetRectInParent().Height(), 20);  // one line closed
+  combo.AddString(CString(u"20"));
+  combo.AddString(CString(u"40"));
+  EXPECT_EQ(combo.SetCurSel(1), 1);
+  EXPECT_EQ(combo.GetWindowTextString(), CString(u"40"));
+  EXPECT_EQ(combo.SetCurSel(7), CB_ERR);
+  EXPECT_EQ(combo.GetCurSel(), -1);
+  EXPECT_EQ(combo.FindStringExact(-1, CString(u"40")), 1);
+}
+
+using Edits = UiTest;
+
+TEST_F(Edits, TypingBackspaceDigitsReadOnlyAndScrolling) {
+  CEdit edit;
+  ASSERT_TRUE(edit.Create(WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | ES_NUMBER, CString(), CRect(0, 0, 36, 20), nullptr, 7));
+  edit.SetFocus();
+  for (char16_t c : std::u16string(u"12a345678")) edit.SendMessage(WM_CHAR, c);
+  EXPECT_EQ(edit.GetWindowTextString(), CString(u"12345678"));  // 'a' refused
+  EXPECT_EQ(edit.GetScrollColumn(), 5);                         // 4 text cells, caret after the end
+  edit.SendMessage(WM_CHAR, 8);
+  EXPECT_EQ(edit.GetWindowTextString(), CString(u"1234567"));
+  edit.SendMessage(WM_KEYDOWN, VK_HOME);
+  EXPECT_EQ(edit.GetScrollColumn(), 0);
+  edit.SendMessage(WM_CHAR, 8);  // nothing before the caret
+  edit.SetSel(1, 3);
+  edit.SendMessage(WM_CHAR, '9');
+  EXPECT_EQ(edit.GetWindowTextString(), CString(u"194567"));
+  edit.SetReadOnly(TRUE);
+  edit.SendMessage(WM_CHAR, '1');
+  edit.SendMessage(WM_CHAR, 8);
+  EXPECT_EQ(edit.GetWindowTextString(), CString(u"194567"));
+}
+
+TEST_F(Edits, MultiLineWantsReturnAndKeepsArrowsInside) {
+  tpl.items = {Item(ui::kEditClass, 100, 0, 0, 60, 24, ES_MULTILINE | ES_WANTRETURN),
+               Item(ui::kEditClass, 101, 0, 32, 60, 12)};
+  Dlg dlg(&tpl);
+  dev.Type("ab").Key(VK_RETURN).Type("cd").Then([&] {
+    CWnd* edit = dlg.GetDlgItem(100);
+    EXPECT_EQ(edit->GetWindowTextString(), CString(u"ab\r\ncd"));
+    EXPECT_EQ(static_cast<CEdit*>(edit)->GetLineCount(), 2);
+    EXPECT_EQ(dev.Row(1), "ab");
+    EXPECT_EQ(dev.Row(2), "cd");
+  });
+  dev.Key(VK_UP).Then([&] { EXPECT_EQ(CWnd::GetFocus(), dlg.GetDlgItem(100)); });  // caret moved up a line
+  dev.Key(VK_UP).Then([&] { EXPECT_EQ(CWnd::GetFocus(), dlg.GetDlgItem(100)); });  // first line, first control
+  dev.Key(VK_DOWN).Key(VK_DOWN).Then([&] { EXPECT_EQ(CWnd::GetFocus(), dlg.GetDlgItem(101)); });
+  dev.Key(VK_RETURN);  // single-line: the action key
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+}
+
+using Buttons = UiTest;
+
+TEST_F(Buttons, SpaceTogglesCheckBoxAndNotifies) {
+  tpl.items = {Item(ui::kButtonClass, 300, 0, 0, 80, 8, BS_AUTOCHECKBOX, u"Case sensitive")};
+  Dlg dlg(&tpl);
+  dev.Key(VK_SPACE).Then([&] {
+    EXPECT_EQ(dlg.GetDlgItem(300)->SendMessage(BM_GETCHECK), static_cast<LRESULT>(BST_CHECKED));
+    EXPECT_EQ(dev.Row(1), "[x] Case sensitive");
+  });
+  dev.Key(VK_SPACE).Then([&] { EXPECT_EQ(dlg.GetDlgItem(300)->SendMessage(BM_GETCHECK), 0); });
+  dev.Key(VK_ESCAPE);
+  dlg.DoModal();
+  EXPECT_EQ(std::count(dlg.commands.begin(), dlg.commands.end(), std::make_pair(300u, BN_CLICKED)), 2);
+}
+
+}  // namespace
