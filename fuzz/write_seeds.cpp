@@ -1,0 +1,27 @@
+// Writes the seed inputs of both fuzzers: write_seeds READ_DIR MODIFY_DIR.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "fuzz/entries/fuzz_entries.h"
+
+namespace {
+
+bool WriteAll(const std::string& dir, const std::vector<std::vector<uint8_t>>& seeds) {
+  for (size_t i = 0; i < seeds.size(); ++i) {
+    std::ofstream out(dir + "/seed-" + std::to_string(i), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(seeds[i].data()), static_cast<std::streamsize>(seeds[i].size()));
+    if (!out) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: write_seeds READ_DIR MODIFY_DIR\n");
+    return 1;
+  }
+  return WriteAll(argv[1], quorva_fuzz::ReadSeeds()) && WriteAll(argv[2], quorva_fuzz::ModifySeeds()) ? 0 : 1;
+}
