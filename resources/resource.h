@@ -32,3 +32,37 @@ inline constexpr UINT IDR_MENU_NEW_PROFILE = 136;
 inline constexpr UINT IDC_EDIT_DATABASE_NAME = 1014;
 inline constexpr UINT ID_NEW_PROFILE_OK = 32796;
 inline constexpr UINT ID_NEW_PROFILE_CANCEL = 32795;
+
+// Preferences.
+inline constexpr UINT IDD_PREFERENCES = 118;
+inline constexpr UINT IDR_MENU_PREFERENCES = 145;
+inline constexpr UINT IDC_COMBO_DEFAULT_VIEW = 1027;
+inline constexpr UINT IDC_COMBO_DECIMAL_DIGITS = 1028;
+inline constexpr UINT IDC_COMBO_TEXT_HEIGHT = 1029;
+inline constexpr UINT IDC_COMBO_COLUMN_WIDTH = 1042;
+inline constexpr UINT ID_PREFERENCES_OK = 32810;
+inline constexpr UINT ID_PREFERENCES_CANCEL = 32811;
+
+// Design view.
+inline constexpr UINT IDD_DESIGN_VIEW = 112;
+inline constexpr UINT IDR_MENU_DESIGN_VIEW = 135;
+inline constexpr UINT IDC_LIST_FIELDS = 1015;
+inline constexpr UINT ID_DESIGN_VIEW_OK = 32794;
+
+// Field list.
+inline constexpr UINT IDD_FIELD_LIST = 111;
+inline constexpr UINT IDR_MENU_FIELD_LIST = 137;
+inline constexpr UINT IDC_LIST_COLUMNS = 1000;
+inline constexpr UINT ID_ADD_COLUMN = 32797;
+inline constexpr UINT ID_DELETE_COLUMN = 32798;
+inline constexpr UINT ID_MODIFY_COLUMN = 32799;
+inline constexpr UINT ID_FIELD_LIST_OK = 32800;
+inline constexpr UINT ID_FIELD_LIST_CANCEL = 32806;
+
+// Column definition.
+inline constexpr UINT IDD_COLUMN_INFO = 113;
+inline constexpr UINT IDR_MENU_COLUMN_INFO = 139;
+inline constexpr UINT IDC_EDIT_COLUMN_NAME = 1016;
+inline constexpr UINT IDC_COMBO_DATATYPE = 1017;
+inline constexpr UINT ID_COLUMN_INFO_OK = 32801;
+inline constexpr UINT ID_COLUMN_INFO_CANCEL = 32802;
