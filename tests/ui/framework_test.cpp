@@ -24,7 +24,9 @@ TEST(CellMapping, DialogUnitsAndPixelsMapToCells) {
     CRect got = ui::CellRect(c.px);
     EXPECT_EQ(got.Width(), c.cells.Width()) << c.px.left << "," << c.px.right;
     EXPECT_EQ(got.Height(), c.cells.Height());
-    if (!c.cells.IsRectEmpty()) EXPECT_EQ(got.TopLeft(), c.cells.TopLeft());
+    if (!c.cells.IsRectEmpty()) {
+      EXPECT_EQ(got.TopLeft(), c.cells.TopLeft());
+    }
   }
 }
 
