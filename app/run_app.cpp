@@ -1,0 +1,103 @@
+#include "app/run_app.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/quorva_app.h"
+#include "engine/rebuild_journal.h"
+#include "platform/core/device.h"
+#include "platform/core/registry.h"
+#include "platform/term/terminal_device.h"
+#include "platform/ui/desktop.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: quorva [--no-mouse] [--dpi N] [DOCUMENTS]\n"
+    "  DOCUMENTS   the folder the program calls \"\\My Documents\\\" (default: QUORVA_DOCUMENTS,\n"
+    "              else ~/Documents)\n"
+    "  --no-mouse  leave the mouse to the terminal, for copy and paste\n"
+    "  --dpi N     dots per inch the screens lay out for (default: QUORVA_DPI, else 96)\n"
+    "  quorva --help lists the subcommands that work on one file without the screens.\n";
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "quorva: %s\n%s", problem.c_str(), kUsage);
+  return 1;
+}
+
+// A dots-per-inch figure: digits only, 1 to 2400.
+std::optional<int> ParseDpi(const char* text) {
+  if (!text || !*text || std::strlen(text) > 4) return std::nullopt;
+  int value = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return std::nullopt;
+    value = value * 10 + (*p - '0');
+  }
+  if (value < 1 || value > 2400) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+int RunApp(int argc, char** argv) {
+  term::TerminalOptions options;
+  if (const char* env = std::getenv("QUORVA_DPI"); env && *env) {
+    auto dpi = ParseDpi(env);
+    if (!dpi) return Usage(std::string("QUORVA_DPI=") + env + " is not a number from 1 to 2400");
+    options.dpi = *dpi;
+  }
+  std::optional<std::string> documents;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && arg == "--no-mouse") {
+      options.mouse = false;
+    } else if (!optionsEnded && (arg == "--dpi" || arg.rfind("--dpi=", 0) == 0)) {
+      const char* value = arg == "--dpi" ? (i + 1 < argc ? argv[++i] : nullptr) : argv[i] + 6;
+      auto dpi = ParseDpi(value);
+      if (!dpi) return Usage("--dpi takes a number from 1 to 2400");
+      options.dpi = *dpi;
+    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      return Usage("unknown option \"" + arg + "\"");
+    } else if (documents) {
+      return Usage("one documents folder at most");
+    } else {
+      documents = arg;
+    }
+  }
+
+  platform::Device device = platform::Device::FromEnvironment(documents);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(device.DocumentsDir(), ec)) {
+    std::fprintf(stderr, "quorva: %s is not a folder; give the documents folder as an argument or in QUORVA_DOCUMENTS\n",
+                 device.DocumentsDir().c_str());
+    return 1;
+  }
+  // Absolute, so that the journal of a record change names the database wherever the program runs from.
+  std::filesystem::path folder = std::filesystem::absolute(device.DocumentsDir()).lexically_normal();
+  if (!folder.has_filename() && folder.has_parent_path() && folder != folder.root_path()) folder = folder.parent_path();
+  platform::Device absolute(folder.string(), device.RootDir());
+  platform::ScopedDevice deviceScope(absolute);
+  absolute.CreateRootDir();
+  platform::FileRegistry registry(platform::FileRegistry::DefaultPath());
+  platform::ScopedRegistry registryScope(registry);
+
+  // A record change that an earlier run left half done is finished first.
+  RecoverInterruptedRebuild();
+
+  std::string error;
+  std::unique_ptr<term::TerminalDevice> terminal = term::TerminalDevice::Open(options, &error);
+  if (!terminal) {
+    std::fprintf(stderr, "quorva: %s\n", error.c_str());
+    return 1;
+  }
+  ui::Desktop desktop(*terminal);
+  CQuorvaApp app;
+  return AfxWinMain(app);
+}
