@@ -27,7 +27,7 @@ class CliTest : public ::testing::Test {
  protected:
   Result Quorva(const std::vector<std::string>& args) {
     std::string cmd = "cd " + Quote(dir.path()) + " && XDG_STATE_HOME=" + Quote(dir / "state") + " " +
-                      Quote(std::getenv("QUORVA_BINARY"));
+                      Quote(QUORVA_BINARY_PATH);
     for (const std::string& a : args) cmd += " " + Quote(a);
     cmd += " 2>" + Quote(dir / "stderr");
     Result run;
