@@ -92,8 +92,10 @@ int Info(int argc, char** argv) {
   const PDBHeader& h = db.GetHeader();
   size_t nameLen = strnlen(reinterpret_cast<const char*>(h.name), sizeof h.name);
   CString name = CString::FromLatin1(std::string_view(reinterpret_cast<const char*>(h.name), nameLen));
-  std::printf("name\t%s\nrecords\t%u\nfields\t%u\nappinfo\t%u\n", name.ToUtf8().c_str(), db.GetRecordCount(),
-              db.m_nFieldCount, static_cast<unsigned>(h.appInfoID));
+  std::string head = "name\t";
+  AppendEscaped(head, name);
+  std::printf("%s\nrecords\t%u\nfields\t%u\nappinfo\t%u\n", head.c_str(), db.GetRecordCount(), db.m_nFieldCount,
+              static_cast<unsigned>(h.appInfoID));
   for (WORD f = 0; f < db.m_nFieldCount; ++f) {
     int type = db.GetFieldType(f);
     CString size = (type == PDB_TEXT || type == PDB_NUMERIC) ? CString::Format("%u", db.GetFieldSize(f))
