@@ -42,6 +42,8 @@ std::vector<Input> Inputs() {
   return inputs;
 }
 
+void PrintTo(const Input& input, std::ostream* os) { *os << input.target << "/" << input.name; }
+
 class FuzzReplay : public testing::TestWithParam<Input> {};
 
 TEST_P(FuzzReplay, HoldsEveryInvariant) {

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds a release build and measures, in one run, on a table of 64,001
+# records of six fields (TEXT, NUMBER, TRUE/FALSE, DATE, TIME, DATE/TIME):
+#   quorva dump FILE > /dev/null        against   sqlite3 DB 'select * from t'
+#   quorva add FILE ... (one record)    against   cp FILE copy
+# The append goes to a 64,000-record copy (a table holds at most 64,001
+# records, so the full one refuses it) and makes it 64,001; each run starts
+# from a fresh copy. Wall times over RUNS runs (default 10): median and best.
+#   bench/measure.sh [RUNS]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${1:-10}
+build="$root/build/bench"
+
+. "$root/scripts/deps.sh"
+quorva_need_packages "${QUORVA_BUILD_PACKAGES[@]}" libbenchmark-dev sqlite3 bc
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVA_BENCH=ON -DQUORVA_TESTS=OFF >&2
+fi
+cmake --build "$build" --target quorva make_bench_db engine_bench >&2
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorva-measure-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export XDG_STATE_HOME="$work/state"   # the rebuild's temporary file lands here
+quorva="$build/quorva"
+"$build/bench/make_bench_db" "$work/full.pdb" 64001
+"$build/bench/make_bench_db" "$work/almost.pdb" 64000
+
+# The same rows in sqlite, from Quorva's own dump, in six typed columns.
+"$quorva" dump "$work/full.pdb" > "$work/rows.tsv"
+sqlite3 "$work/full.db" <<SQL
+create table t(Title text, Price real, Read text, Bought text, At text, Stamp text);
+.mode tabs
+.import --skip 1 $work/rows.tsv t
+SQL
+rows=$(sqlite3 "$work/full.db" 'select count(*) from t')
+[ "$rows" = 64001 ] || { echo "sqlite holds $rows rows, not 64001" >&2; exit 1; }
+
+now() { date +%s%N; }
+# measure NAME PREPARE COMMAND: PREPARE runs untimed before every run.
+declare -a table
+measure() {
+  local name=$1 prepare=$2 command=$3 times=() start end
+  for ((i = 0; i < runs; i++)); do
+    eval "$prepare"
+    start=$(now)
+    eval "$command"
+    end=$(now)
+    times+=($(( (end - start) / 1000 )))
+  done
+  local sorted
+  sorted=$(printf '%s\n' "${times[@]}" | sort -n)
+  local best median
+  best=$(echo "$sorted" | head -1)
+  median=$(echo "$sorted" | sed -n "$(( (runs + 1) / 2 ))p")
+  table+=("$(printf '%-44s %10.1f %10.1f' "$name" "$(echo "$median / 1000" | bc -l)" "$(echo "$best / 1000" | bc -l)")")
+}
+
+added_ok() { [ "$("$quorva" info "$work/add.pdb" | awk -F'\t' '$1 == "records" {print $2}')" = 64001 ]; }
+
+measure "quorva dump (64,001 records) > /dev/null" ":" "\"$quorva\" dump \"$work/full.pdb\" > /dev/null"
+measure "sqlite3 'select * from t' > /dev/null" ":" "sqlite3 \"$work/full.db\" 'select * from t' > /dev/null"
+measure "quorva add (64,000 -> 64,001 records)" "cp \"$work/almost.pdb\" \"$work/add.pdb\"" \
+  "\"$quorva\" add \"$work/add.pdb\" 'Dune' 9.5 TRUE 2007-03-15 09:05 '2007-03-15 09:05:30'"
+added_ok || { echo "the add did not leave 64,001 records" >&2; exit 1; }
+measure "cp FILE copy" "rm -f \"$work/copy.pdb\"" "cp \"$work/full.pdb\" \"$work/copy.pdb\""
+
+echo
+echo "64,001 records, $(stat -c %s "$work/full.pdb") bytes; $runs runs each, wall time in ms"
+printf '%-44s %10s %10s\n' "operation" "median" "best"
+printf '%s\n' "${table[@]}"
