@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "engine/coding.h"
 #include "engine/rebuild_journal.h"
@@ -22,7 +24,11 @@ BOOL CPDBDatabase::OpenDatabase(const CString& path, UINT nOpenFlags, CFileExcep
   Seek(m_header.appInfoID, begin);
   WORD count = ReadWord();
   m_pFieldDefs = std::make_unique<PDBFieldDef[]>(count);
-  m_pFieldNames = std::make_unique<CString[]>(count);
+  m_pNameOfField = std::make_unique<WORD[]>(count);
+  // Fields whose definitions share an offset share one name, so a schema of
+  // 65,535 fields pointing at the same bytes costs one name, not 65,535.
+  std::map<DWORD, WORD> nameAt;
+  std::vector<CString> names;
   for (WORD f = 0; f < count; ++f) {
     Seek(static_cast<LONGLONG>(m_header.appInfoID) + 2 + 2 * f, begin);
     DWORD d = ReadWord();
@@ -30,10 +36,13 @@ BOOL CPDBDatabase::OpenDatabase(const CString& path, UINT nOpenFlags, CFileExcep
     m_pFieldDefs[f].type = ReadWord();
     m_pFieldDefs[f].size = ReadWord();
     m_pFieldDefs[f].scale = ReadWord();
-    // Names are at most 255 characters in this format; the bound also keeps a
-    // hostile schema from making 65,535 copies of one long run of bytes.
-    m_pFieldNames[f] = ReadTextLimitedRaw(kMaxFieldNameChars);
+    auto [it, added] = nameAt.emplace(d, static_cast<WORD>(names.size()));
+    // Names hold at most 255 characters in this format.
+    if (added) names.push_back(ReadTextLimitedRaw(kMaxFieldNameChars));
+    m_pNameOfField[f] = it->second;
   }
+  m_pFieldNames = std::make_unique<CString[]>(names.size());
+  std::move(names.begin(), names.end(), m_pFieldNames.get());
   m_nFieldCount = count;
   m_bHasSchema = TRUE;
   return m_bOpen;
@@ -43,6 +52,7 @@ void CPDBDatabase::CloseDatabase() {
   if (m_bOpen) Close();
   m_pFieldDefs.reset();
   m_pFieldNames.reset();
+  m_pNameOfField.reset();
   m_bOpen = FALSE;
   m_bHasSchema = FALSE;
   m_nFieldCount = 0;
@@ -62,7 +72,7 @@ WORD CPDBDatabase::GetFieldScale(WORD field) const {
   return field < m_nFieldCount ? m_pFieldDefs[field].scale : 0xFFFF;
 }
 CString CPDBDatabase::GetFieldName(WORD field) const {
-  return field < m_nFieldCount ? m_pFieldNames[field] : CString();
+  return field < m_nFieldCount ? m_pFieldNames[m_pNameOfField[field]] : CString();
 }
 
 DWORD CPDBDatabase::GetRecordOffset(WORD record) {

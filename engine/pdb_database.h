@@ -98,7 +98,8 @@ class CPDBDatabase : public CFile {
   BOOL m_bOpen = FALSE;
   BOOL m_bHasSchema = FALSE;
   PDBHeader m_header;
-  std::unique_ptr<CString[]> m_pFieldNames;
+  std::unique_ptr<CString[]> m_pFieldNames;  // distinct names
+  std::unique_ptr<WORD[]> m_pNameOfField;    // per field: its index into m_pFieldNames
   std::unique_ptr<PDBFieldDef[]> m_pFieldDefs;
   const int* m_pDecimalDigits = nullptr;
 };

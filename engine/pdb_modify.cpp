@@ -152,11 +152,12 @@ BOOL CPDBDatabase::AppendRecord(const BYTE* data, int n) {
 int CPDBDatabase::ModifyRecord(WORD r, const BYTE* data, int n) {
   const WORD N = m_header.numRecords;
   if (r >= N || n < 0) return -1;
+  const DWORD A = m_header.appInfoID;
   const DWORD L = static_cast<DWORD>(GetLength());
+  const DWORD O0 = GetRecordOffset(0);
   const DWORD Or = GetRecordOffset(r);
-  const DWORD firstRecordByte = std::max<DWORD>(m_header.appInfoID, kHeaderSize + kRecordEntrySize * N);
   // Never write over the header, the record list or the schema.
-  if (Or > L || Or < firstRecordByte) return -1;
+  if (A < kHeaderSize + kRecordEntrySize * N || O0 < A || Or < O0 || Or > L) return -1;
 
   if (r == N - 1) {
     if (ULONGLONG{Or} + static_cast<ULONGLONG>(n) > kMaxFileLength) return -1;

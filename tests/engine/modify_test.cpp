@@ -144,12 +144,13 @@ TEST_F(ModifyTest, LayoutsTheCopiesCannotFollowAreRefused) {
     DWORD value;
     bool appendRefused;
     int deleteRecord;  // refused with -1
-    int modifyRecord;  // refused with -1, or -1 to skip
+    int modifyRecord;  // refused with -1
   } cases[] = {
       {"record before the schema", pdb::kHeaderSize, 101, true, 1, 0},
       {"offsets going backwards", pdb::kHeaderSize + 8, 10, false, 1, 1},
       {"offset beyond the end", pdb::kHeaderSize + 16, 0x7FFFFFF0, false, 2, 2},
-      {"schema inside the record list", pdb::kAppInfoIdOffset, 80, true, 0, -1},
+      {"schema inside the record list", pdb::kAppInfoIdOffset, 80, true, 0, 1},
+      {"later record inside the schema", pdb::kHeaderSize + 16, 110, false, 2, 2},
   };
   for (const auto& c : cases) {
     Bytes file = Table(3).Build();
@@ -159,10 +160,8 @@ TEST_F(ModifyTest, LayoutsTheCopiesCannotFollowAreRefused) {
       EXPECT_FALSE(db.AppendRecord(kNew.data(), static_cast<int>(kNew.size()))) << c.what;
     }
     EXPECT_EQ(db.DeleteRecord(static_cast<WORD>(c.deleteRecord)), -1) << c.what;
-    if (c.modifyRecord >= 0) {
-      EXPECT_EQ(db.ModifyRecord(static_cast<WORD>(c.modifyRecord), kNew.data(), static_cast<int>(kNew.size())), -1)
-          << c.what;
-    }
+    EXPECT_EQ(db.ModifyRecord(static_cast<WORD>(c.modifyRecord), kNew.data(), static_cast<int>(kNew.size())), -1)
+        << c.what;
     EXPECT_EQ(FileBytes(), file) << c.what;
   }
 }
