@@ -1,0 +1,168 @@
+// The program as a user meets it: started in a tmux pane on a scratch
+// documents folder, driven by keys, read back from the pane.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string Binary() {
+  const char* env = std::getenv("QUORVA_BINARY");
+  return env && *env ? env : QUORVA_BINARY_PATH;
+}
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Output and exit status of a shell command.
+std::pair<std::string, int> Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return {out, -1};
+  std::array<char, 4096> buf;
+  while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+  int status = pclose(p);
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Shell("command -v tmux >/dev/null 2>&1").second != 0) GTEST_SKIP() << "tmux is not installed";
+    std::filesystem::create_directories(m_dir / "docs");
+    std::filesystem::create_directories(m_dir / "config");
+    std::filesystem::create_directories(m_dir / "state");
+    m_tmux = "tmux -S " + Quote(m_dir / "tmux") + " -f /dev/null";
+  }
+  void TearDown() override {
+    if (!m_tmux.empty()) Shell(m_tmux + " kill-server 2>/dev/null");
+  }
+
+  std::string Docs(const std::string& name = "") const { return m_dir / ("docs" + (name.empty() ? "" : "/" + name)); }
+  void Quorva(const std::string& args) {
+    auto [out, rc] = Shell(Quote(Binary()) + " " + args + " 2>&1");
+    ASSERT_EQ(rc, 0) << args << "\n" << out;
+  }
+
+  // Starts the program in an 80x24 pane; its exit status and the terminal's
+  // modes afterwards land in the scratch folder.
+  void Start() {
+    std::string env = "env -u NO_COLOR QUORVA_DOCUMENTS= XDG_CONFIG_HOME=" + Quote(m_dir / "config") +
+                      " XDG_STATE_HOME=" + Quote(m_dir / "state") + " TERM=xterm-256color";
+    std::string script = "stty -a > " + Quote(m_dir / "stty-before") + "; " + env + " " + Quote(Binary()) + " " +
+                         Quote(Docs()) + "; echo rc=$? > " + Quote(m_dir / "rc") + "; stty -a > " +
+                         Quote(m_dir / "stty-after") + "; echo ended; sleep 60";
+    Shell(m_tmux + " new-session -d -x 80 -y 24 " + Quote("sh -c " + Quote(script)));
+  }
+  std::string Screen() { return Shell(m_tmux + " capture-pane -p").first; }
+  void Keys(const std::string& keys) {
+    Shell(m_tmux + " send-keys " + keys);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  void Type(const std::string& text) { Keys("-l " + Quote(text)); }
+  bool WaitFor(const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      if (Screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // The program ended with status 0 and gave the terminal back as it found it.
+  void ExpectCleanExit() {
+    ASSERT_TRUE(WaitFor("ended")) << Screen();
+    EXPECT_EQ(ReadAll(m_dir / "rc"), "rc=0\n");
+    EXPECT_EQ(ReadAll(m_dir / "stty-after"), ReadAll(m_dir / "stty-before"));
+    EXPECT_EQ(Screen().find("Profile Name"), std::string::npos) << "the program's screen is gone";
+  }
+
+  TempDir m_dir;
+  std::string m_tmux;
+};
+
+TEST_F(EndToEnd, ListShowsTheDatabasesAndExitRestoresTheTerminal) {
+  Quorva("create " + Quote(Docs("Books.pdb")) + " Title:TEXT Year:NUMBER");
+  std::filesystem::create_directories(Docs("sub/deeper"));
+  Quorva("create " + Quote(Docs("sub/deeper/Stock.pdb")) + " Item:TEXT");
+  Start();
+  ASSERT_TRUE(WaitFor("Profile Name")) << Screen();
+  std::string screen = Screen();
+  EXPECT_NE(screen.find("\\My Documents\\Books.pdb"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\\My Documents\\sub\\deeper\\Stock.pdb"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("F1 Menu"), std::string::npos);
+  EXPECT_NE(screen.find("Exit F2"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(Docs("Quorva"))) << "the data folder is made at start";
+  Keys("F2");
+  ExpectCleanExit();
+}
+
+TEST_F(EndToEnd, NewDatabaseIsCreatedThroughTheScreens) {
+  Start();
+  ASSERT_TRUE(WaitFor("Profile Name")) << Screen();
+  Keys("1");
+  ASSERT_TRUE(WaitFor("Enter Table Name :")) << Screen();
+  Type("Garden");
+  Keys("F1");
+  ASSERT_TRUE(WaitFor("Field Type")) << Screen();
+  Keys("1");
+  ASSERT_TRUE(WaitFor("Column Name")) << Screen();
+  Type("Plant");
+  Keys("F1");
+  ASSERT_TRUE(WaitFor("Plant")) << Screen();
+  Keys("4");
+  ASSERT_TRUE(WaitFor("Do you want to create new Database now")) << Screen();
+  Keys("y");
+  ASSERT_TRUE(WaitFor("New Database created Successfully")) << Screen();
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("\\My Documents\\Garden.pdb")) << Screen();
+
+  auto [info, rc] = Shell(Quote(Binary()) + " info " + Quote(Docs("Garden.pdb")) + " 2>&1");
+  EXPECT_EQ(rc, 0) << info;
+  EXPECT_NE(info.find("Plant"), std::string::npos) << info;
+  EXPECT_NE(info.find("Garden"), std::string::npos) << info;
+  Keys("Escape");  // the Back key ends the program as Exit does
+  ExpectCleanExit();
+}
+
+TEST(EndToEndStart, RefusesWithoutATerminalAndOnBadOptions) {
+  TempDir dir;
+  struct {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {Quote(dir.path()) + " </dev/null", "terminal"},
+      {"--frobnicate " + Quote(dir.path()), "Usage: quorva [--no-mouse] [--dpi N] [DOCUMENTS]"},
+      {"--dpi 0 " + Quote(dir.path()), "--dpi"},
+      {"--dpi", "--dpi"},
+      {Quote(dir.path() + "/missing"), "is not a folder"},
+      {Quote(dir.path()) + " " + Quote(dir.path()), "one documents folder"},
+  };
+  for (const auto& c : cases) {
+    auto [out, rc] = Shell("env XDG_CONFIG_HOME=" + Quote(dir / "config") + " XDG_STATE_HOME=" + Quote(dir / "state") +
+                         " " + Quote(Binary()) + " " + c.args + " 2>&1 >/dev/null");
+    EXPECT_EQ(rc, 1) << c.args;
+    EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
+  }
+}
+
+}  // namespace
