@@ -61,7 +61,8 @@ class PosixHandle final : public FileHandle {
 class PosixFileSystem final : public FileSystem {
  public:
   std::unique_ptr<FileHandle> Open(const std::string& path, OpenMode mode, int* err) override {
-    int flags = O_CLOEXEC | (mode == OpenMode::kRead ? O_RDONLY : O_RDWR);
+    // O_NONBLOCK: opening a FIFO found in a folder scan must not wait for a writer.
+    int flags = O_CLOEXEC | O_NONBLOCK | (mode == OpenMode::kRead ? O_RDONLY : O_RDWR);
     if (mode == OpenMode::kCreateReadWrite) flags |= O_CREAT;
     int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0) {

@@ -2,6 +2,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 #include "list_fixture.h"
 #include "resources/resource.h"
 
@@ -65,6 +67,8 @@ TEST_F(ListScan, NameAndHeaderDecideWhatIsListed) {
   WriteBytes("empty.pdb", "");
   header.replace(60, 8, "ZNTHQRVB");
   WriteBytes("other-creator.pdb", header);
+  // Not a file: skipped, and no wait for a writer that never comes.
+  ASSERT_EQ(mkfifo(files.Documents("pipe.pdb").c_str(), 0600), 0);
 
   CQuorvaDlg dlg;
   dev.Then([&] {
