@@ -22,7 +22,8 @@ constexpr int kUsage = 1;
 constexpr int kNotDatabase = 2;
 
 constexpr char kUsageText[] =
-    "Usage: quorva [DOCUMENTS]            the interactive program on a documents folder\n"
+    "Usage: quorva [--no-mouse] [--dpi N] [DOCUMENTS]\n"
+    "                                     the interactive program on a documents folder\n"
     "       quorva info FILE              header and fields, TAB-separated\n"
     "       quorva dump [--digits N] FILE every record's display texts, TAB-separated\n"
     "       quorva create [--force] FILE NAME:TYPE...\n"
