@@ -111,7 +111,9 @@ BOOL CPreferences::OnInitDialog() {
   for (int height : kTextHeights) m_comboTextHeight.AddString(CString::Format("%d", height));
   m_comboTextHeight.SetCurSel(TextHeightEntry(app->m_nTextFieldHeight));
 
-  for (int entry = 0; entry < kColumnWidthCount; ++entry) m_comboColumnWidth.AddString(CString::Format("%d", (entry + 1) * 10));
+  for (int entry = 0; entry < kColumnWidthCount; ++entry) {
+    m_comboColumnWidth.AddString(CString::Format("%d", (entry + 1) * 10));
+  }
   m_comboColumnWidth.SetCurSel(ColumnWidthEntry(app->m_nColumnWidth));
   return TRUE;
 }

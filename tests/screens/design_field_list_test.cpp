@@ -248,7 +248,8 @@ TEST_F(ColumnDialog, StartsFromTheCallersValuesAndGivesThemBack) {
 TEST_F(ColumnDialog, BackDeletesInTheNameOnlyAndNeverCloses) {
   CColInfoDlg dlg;
   dlg.m_strColumnName = u"Qty";
-  dev.Key(VK_BACK).Then([&] { EXPECT_EQ(dlg.GetDlgItem(IDC_EDIT_COLUMN_NAME)->GetWindowTextString(), CString(u"Qt")); });
+  dev.Key(VK_BACK).Then(
+      [&] { EXPECT_EQ(dlg.GetDlgItem(IDC_EDIT_COLUMN_NAME)->GetWindowTextString(), CString(u"Qt")); });
   dev.Keys({VK_BACK, VK_ESCAPE, VK_BACK});  // the third finds the edit empty
   dev.Key(VK_DOWN).Key(VK_RIGHT).Key(VK_BACK);  // on the combo box: nothing
   dev.Then([&] {

@@ -18,7 +18,8 @@
 
 class ScreenTest : public ::testing::Test {
  protected:
-  explicit ScreenTest(int cols = 40, int rows = 16, int dpi = 96, platform::FileSystem& fs = platform::FileSystem::Posix())
+  explicit ScreenTest(int cols = 40, int rows = 16, int dpi = 96,
+                      platform::FileSystem& fs = platform::FileSystem::Posix())
       : files(fs), dev(cols, rows, dpi) {
     dev.SetOnDry([] { ADD_FAILURE() << "the key script ran dry inside a modal loop"; });
   }
