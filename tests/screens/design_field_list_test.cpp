@@ -8,6 +8,7 @@
 #include "engine/pdb_format.h"
 #include "resources/resource.h"
 #include "support/fault_file_system.h"
+#include "support/pdb_builder.h"
 
 namespace {
 
@@ -156,13 +157,22 @@ TEST_F(FieldList, CancelledColumnDialogChangesNoRow) {
 }
 
 TEST_F(FieldList, AnExistingDatabaseIsReplacedOnlyOnYes) {
-  { std::ofstream(StockPath()) << "old content"; }
+  testing_pdb::PdbBuilder old;
+  old.name = "Stock";
+  old.fields = {{PDB_TEXT, "Old", 10, 0}};
+  const Bytes oldBytes = old.Build();
+  std::ofstream(StockPath(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(oldBytes.data()), static_cast<std::streamsize>(oldBytes.size()));
+  // Left open by an earlier screen, without sharing.
+  ASSERT_TRUE(app.m_database.OpenDatabase(CString::FromUtf8(StockPath())));
+
   CFieldList dlg;
   dev.Then([&] { AddRow(dlg.m_listColumns, u"N", u"TRUE/FALSE"); });
   dev.Answer(IDYES).Answer(IDNO).Key('4');
   dev.Then([&] {
     EXPECT_TRUE(dlg.IsModalRunning());
-    EXPECT_EQ(ReadFile(StockPath()), Bytes({'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't'}));
+    EXPECT_EQ(ReadFile(StockPath()), oldBytes);
+    EXPECT_TRUE(app.m_database.IsOpen());
   });
   dev.Answer(IDYES).Answer(IDYES).Answer(IDOK).Key('4');
   EXPECT_EQ(dlg.DoModal(), IDOK);
