@@ -75,14 +75,25 @@ std::optional<long> RecordNumber(const char* text) {
 }
 
 void AppendEscaped(std::string& out, const CString& value) {
-  for (char c : value.ToUtf8()) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      default: out += c;
+  // One pass over the code units; only runs of non-ASCII go through UTF-8 encoding.
+  const std::u16string& s = value.str();
+  for (size_t i = 0; i < s.size();) {
+    char16_t c = s[i];
+    if (c >= 0x80) {
+      size_t end = i;
+      while (end < s.size() && s[end] >= 0x80) ++end;
+      out += CString(std::u16string_view(s).substr(i, end - i)).ToUtf8();
+      i = end;
+      continue;
     }
+    switch (c) {
+      case u'\\': out += "\\\\"; break;
+      case u'\t': out += "\\t"; break;
+      case u'\r': out += "\\r"; break;
+      case u'\n': out += "\\n"; break;
+      default: out += static_cast<char>(c);
+    }
+    ++i;
   }
 }
 
@@ -103,7 +114,8 @@ int Info(int argc, char** argv) {
                                                              : CDatatypeConversion::GetTypeSizeText(type);
     std::string line = "field\t";
     AppendEscaped(line, db.GetFieldName(f));
-    line += "\t" + CDatatypeConversion::GetTypeName(type).ToUtf8() + "\t" + size.ToUtf8() + "\n";
+    line.append("\t").append(CDatatypeConversion::GetTypeName(type).ToUtf8());
+    line.append("\t").append(size.ToUtf8()).append("\n");
     std::fputs(line.c_str(), stdout);
   }
   return kOk;

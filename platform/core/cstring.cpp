@@ -7,7 +7,12 @@
 CString CString::FromUtf8(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
-  size_t i = 0;
+  // Most text (numbers, dates, names) is ASCII: widen it without decoding.
+  size_t ascii = 0;
+  while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
+  out.assign(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(ascii));
+  if (ascii == s.size()) return CString(std::move(out));
+  size_t i = ascii;
   while (i < s.size()) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     char32_t cp = 0xFFFD;
