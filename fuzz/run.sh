@@ -22,7 +22,7 @@ mkdir -p "$build/seeds/read" "$build/seeds/modify"
 "$build/fuzz/write_seeds" "$build/seeds/read" "$build/seeds/modify"
 
 for t in "${targets[@]}"; do
-  mkdir -p "$build/work/$t" "$build/artifacts/$t"
+  mkdir -p "$build/work/$t" "$build/artifacts/$t" "$root/fuzz/corpus/$t"
   echo "== fuzz_$t for $seconds s" >&2
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/$t/" "$build/work/$t" "$build/seeds/$t" "$root/fuzz/corpus/$t"
