@@ -8,9 +8,7 @@ BOOL CColorListCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, L
   auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(lParam);
   *result = CDRF_DODEFAULT;
   switch (draw->nmcd.dwDrawStage) {
-    case CDDS_PREPAINT:
-      *result = CDRF_NOTIFYITEMDRAW;
-      break;
+    case CDDS_PREPAINT: *result = CDRF_NOTIFYITEMDRAW; break;
     case CDDS_ITEMPREPAINT: {
       int item = static_cast<int>(draw->nmcd.dwItemSpec);
       // Selected rows keep the selection colours the list draws over these.
@@ -18,8 +16,7 @@ BOOL CColorListCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, L
         draw->clrTextBk = (item % 2 == 1) ? kAlternateRowColor : RGB(255, 255, 255);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return TRUE;
 }

@@ -13,9 +13,9 @@
 #include "platform/core/file.h"
 #include "platform/core/folders.h"
 #include "platform/ui/desktop.h"
-#include "tools/preferences.h"
 #include "resources/app_resources.h"
 #include "resources/resource.h"
+#include "tools/preferences.h"
 
 namespace {
 

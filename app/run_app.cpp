@@ -75,7 +75,8 @@ int RunApp(int argc, char** argv) {
   platform::Device device = platform::Device::FromEnvironment(documents);
   std::error_code ec;
   if (!std::filesystem::is_directory(device.DocumentsDir(), ec)) {
-    std::fprintf(stderr, "quorva: %s is not a folder; give the documents folder as an argument or in QUORVA_DOCUMENTS\n",
+    std::fprintf(stderr,
+                 "quorva: %s is not a folder; give the documents folder as an argument or in QUORVA_DOCUMENTS\n",
                  device.DocumentsDir().c_str());
     return 1;
   }

@@ -13,8 +13,8 @@ using pdb::Bytes;
 
 namespace {
 
-const char* const kTitles[] = {"Dune", "The Left Hand of Darkness", "Neuromancer", "A Wizard of Earthsea",
-                               "Hyperion", "Foundation and Empire", "Solaris", "The Dispossessed"};
+const char* const kTitles[] = {"Dune",     "The Left Hand of Darkness", "Neuromancer", "A Wizard of Earthsea",
+                               "Hyperion", "Foundation and Empire",     "Solaris",     "The Dispossessed"};
 
 }  // namespace
 

@@ -17,9 +17,9 @@ class BenchFiles {
     static BenchFiles files;
     return files;
   }
-  std::string full;      // 64,001 records
-  std::string almost;    // 64,000 records: one more append fills it
-  std::string working;   // a copy of almost, remade before each append
+  std::string full;     // 64,001 records
+  std::string almost;   // 64,000 records: one more append fills it
+  std::string working;  // a copy of almost, remade before each append
 
  private:
   BenchFiles() {
@@ -41,7 +41,8 @@ void BM_FullDump(benchmark::State& state) {
     const WORD count = db.GetRecordCount();
     for (WORD r = 0; r < count; ++r) {
       DWORD offset = db.GetRecordOffset(r);
-      for (WORD f = 0; f < db.m_nFieldCount; ++f) chars += static_cast<size_t>(db.GetFieldText(offset, f, 2).GetLength());
+      for (WORD f = 0; f < db.m_nFieldCount; ++f)
+        chars += static_cast<size_t>(db.GetFieldText(offset, f, 2).GetLength());
     }
   }
   benchmark::DoNotOptimize(chars);

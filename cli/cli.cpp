@@ -170,15 +170,17 @@ int Create(int argc, char** argv) {
   const std::string file = argv[0];
   std::vector<DesignColumn> columns;
   for (int i = 1; i < argc; ++i) {
-    std::string spec = argv[i];
-    size_t colon = spec.rfind(':');
-    if (colon == std::string::npos) return Usage(("column \"" + spec + "\" is not NAME:TYPE").c_str());
-    CString type = CString::FromUtf8(spec.substr(colon + 1));
+    std::string column = argv[i];
+    size_t colon = column.rfind(':');
+    if (colon == std::string::npos) return Usage(("column \"" + column + "\" is not NAME:TYPE").c_str());
+    CString type = CString::FromUtf8(column.substr(colon + 1));
     type.MakeUpper();
     if (!DesignTypeDef(type)) {
-      return Usage(("unknown type \"" + spec.substr(colon + 1) + "\" (TEXT, NUMBER, TRUE/FALSE, DATE, TIME, DATE/TIME)").c_str());
+      return Usage(
+          ("unknown type \"" + column.substr(colon + 1) + "\" (TEXT, NUMBER, TRUE/FALSE, DATE, TIME, DATE/TIME)")
+              .c_str());
     }
-    columns.push_back({CString::FromUtf8(spec.substr(0, colon)), type});
+    columns.push_back({CString::FromUtf8(column.substr(0, colon)), type});
   }
   SchemaBlockResult schema = BuildSchemaBlock(columns);
   if (!schema.error.IsEmpty()) return Fail("quorva: " + schema.error.ToUtf8());
@@ -228,7 +230,8 @@ int Add(int argc, char** argv) {
   if (int rc = ReadValues(db, argc - 1, argv + 1, &values)) return rc;
   std::optional<std::vector<BYTE>> record = BuildRecord(db, values);
   if (!record) return Fail(CString(kRecordTooLargeMessage).ToUtf8());
-  if (db.GetRecordCount() > pdb::kMaxRecordsBeforeAppend) return Fail("quorva: the table holds as many records as it can");
+  if (db.GetRecordCount() > pdb::kMaxRecordsBeforeAppend)
+    return Fail("quorva: the table holds as many records as it can");
   if (!db.AppendRecord(record->data(), static_cast<int>(record->size()))) {
     return Fail("quorva: the record could not be added: the file's layout or the temporary file refused it");
   }

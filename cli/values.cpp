@@ -77,8 +77,7 @@ std::optional<FieldValue> ParseValue(WORD type, const std::string& utf8) {
       ++pos;
       if (!ParseTime(utf8, &pos, &value.time, true) || pos != utf8.size()) return std::nullopt;
       return value;
-    default:
-      return value;
+    default: return value;
   }
 }
 

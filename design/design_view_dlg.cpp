@@ -72,7 +72,7 @@ void CDesignViewDlg::FillFieldList() {
     m_listFields.SetItemText(field, 0, db.GetFieldName(field));
     m_listFields.SetItemText(field, 1, CDatatypeConversion::GetTypeName(type));
     const CString size = type == kTextType || type == kNumericType ? CString::Format("%u", db.GetFieldSize(field))
-                                                                    : CDatatypeConversion::GetTypeSizeText(type);
+                                                                   : CDatatypeConversion::GetTypeSizeText(type);
     m_listFields.SetItemText(field, 2, size);
   }
 }

@@ -15,8 +15,8 @@ struct DesignType {
 };
 
 constexpr DesignType kDesignTypes[] = {
-    {u"TEXT", {PDB_TEXT, 32765, 0}},     {u"NUMBER", {PDB_DOUBLE, 18, 18}}, {u"TRUE/FALSE", {PDB_BOOLEAN, 0, 0}},
-    {u"DATE", {PDB_DATE, 0, 0}},         {u"TIME", {PDB_TIME, 0, 0}},       {u"DATE/TIME", {PDB_TIMESTAMP, 0, 0}},
+    {u"TEXT", {PDB_TEXT, 32765, 0}}, {u"NUMBER", {PDB_DOUBLE, 18, 18}}, {u"TRUE/FALSE", {PDB_BOOLEAN, 0, 0}},
+    {u"DATE", {PDB_DATE, 0, 0}},     {u"TIME", {PDB_TIME, 0, 0}},       {u"DATE/TIME", {PDB_TIMESTAMP, 0, 0}},
 };
 
 }  // namespace

@@ -9,26 +9,26 @@
 
 namespace pdb {
 
-constexpr size_t kHeaderSize = 78;       // PDBHeader
-constexpr size_t kRecordEntrySize = 8;   // offset 4 + attributes 1 + uniqueID 3
-constexpr size_t kNameSize = 32;         // name field, NUL-terminated
+constexpr size_t kHeaderSize = 78;      // PDBHeader
+constexpr size_t kRecordEntrySize = 8;  // offset 4 + attributes 1 + uniqueID 3
+constexpr size_t kNameSize = 32;        // name field, NUL-terminated
 constexpr size_t kMaxNameChars = kNameSize - 1;
 
 // Header field offsets and widths.
-constexpr size_t kNameOffset = 0;           // 32 bytes
-constexpr size_t kAttributesOffset = 32;    // 2
-constexpr size_t kVersionOffset = 34;       // 2
-constexpr size_t kCreationDateOffset = 36;  // 4, seconds since 1904-01-01
-constexpr size_t kModificationDateOffset = 40;  // 4
-constexpr size_t kLastBackupDateOffset = 44;    // 4
+constexpr size_t kNameOffset = 0;                 // 32 bytes
+constexpr size_t kAttributesOffset = 32;          // 2
+constexpr size_t kVersionOffset = 34;             // 2
+constexpr size_t kCreationDateOffset = 36;        // 4, seconds since 1904-01-01
+constexpr size_t kModificationDateOffset = 40;    // 4
+constexpr size_t kLastBackupDateOffset = 44;      // 4
 constexpr size_t kModificationNumberOffset = 48;  // 4
-constexpr size_t kAppInfoIdOffset = 52;     // 4
-constexpr size_t kSortInfoIdOffset = 56;    // 4
-constexpr size_t kTypeOffset = 60;          // 4, "ZNTH"
-constexpr size_t kCreatorOffset = 64;       // 4, "QRVA"
-constexpr size_t kUniqueIdSeedOffset = 68;  // 4
-constexpr size_t kNextRecordListOffset = 72;  // 4
-constexpr size_t kNumRecordsOffset = 76;    // 2
+constexpr size_t kAppInfoIdOffset = 52;           // 4
+constexpr size_t kSortInfoIdOffset = 56;          // 4
+constexpr size_t kTypeOffset = 60;                // 4, "ZNTH"
+constexpr size_t kCreatorOffset = 64;             // 4, "QRVA"
+constexpr size_t kUniqueIdSeedOffset = 68;        // 4
+constexpr size_t kNextRecordListOffset = 72;      // 4
+constexpr size_t kNumRecordsOffset = 76;          // 2
 
 constexpr char kType[4] = {'Z', 'N', 'T', 'H'};
 constexpr char kCreator[4] = {'Q', 'R', 'V', 'A'};

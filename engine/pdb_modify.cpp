@@ -111,8 +111,7 @@ void CPDBDatabase::CommitRebuild(CFile& temp) {
 
 BOOL CPDBDatabase::WriteInPlace(DWORD at, const BYTE* data, int n, DWORD newLength) {
   if (!ResolvePendingRebuild()) return FALSE;
-  RebuildJournal journal{CanonicalHostPath(GetFilePath()), newLength, true, at,
-                         std::vector<BYTE>(data, data + n)};
+  RebuildJournal journal{CanonicalHostPath(GetFilePath()), newLength, true, at, std::vector<BYTE>(data, data + n)};
   Commit(journal, [&](bool* touched) { WritePatch(*this, at, data, static_cast<size_t>(n), newLength, touched); });
   return TRUE;
 }

@@ -12,9 +12,9 @@ struct TypeInfo {
 
 // Indexed by type code.
 constexpr TypeInfo kTypes[] = {
-    {u"", u""},           {u"TEXT", u""},    {u"DOUBLE", u"8"}, {u"FLOAT", u"4"},   {u"LONG", u"4"},
-    {u"SMALLINT", u"2"},  {u"TIMESTAMP", u"18"}, {u"TIME", u"2"}, {u"DATE", u"2"},  {u"CHAR", u"1"},
-    {u"BOOLEAN", u"1"},   {u"NUMERIC", u""}, {u"ULONG", u"4"},  {u"USHORT", u"2"},  {u"BYTE", u"1"},
+    {u"", u""},          {u"TEXT", u""},        {u"DOUBLE", u"8"}, {u"FLOAT", u"4"},  {u"LONG", u"4"},
+    {u"SMALLINT", u"2"}, {u"TIMESTAMP", u"18"}, {u"TIME", u"2"},   {u"DATE", u"2"},   {u"CHAR", u"1"},
+    {u"BOOLEAN", u"1"},  {u"NUMERIC", u""},     {u"ULONG", u"4"},  {u"USHORT", u"2"}, {u"BYTE", u"1"},
 };
 
 const TypeInfo* FindType(int code) {
@@ -112,12 +112,9 @@ CString CPDBDatabase::GetFieldText(DWORD recordOffset, WORD field, int nMode) {
       double v = ReadDouble();
       return ApplyDecimalDigits(CString::Format(v < 9999999 ? "%f" : "%e", v));
     }
-    case PDB_FLOAT:
-      return ApplyDecimalDigits(CString::Format("%f", static_cast<double>(ReadFloat())));
-    case PDB_LONG:
-      return CString::Format("%ld", static_cast<long>(ReadLong()));
-    case PDB_SMALLINT:
-      return CString::Format("%d", static_cast<int>(static_cast<int16_t>(ReadWord())));
+    case PDB_FLOAT: return ApplyDecimalDigits(CString::Format("%f", static_cast<double>(ReadFloat())));
+    case PDB_LONG: return CString::Format("%ld", static_cast<long>(ReadLong()));
+    case PDB_SMALLINT: return CString::Format("%d", static_cast<int>(static_cast<int16_t>(ReadWord())));
     case PDB_TIMESTAMP: {
       SYSTEMTIME st;
       ReadTimestamp(st);
@@ -142,13 +139,9 @@ CString CPDBDatabase::GetFieldText(DWORD recordOffset, WORD field, int nMode) {
       if (GetFieldType(field) == PDB_CHAR) return CString::Format("%d", static_cast<int>(static_cast<int8_t>(b)));
       return CString::Format("%u", static_cast<unsigned>(b));
     }
-    case PDB_NUMERIC:
-      return ReadText();
-    case PDB_ULONG:
-      return CString::Format("%u", static_cast<unsigned>(static_cast<DWORD>(ReadLong())));
-    case PDB_USHORT:
-      return CString::Format("%u", static_cast<unsigned>(ReadWord()));
-    default:
-      return CString();
+    case PDB_NUMERIC: return ReadText();
+    case PDB_ULONG: return CString::Format("%u", static_cast<unsigned>(static_cast<DWORD>(ReadLong())));
+    case PDB_USHORT: return CString::Format("%u", static_cast<unsigned>(ReadWord()));
+    default: return CString();
   }
 }

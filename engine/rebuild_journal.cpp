@@ -100,8 +100,8 @@ std::optional<RebuildJournal> ReadJournalFile() {
   std::optional<unsigned long> length = Number(Line(text, &pos)), offset = Number(Line(text, &pos)),
                                count = Number(Line(text, &pos));
   std::optional<std::string> database = Line(text, &pos);
-  if (magic != kMagic || !kind || (*kind != "copy" && *kind != "patch") || !length || !offset || !count ||
-      !database || *count > text.size() - pos) {
+  if (magic != kMagic || !kind || (*kind != "copy" && *kind != "patch") || !length || !offset || !count || !database ||
+      *count > text.size() - pos) {
     return std::nullopt;
   }
   const size_t bodyEnd = pos + *count;

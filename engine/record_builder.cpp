@@ -23,8 +23,7 @@ bool IsValid(const CPDBDatabase& db, WORD f, const FieldValue& value) {
   const int scale = db.GetFieldScale(f);
   constexpr long long kNoLowerBound = -(1LL << 62);
   switch (db.GetFieldType(f)) {
-    case PDB_TEXT:
-      return len <= size - scale;
+    case PDB_TEXT: return len <= size - scale;
     case PDB_NUMERIC: {
       int point = text.Find(u'.');
       return len <= size - scale && (point < 0 || len - point - 1 <= scale);
@@ -39,8 +38,7 @@ bool IsValid(const CPDBDatabase& db, WORD f, const FieldValue& value) {
       // The packed date holds the years 1904 to 2031 only.
       return value.time.wYear >= 1904 && value.time.wYear <= 2031 &&
              platform::IsValidCalendarDate(value.time.wYear, value.time.wMonth, value.time.wDay);
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -88,9 +86,7 @@ std::optional<std::vector<BYTE>> BuildRecord(const CPDBDatabase& db, const std::
     const FieldValue& value = values[f];
     switch (db.GetFieldType(f)) {
       case PDB_TEXT:
-      case PDB_NUMERIC:
-        PutText(record, value.text);
-        break;
+      case PDB_NUMERIC: PutText(record, value.text); break;
       case PDB_DOUBLE: {
         double d = platform::WcsToD(value.text);
         ULONGLONG bits;
@@ -106,17 +102,11 @@ std::optional<std::vector<BYTE>> BuildRecord(const CPDBDatabase& db, const std::
         break;
       }
       case PDB_LONG:
-      case PDB_ULONG:
-        PutDword(record, static_cast<DWORD>(ReadWholeNumber(value.text).value_or(0)));
-        break;
+      case PDB_ULONG: PutDword(record, static_cast<DWORD>(ReadWholeNumber(value.text).value_or(0))); break;
       case PDB_SMALLINT:
-      case PDB_USHORT:
-        PutWord(record, static_cast<WORD>(ReadWholeNumber(value.text).value_or(0)));
-        break;
+      case PDB_USHORT: PutWord(record, static_cast<WORD>(ReadWholeNumber(value.text).value_or(0))); break;
       case PDB_CHAR:
-      case PDB_BYTE:
-        record.push_back(static_cast<BYTE>(ReadWholeNumber(value.text).value_or(0)));
-        break;
+      case PDB_BYTE: record.push_back(static_cast<BYTE>(ReadWholeNumber(value.text).value_or(0))); break;
       case PDB_BOOLEAN:
         // Nothing chosen stores FALSE: a stray 255 would read back as TRUE.
         record.push_back(value.selection == 1 ? 1 : 0);
@@ -137,11 +127,8 @@ std::optional<std::vector<BYTE>> BuildRecord(const CPDBDatabase& db, const std::
         record.push_back(static_cast<BYTE>(value.time.wHour));
         record.push_back(static_cast<BYTE>(value.time.wMinute));
         break;
-      case PDB_DATE:
-        PutWord(record, EncodeDate(value.time));
-        break;
-      default:
-        break;  // an unknown type has no stored form
+      case PDB_DATE: PutWord(record, EncodeDate(value.time)); break;
+      default: break;  // an unknown type has no stored form
     }
   }
   return record;

@@ -26,8 +26,7 @@ bool ReadDword(HKEY key, const char16_t* name, int32_t& out) {
 }
 
 bool WriteDword(HKEY key, const char16_t* name, int32_t value) {
-  return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) ==
-         ERROR_SUCCESS;
+  return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) == ERROR_SUCCESS;
 }
 
 // The entries of the text-height and column-width lists.
@@ -72,10 +71,9 @@ BOOL SavePreferences(int defaultView, int decimalDigits, int textFieldHeight, in
                       &key, nullptr) != ERROR_SUCCESS) {
     return FALSE;
   }
-  const bool written = WriteDword(key, kDefaultViewValue, defaultView) &&
-                       WriteDword(key, kDecimalDigitsValue, decimalDigits) &&
-                       WriteDword(key, kColumnWidthValue, columnWidth) &&
-                       WriteDword(key, kTextFieldHeightValue, textFieldHeight);
+  const bool written =
+      WriteDword(key, kDefaultViewValue, defaultView) && WriteDword(key, kDecimalDigitsValue, decimalDigits) &&
+      WriteDword(key, kColumnWidthValue, columnWidth) && WriteDword(key, kTextFieldHeightValue, textFieldHeight);
   RegCloseKey(key);
   return written ? TRUE : FALSE;
 }

@@ -17,8 +17,8 @@ namespace quorva_fuzz {
   std::abort();
 }
 
-#define FUZZ_CHECK(cond)                                        \
-  do {                                                          \
+#define FUZZ_CHECK(cond)                                         \
+  do {                                                           \
     if (!(cond)) ::quorva_fuzz::Fail(#cond, __FILE__, __LINE__); \
   } while (0)
 

@@ -95,24 +95,24 @@ Bytes Text(const std::string& s) {
 Bytes Be(std::initializer_list<uint8_t> bytes) { return Bytes(bytes); }
 
 const std::vector<Field> kEveryType = {
-    {1, 32765, 0, "Text"},  {2, 18, 18, "Double"}, {3, 0, 0, "Float"},  {4, 0, 0, "Long"},   {5, 0, 0, "Smallint"},
-    {6, 0, 0, "Stamp"},     {7, 0, 0, "Time"},     {8, 0, 0, "Date"},   {9, 0, 0, "Char"},   {10, 0, 0, "Boolean"},
+    {1, 32765, 0, "Text"},  {2, 18, 18, "Double"}, {3, 0, 0, "Float"},   {4, 0, 0, "Long"},  {5, 0, 0, "Smallint"},
+    {6, 0, 0, "Stamp"},     {7, 0, 0, "Time"},     {8, 0, 0, "Date"},    {9, 0, 0, "Char"},  {10, 0, 0, "Boolean"},
     {11, 10, 2, "Numeric"}, {12, 0, 0, "Ulong"},   {13, 0, 0, "Ushort"}, {14, 0, 0, "Byte"},
 };
 
 Bytes EveryTypeRecord(const std::string& text, uint8_t fill) {
-  return Record({Text(text), Be({0x3F, 0xF8, 0, 0, 0, 0, 0, fill}), Be({0x3F, 0xC0, 0, fill}), Be({0xFF, 0xFF, 0xFF, fill}),
-                 Be({0xFF, fill}), Be({0x07, 0xD7, 0, 3, 0, 15, 0, 9, 0, 5, 0, 0, 0, 0, 0, fill}), Be({9, 5}),
-                 Be({0xCE, 0x6F}), Be({fill}), Be({fill}), Text("12.3456"), Be({0xFF, 0xFF, 0xFF, 0xFF}),
-                 Be({0xFF, fill}), Be({fill})});
+  return Record({Text(text), Be({0x3F, 0xF8, 0, 0, 0, 0, 0, fill}), Be({0x3F, 0xC0, 0, fill}),
+                 Be({0xFF, 0xFF, 0xFF, fill}), Be({0xFF, fill}),
+                 Be({0x07, 0xD7, 0, 3, 0, 15, 0, 9, 0, 5, 0, 0, 0, 0, 0, fill}), Be({9, 5}), Be({0xCE, 0x6F}),
+                 Be({fill}), Be({fill}), Text("12.3456"), Be({0xFF, 0xFF, 0xFF, 0xFF}), Be({0xFF, fill}), Be({fill})});
 }
 
 std::vector<Bytes> Databases() {
   const std::vector<Field> design = {{1, 32765, 0, "Title"}, {2, 18, 18, "Price"}, {10, 0, 0, "Read"},
-                                     {8, 0, 0, "Bought"},    {7, 0, 0, "At"},       {6, 0, 0, "Stamp"}};
-  const Bytes designRecord = Record({Text("Dune\nHerbert"), Be({0x41, 0x63, 0x12, 0xCF, 0xF0, 0, 0, 0}), Be({1}),
-                                     Be({0xCE, 0x6F}), Be({13, 7}),
-                                     Be({0x07, 0xD7, 0, 3, 0, 15, 0, 9, 0, 5, 0, 0, 0, 0, 0, 0})});
+                                     {8, 0, 0, "Bought"},    {7, 0, 0, "At"},      {6, 0, 0, "Stamp"}};
+  const Bytes designRecord =
+      Record({Text("Dune\nHerbert"), Be({0x41, 0x63, 0x12, 0xCF, 0xF0, 0, 0, 0}), Be({1}), Be({0xCE, 0x6F}),
+              Be({13, 7}), Be({0x07, 0xD7, 0, 3, 0, 15, 0, 9, 0, 5, 0, 0, 0, 0, 0, 0})});
   return {
       File("Every", kEveryType,
            {EveryTypeRecord("two\nlines", 0), EveryTypeRecord(std::string(60, 'x'), 0xFF), EveryTypeRecord("", 2)}),

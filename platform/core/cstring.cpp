@@ -34,10 +34,16 @@ CString CString::FromUtf8(std::string_view s) {
         bool ok = true;
         for (size_t k = 1; k < len; ++k) {
           unsigned char cc = static_cast<unsigned char>(s[i + k]);
-          if ((cc >> 6) != 0x2) { ok = false; break; }
+          if ((cc >> 6) != 0x2) {
+            ok = false;
+            break;
+          }
           v = (v << 6) | (cc & 0x3F);
         }
-        if (ok && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) cp = v; else len = 1;
+        if (ok && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF))
+          cp = v;
+        else
+          len = 1;
       }
     }
     if (cp >= 0x10000) {
@@ -115,7 +121,9 @@ CString CString::Format(const char* fmt, ...) {
   return s;
 }
 
-static size_t Clamp(int v, size_t hi) { return v < 0 ? 0 : (static_cast<size_t>(v) > hi ? hi : static_cast<size_t>(v)); }
+static size_t Clamp(int v, size_t hi) {
+  return v < 0 ? 0 : (static_cast<size_t>(v) > hi ? hi : static_cast<size_t>(v));
+}
 
 CString CString::Left(int n) const { return CString(m_str.substr(0, Clamp(n, m_str.size()))); }
 CString CString::Right(int n) const {

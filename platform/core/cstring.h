@@ -62,10 +62,22 @@ class CString {
   int Compare(const CString& o) const { return m_str.compare(o.m_str) < 0 ? -1 : (m_str == o.m_str ? 0 : 1); }
   int CompareNoCase(const CString& o) const;
 
-  CString& operator+=(const CString& o) { m_str += o.m_str; return *this; }
-  CString& operator+=(char16_t ch) { m_str += ch; return *this; }
-  friend CString operator+(CString a, const CString& b) { a += b; return a; }
-  friend CString operator+(CString a, char16_t b) { a += b; return a; }
+  CString& operator+=(const CString& o) {
+    m_str += o.m_str;
+    return *this;
+  }
+  CString& operator+=(char16_t ch) {
+    m_str += ch;
+    return *this;
+  }
+  friend CString operator+(CString a, const CString& b) {
+    a += b;
+    return a;
+  }
+  friend CString operator+(CString a, char16_t b) {
+    a += b;
+    return a;
+  }
   friend CString operator+(const char16_t* a, const CString& b) { return CString(a) + b; }
   friend bool operator==(const CString& a, const CString& b) { return a.m_str == b.m_str; }
   friend bool operator==(const CString& a, const char16_t* b) { return a.m_str == (b ? b : u""); }

@@ -89,7 +89,9 @@ CString VariantDateToText(DATE d) {
   // The C locale (C.UTF-8 included) has no national date form of its own.
   bool iso = !locale || std::strcmp(locale, "C") == 0 || std::strncmp(locale, "C.", 2) == 0 ||
              std::strcmp(locale, "POSIX") == 0;
-  const char* fmt = noDate ? (iso ? "%H:%M:%S" : "%X") : noTime ? (iso ? "%Y-%m-%d" : "%x") : (iso ? "%Y-%m-%d %H:%M:%S" : "%x %X");
+  const char* fmt = noDate   ? (iso ? "%H:%M:%S" : "%X")
+                    : noTime ? (iso ? "%Y-%m-%d" : "%x")
+                             : (iso ? "%Y-%m-%d %H:%M:%S" : "%x %X");
   std::tm tm{};
   tm.tm_year = st.wYear - 1900;
   tm.tm_mon = st.wMonth - 1;

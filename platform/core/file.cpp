@@ -39,9 +39,9 @@ BOOL CFile::Open(const CString& path, UINT flags, CFileException* pError) {
   std::optional<std::string> host = device.HostPath(path);
   int err = EINVAL;
   if (host) {
-    platform::OpenMode mode = (flags & modeCreate)                          ? platform::OpenMode::kCreateReadWrite
+    platform::OpenMode mode = (flags & modeCreate)                         ? platform::OpenMode::kCreateReadWrite
                               : (flags & (modeWrite | modeReadWrite)) != 0 ? platform::OpenMode::kReadWrite
-                                                                             : platform::OpenMode::kRead;
+                                                                           : platform::OpenMode::kRead;
     m_handle = device.Fs().Open(*host, mode, &err);
   }
   if (!m_handle) {
@@ -70,7 +70,9 @@ void CFile::DropBuffers() {
 
 ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
   if (!m_handle) Throw(EBADF);
-  LONGLONG base = from == begin ? 0 : from == current ? static_cast<LONGLONG>(m_pos) : static_cast<LONGLONG>(GetLength());
+  LONGLONG base = from == begin     ? 0
+                  : from == current ? static_cast<LONGLONG>(m_pos)
+                                    : static_cast<LONGLONG>(GetLength());
   LONGLONG target = base + offset;
   if (target < 0) Throw(EINVAL);
   m_pos = static_cast<uint64_t>(target);

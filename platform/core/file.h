@@ -13,7 +13,17 @@
 
 class CFileException : public std::exception {
  public:
-  enum Cause { none = 0, genericException, fileNotFound, badPath, accessDenied, sharingViolation, diskFull, endOfFile, invalidFile };
+  enum Cause {
+    none = 0,
+    genericException,
+    fileNotFound,
+    badPath,
+    accessDenied,
+    sharingViolation,
+    diskFull,
+    endOfFile,
+    invalidFile
+  };
 
   CFileException() = default;
   CFileException(int cause, int osError, CString fileName);

@@ -169,7 +169,8 @@ HANDLE FindFirstFileW(LPCWSTR path, LPWIN32_FIND_DATAW data) {
   // "*.*" has always meant every entry, dotted or not.
   if (last != "*.*" && last != "*") state->pattern = FoldAll(CString::FromUtf8(last).str());
   state->dir.reset(::opendir(folder.c_str()));
-  if (!state->dir) return Fail(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : platform::ErrorFromErrno(errno));
+  if (!state->dir)
+    return Fail(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : platform::ErrorFromErrno(errno));
   if (!Next(*state, data)) return Fail(ERROR_FILE_NOT_FOUND);
   return Table().Add(std::move(state));
 }

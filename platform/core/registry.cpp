@@ -123,7 +123,8 @@ class Parser {
     std::uint32_t v = 0;
     while (m_pos < m_s.size() && m_pos - start < maxDigits && std::isxdigit(static_cast<unsigned char>(m_s[m_pos]))) {
       char c = m_s[m_pos++];
-      v = v * 16 + static_cast<std::uint32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
+      v = v * 16 +
+          static_cast<std::uint32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
     }
     if (m_pos == start) return std::nullopt;
     return v;
@@ -257,7 +258,7 @@ std::optional<RegistryTree> RegistryTree::FromText(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   RegistryTree tree;
   bool sawHeader = false;
-  bool inSection = false;    // a section has begun
+  bool inSection = false;             // a section has begun
   std::optional<std::u16string> key;  // the current key, or none while skipping a section
   size_t pos = 0;
   while (pos < text.size()) {

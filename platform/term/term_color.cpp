@@ -1,8 +1,9 @@
 #include "platform/term/term_color.h"
 
+#include <strings.h>
+
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 namespace term {
 namespace {
@@ -52,9 +53,9 @@ int Nearest256(COLORREF rgb) {
 
 int NearestAnsi(COLORREF rgb, int count) {
   static constexpr int kPalette[16][3] = {
-      {0, 0, 0},       {205, 0, 0},   {0, 205, 0},   {205, 205, 0},   {0, 0, 238},     {205, 0, 205},
-      {0, 205, 205},   {229, 229, 229}, {127, 127, 127}, {255, 0, 0},   {0, 255, 0},     {255, 255, 0},
-      {92, 92, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+      {0, 0, 0},     {205, 0, 0},     {0, 205, 0},     {205, 205, 0},   {0, 0, 238}, {205, 0, 205},
+      {0, 205, 205}, {229, 229, 229}, {127, 127, 127}, {255, 0, 0},     {0, 255, 0}, {255, 255, 0},
+      {92, 92, 255}, {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
   };
   int r = GetRValue(rgb), g = GetGValue(rgb), b = GetBValue(rgb);
   int best = 0;

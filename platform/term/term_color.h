@@ -17,8 +17,8 @@ enum class ColorMode {
 struct TerminalTraits {
   const char* noColor = nullptr;  // $NO_COLOR
   bool hasColors = false;
-  int colors = 0;                 // colours the terminal description offers
-  bool rgb = false;               // its RGB capability: colour numbers are RGB values
+  int colors = 0;    // colours the terminal description offers
+  bool rgb = false;  // its RGB capability: colour numbers are RGB values
 };
 
 ColorMode ChooseColorMode(const TerminalTraits& traits);

@@ -94,7 +94,8 @@ std::string DirectVariant(const char* termName) {
 bool HasDirectColor() { return tigetflag(const_cast<char*>("RGB")) > 0 || COLORS >= (1 << 24); }
 
 std::optional<TermKey> KeyFromCurses(int code) {
-  if (code >= KEY_F(1) && code <= KEY_F(12)) return static_cast<TermKey>(static_cast<int>(TermKey::kF1) + code - KEY_F(1));
+  if (code >= KEY_F(1) && code <= KEY_F(12))
+    return static_cast<TermKey>(static_cast<int>(TermKey::kF1) + code - KEY_F(1));
   switch (code) {
     case KEY_UP: return TermKey::kUp;
     case KEY_DOWN: return TermKey::kDown;

@@ -12,7 +12,8 @@ LRESULT CButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CButton::Click() {
-  if ((m_dwStyle & BS_TYPEMASK) == BS_AUTOCHECKBOX) SendMessage(BM_SETCHECK, m_nCheck == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+  if ((m_dwStyle & BS_TYPEMASK) == BS_AUTOCHECKBOX)
+    SendMessage(BM_SETCHECK, m_nCheck == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
   NotifyParentCommand(BN_CLICKED);
 }
 

@@ -60,8 +60,10 @@ LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case CB_DELETESTRING:
       if (index < 0 || index >= GetCount()) return CB_ERR;
       m_items.erase(m_items.begin() + index);
-      if (m_nCurSel == index) m_nCurSel = -1;
-      else if (m_nCurSel > index) --m_nCurSel;
+      if (m_nCurSel == index)
+        m_nCurSel = -1;
+      else if (m_nCurSel > index)
+        --m_nCurSel;
       Invalidate();
       return GetCount();
     case CB_RESETCONTENT:
@@ -96,8 +98,10 @@ LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return found;
     }
     case CB_SHOWDROPDOWN:
-      if (wParam) Open();
-      else Close(false);
+      if (wParam)
+        Open();
+      else
+        Close(false);
       return TRUE;
     case CB_GETDROPPEDSTATE: return m_bDropped;
     case WM_GETTEXTLENGTH: return m_nCurSel >= 0 ? m_items[static_cast<size_t>(m_nCurSel)].GetLength() : 0;
@@ -133,9 +137,12 @@ void CComboBox::Close(bool choose) {
 void CComboBox::OnKeyDown(UINT vk, UINT, UINT) {
   int n = GetCount();
   if (!m_bDropped) {
-    if (vk == VK_LEFT && m_nCurSel > 0) Select(m_nCurSel - 1, true);
-    else if (vk == VK_RIGHT && m_nCurSel + 1 < n) Select(m_nCurSel + 1, true);
-    else if (vk == VK_RETURN) Open();
+    if (vk == VK_LEFT && m_nCurSel > 0)
+      Select(m_nCurSel - 1, true);
+    else if (vk == VK_RIGHT && m_nCurSel + 1 < n)
+      Select(m_nCurSel + 1, true);
+    else if (vk == VK_RETURN)
+      Open();
     return;
   }
   switch (vk) {

@@ -16,7 +16,8 @@ class CComboBox : public CWnd {
     return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.GetString())));
   }
   int InsertString(int index, const CString& text) {
-    return static_cast<int>(SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.GetString())));
+    return static_cast<int>(
+        SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.GetString())));
   }
   int DeleteString(UINT index) { return static_cast<int>(SendMessage(CB_DELETESTRING, index)); }
   void ResetContent() { SendMessage(CB_RESETCONTENT); }
@@ -28,7 +29,8 @@ class CComboBox : public CWnd {
   }
   int FindStringExact(int start, const CString& text) const;
   int SelectString(int start, const CString& text) {
-    return static_cast<int>(SendMessage(CB_SELECTSTRING, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(text.GetString())));
+    return static_cast<int>(
+        SendMessage(CB_SELECTSTRING, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(text.GetString())));
   }
   void ShowDropDown(BOOL show = TRUE) { SendMessage(CB_SHOWDROPDOWN, show); }
   BOOL GetDroppedState() const { return m_bDropped; }

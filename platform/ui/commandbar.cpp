@@ -63,7 +63,8 @@ class PopupMenuWnd : public CWnd {
     for (int row = 0; row < visible && m_top + row < static_cast<int>(m_items.size()); ++row) {
       int i = m_top + row;
       const auto& item = m_items[static_cast<size_t>(i)];
-      CRect line(ui::kCellWidth, (row + 1) * ui::kCellHeight, client.right - ui::kCellWidth, (row + 2) * ui::kCellHeight);
+      CRect line(ui::kCellWidth, (row + 1) * ui::kCellHeight, client.right - ui::kCellWidth,
+                 (row + 2) * ui::kCellHeight);
       if (item.separator) {
         dc.DrawText(CString(u'─', line.Width() / ui::kCellWidth), line, DT_LEFT | DT_SINGLELINE);
         continue;

@@ -215,8 +215,10 @@ int CDC::DrawText(const CString& text, CRect& rect, UINT format) {
       width = LineCells(line);
     }
     int x = cells.left;
-    if (format & DT_CENTER) x = cells.left + (cells.Width() - width) / 2;
-    else if (format & DT_RIGHT) x = cells.right - width;
+    if (format & DT_CENTER)
+      x = cells.left + (cells.Width() - width) / 2;
+    else if (format & DT_RIGHT)
+      x = cells.right - width;
     if (x < cells.left && !(format & (DT_CENTER | DT_RIGHT))) x = cells.left;
     for (char32_t c : line) {
       int w = ui::CharCells(c);

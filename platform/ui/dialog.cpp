@@ -1,8 +1,8 @@
 #include "platform/ui/dialog.h"
 
 #include "platform/ui/button.h"
-#include "platform/ui/commandbar.h"
 #include "platform/ui/combobox.h"
+#include "platform/ui/commandbar.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/listctrl.h"
@@ -38,8 +38,10 @@ void DDX_Text(CDataExchange* pDX, int id, CString& value) {
   if (pDX->m_pBindings) return;
   CWnd* control = pDX->m_pDlgWnd->GetDlgItem(id);
   if (!control) return;
-  if (pDX->m_bSaveAndValidate) control->GetWindowText(value);
-  else control->SetWindowText(value);
+  if (pDX->m_bSaveAndValidate)
+    control->GetWindowText(value);
+  else
+    control->SetWindowText(value);
 }
 
 void DDX_CBString(CDataExchange* pDX, int id, CString& value) {
@@ -151,8 +153,10 @@ BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
 static void CollectFocusable(CWnd* wnd, std::vector<CWnd*>& out) {
   for (CWnd* child : wnd->Children()) {
     if (!child->IsWindowVisible()) continue;
-    if (child->IsFocusable()) out.push_back(child);
-    else CollectFocusable(child, out);
+    if (child->IsFocusable())
+      out.push_back(child);
+    else
+      CollectFocusable(child, out);
   }
 }
 

@@ -38,8 +38,10 @@ CRect CEdit::TextCells() const {
   GetWindowRect(&screen);
   CRect cells = ui::CellRect(screen);
   if (m_dwStyle & WS_BORDER) {
-    if (cells.Height() >= 3) cells.DeflateRect(1, 1);
-    else cells.DeflateRect(1, 0);
+    if (cells.Height() >= 3)
+      cells.DeflateRect(1, 1);
+    else
+      cells.DeflateRect(1, 0);
   }
   if (cells.IsRectEmpty()) cells = CRect(cells.left, cells.top, cells.left, cells.top);
   return cells;
@@ -119,9 +121,7 @@ LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case EM_SETSEL: SetSel(static_cast<int>(static_cast<LPARAM>(wParam)), static_cast<int>(lParam)); return 0;
     case EM_REPLACESEL: Insert(CString(reinterpret_cast<const char16_t*>(lParam))); return 0;
-    case EM_SETREADONLY:
-      ModifyStyle(wParam ? 0 : ES_READONLY, wParam ? ES_READONLY : 0);
-      return TRUE;
+    case EM_SETREADONLY: ModifyStyle(wParam ? 0 : ES_READONLY, wParam ? ES_READONLY : 0); return TRUE;
     case EM_LIMITTEXT: m_nLimit = static_cast<int>(wParam); return 0;
     case EM_GETLINECOUNT: return static_cast<LRESULT>(Lines().size());
     default: return CWnd::WindowProc(message, wParam, lParam);
@@ -145,8 +145,16 @@ void CEdit::OnKeyDown(UINT vk, UINT, UINT) {
   int line = LineOf(m_nCaret);
   int col = m_nCaret - lines[static_cast<size_t>(line)].first;
   switch (vk) {
-    case VK_LEFT: MoveCaret(m_nCaret - 1 - (m_nCaret >= 2 && m_strText[m_nCaret - 1] == u'\n' && m_strText[m_nCaret - 2] == u'\r'), shift); break;
-    case VK_RIGHT: MoveCaret(m_nCaret + 1 + (m_nCaret + 1 < m_strText.GetLength() && m_strText[m_nCaret] == u'\r' && m_strText[m_nCaret + 1] == u'\n'), shift); break;
+    case VK_LEFT:
+      MoveCaret(m_nCaret - 1 - (m_nCaret >= 2 && m_strText[m_nCaret - 1] == u'\n' && m_strText[m_nCaret - 2] == u'\r'),
+                shift);
+      break;
+    case VK_RIGHT:
+      MoveCaret(m_nCaret + 1 +
+                    (m_nCaret + 1 < m_strText.GetLength() && m_strText[m_nCaret] == u'\r' &&
+                     m_strText[m_nCaret + 1] == u'\n'),
+                shift);
+      break;
     case VK_HOME: MoveCaret(lines[static_cast<size_t>(line)].first, shift); break;
     case VK_END: MoveCaret(lines[static_cast<size_t>(line)].second, shift); break;
     case VK_UP:
@@ -238,8 +246,10 @@ void CEdit::OnPaint(CDC& dc) {
     int length = line.second - line.first;
     int shift = 0;
     if (!IsMultiLine() && length < area.Width()) {
-      if (align == ES_RIGHT) shift = area.Width() - length;
-      else if (align == ES_CENTER) shift = (area.Width() - length) / 2;
+      if (align == ES_RIGHT)
+        shift = area.Width() - length;
+      else if (align == ES_CENTER)
+        shift = (area.Width() - length) / 2;
     }
     for (int col = 0; col < area.Width(); ++col) {
       int pos = line.first + m_nScroll + col - shift;

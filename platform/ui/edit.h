@@ -13,7 +13,9 @@
 
 class CEdit : public CWnd {
  public:
-  void GetSel(int& start, int& end) const { start = std::min(m_nAnchor, m_nCaret), end = std::max(m_nAnchor, m_nCaret); }
+  void GetSel(int& start, int& end) const {
+    start = std::min(m_nAnchor, m_nCaret), end = std::max(m_nAnchor, m_nCaret);
+  }
   // end -1: to the end of the text; start -1: no selection (caret kept).
   void SetSel(int start, int end, BOOL noScroll = FALSE);
   void ReplaceSel(const CString& text, BOOL canUndo = FALSE);

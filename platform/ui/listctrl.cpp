@@ -51,8 +51,10 @@ int CListCtrl::InsertItem(int item, const CString& text) {
 BOOL CListCtrl::DeleteItem(int item) {
   if (item < 0 || item >= GetItemCount()) return FALSE;
   m_items.erase(m_items.begin() + item);
-  if (m_nSelectionMark == item) m_nSelectionMark = -1;
-  else if (m_nSelectionMark > item) --m_nSelectionMark;
+  if (m_nSelectionMark == item)
+    m_nSelectionMark = -1;
+  else if (m_nSelectionMark > item)
+    --m_nSelectionMark;
   m_nTop = std::clamp(m_nTop, 0, std::max(GetItemCount() - 1, 0));
   Invalidate();
   return TRUE;
@@ -136,7 +138,8 @@ int CListCtrl::SetSelectionMark(int item) {
 }
 
 UINT CListCtrl::GetSelectedCount() const {
-  return static_cast<UINT>(std::count_if(m_items.begin(), m_items.end(), [](const Item& i) { return i.state & LVIS_SELECTED; }));
+  return static_cast<UINT>(
+      std::count_if(m_items.begin(), m_items.end(), [](const Item& i) { return i.state & LVIS_SELECTED; }));
 }
 
 int CListCtrl::GetCountPerPage() const { return std::max((m_rect.Height() - HeaderHeight()) / ui::kCellHeight, 1); }
@@ -286,7 +289,8 @@ void CListCtrl::OnPaint(CDC& dc) {
     NMLVCUSTOMDRAW icd;
     icd.nmcd.hdc = &dc;
     icd.nmcd.dwItemSpec = static_cast<std::uintptr_t>(i);
-    icd.nmcd.uItemState = ((item.state & LVIS_SELECTED) ? CDIS_SELECTED : 0) | ((item.state & LVIS_FOCUSED) ? CDIS_FOCUS : 0);
+    icd.nmcd.uItemState =
+        ((item.state & LVIS_SELECTED) ? CDIS_SELECTED : 0) | ((item.state & LVIS_FOCUSED) ? CDIS_FOCUS : 0);
     icd.nmcd.lItemlParam = item.data;
     icd.nmcd.rc = CRect(-m_nScrollX, top, TotalWidth() - m_nScrollX, top + ui::kCellHeight);
     icd.clrText = m_clrText;

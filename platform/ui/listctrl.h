@@ -45,9 +45,21 @@ class CListCtrl : public CWnd {
   BOOL GetSubItemRect(int item, int subItem, int code, CRect& rect) const;
   DWORD SetExtendedStyle(DWORD exStyle);
   DWORD GetExtendedStyle() const { return m_dwListExStyle; }
-  BOOL SetTextColor(COLORREF color) { m_clrText = color; Invalidate(); return TRUE; }
-  BOOL SetTextBkColor(COLORREF color) { m_clrTextBk = color; Invalidate(); return TRUE; }
-  BOOL SetBkColor(COLORREF color) { m_clrBk = color; Invalidate(); return TRUE; }
+  BOOL SetTextColor(COLORREF color) {
+    m_clrText = color;
+    Invalidate();
+    return TRUE;
+  }
+  BOOL SetTextBkColor(COLORREF color) {
+    m_clrTextBk = color;
+    Invalidate();
+    return TRUE;
+  }
+  BOOL SetBkColor(COLORREF color) {
+    m_clrBk = color;
+    Invalidate();
+    return TRUE;
+  }
   COLORREF GetTextColor() const { return m_clrText; }
   COLORREF GetTextBkColor() const { return m_clrTextBk; }
 

@@ -33,7 +33,9 @@ class Surface {
   void Resize(int cols, int rows);
   bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < m_cols && y < m_rows; }
   // REQUIRES: Contains(x, y).
-  Cell& At(int x, int y) { return m_cells[static_cast<size_t>(y) * static_cast<size_t>(m_cols) + static_cast<size_t>(x)]; }
+  Cell& At(int x, int y) {
+    return m_cells[static_cast<size_t>(y) * static_cast<size_t>(m_cols) + static_cast<size_t>(x)];
+  }
   const Cell& At(int x, int y) const {
     return m_cells[static_cast<size_t>(y) * static_cast<size_t>(m_cols) + static_cast<size_t>(x)];
   }

@@ -84,7 +84,9 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE: return OnCreate();
     case WM_DESTROY: OnDestroy(); return 0;
     case WM_PAINT: OnPaint(*reinterpret_cast<CDC*>(wParam)); return 0;
-    case WM_SIZE: OnSize(static_cast<UINT>(wParam), LOWORD(static_cast<WPARAM>(lParam)), HIWORD(static_cast<WPARAM>(lParam))); return 0;
+    case WM_SIZE:
+      OnSize(static_cast<UINT>(wParam), LOWORD(static_cast<WPARAM>(lParam)), HIWORD(static_cast<WPARAM>(lParam)));
+      return 0;
     case WM_SETFOCUS: OnSetFocus(reinterpret_cast<CWnd*>(wParam)); return 0;
     case WM_KILLFOCUS: OnKillFocus(reinterpret_cast<CWnd*>(wParam)); return 0;
     case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(wParam), 1, 0); return 0;
@@ -172,8 +174,9 @@ LRESULT CWnd::NotifyParent(NMHDR& hdr, UINT code) {
 }
 
 void CWnd::NotifyParentCommand(UINT code) {
-  if (m_pParent) m_pParent->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(m_nID), static_cast<int>(code)),
-                                        reinterpret_cast<LPARAM>(this));
+  if (m_pParent)
+    m_pParent->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(m_nID), static_cast<int>(code)),
+                           reinterpret_cast<LPARAM>(this));
 }
 
 CWnd* CWnd::GetTopLevel() {
@@ -220,8 +223,10 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
 BOOL CWnd::ShowWindow(int cmd) {
   BOOL was = (m_dwStyle & WS_VISIBLE) != 0;
   bool show = cmd != SW_HIDE;
-  if (show) m_dwStyle |= WS_VISIBLE;
-  else m_dwStyle &= ~WS_VISIBLE;
+  if (show)
+    m_dwStyle |= WS_VISIBLE;
+  else
+    m_dwStyle &= ~WS_VISIBLE;
   if (m_hWnd && was != static_cast<BOOL>(show)) {
     SendMessage(WM_SHOWWINDOW, show);
     if (!show) {
@@ -246,8 +251,10 @@ BOOL CWnd::IsWindowVisible() const {
 
 BOOL CWnd::EnableWindow(BOOL enable) {
   BOOL wasDisabled = !IsWindowEnabled();
-  if (enable) m_dwStyle &= ~WS_DISABLED;
-  else m_dwStyle |= WS_DISABLED;
+  if (enable)
+    m_dwStyle &= ~WS_DISABLED;
+  else
+    m_dwStyle |= WS_DISABLED;
   if (m_hWnd) {
     SendMessage(WM_ENABLE, enable);
     Invalidate();
@@ -282,9 +289,7 @@ CWnd* CWnd::GetFocus() {
   return desktop ? desktop->Focus() : nullptr;
 }
 
-bool CWnd::IsFocusable() const {
-  return m_hWnd && (m_dwStyle & WS_TABSTOP) && IsWindowVisible() && IsWindowEnabled();
-}
+bool CWnd::IsFocusable() const { return m_hWnd && (m_dwStyle & WS_TABSTOP) && IsWindowVisible() && IsWindowEnabled(); }
 
 void CWnd::Invalidate(BOOL) {
   if (Desktop* desktop = Desktop::Current()) desktop->Invalidate();

@@ -26,8 +26,8 @@ std::string Quote(const std::string& s) {
 class CliTest : public ::testing::Test {
  protected:
   Result Quorva(const std::vector<std::string>& args) {
-    std::string cmd = "cd " + Quote(dir.path()) + " && XDG_STATE_HOME=" + Quote(dir / "state") + " " +
-                      Quote(QUORVA_BINARY_PATH);
+    std::string cmd =
+        "cd " + Quote(dir.path()) + " && XDG_STATE_HOME=" + Quote(dir / "state") + " " + Quote(QUORVA_BINARY_PATH);
     for (const std::string& a : args) cmd += " " + Quote(a);
     cmd += " 2>" + Quote(dir / "stderr");
     Result run;
@@ -56,13 +56,13 @@ class CliTest : public ::testing::Test {
 
 TEST_F(CliTest, CreateAddDumpInfo) {
   CreateBooks();
-  ASSERT_EQ(Quorva({"add", "Books.pdb", "tab\there\nand a line", "1.5", "true", "2007-03-15", "09:05",
-                    "2007-03-15T09:05:07"})
-                .status,
-            0);
-  ASSERT_EQ(Quorva({"add", "Books.pdb", "back\\slash", "12345678", "0", "1904-01-01", "13:07", "2031-12-31 23:59"})
-                .status,
-            0);
+  ASSERT_EQ(
+      Quorva({"add", "Books.pdb", "tab\there\nand a line", "1.5", "true", "2007-03-15", "09:05", "2007-03-15T09:05:07"})
+          .status,
+      0);
+  ASSERT_EQ(
+      Quorva({"add", "Books.pdb", "back\\slash", "12345678", "0", "1904-01-01", "13:07", "2031-12-31 23:59"}).status,
+      0);
   Result info = Quorva({"info", "Books.pdb"});
   EXPECT_EQ(info.status, 0);
   EXPECT_EQ(info.out,
@@ -83,7 +83,8 @@ TEST_F(CliTest, SetAndDeleteCountFromOne) {
   for (const char* title : {"one", "two", "three"}) {
     ASSERT_EQ(Quorva({"add", "Books.pdb", title, "1", "1", "2000-01-01", "00:00", "2000-01-01 00:00"}).status, 0);
   }
-  EXPECT_EQ(Quorva({"set", "Books.pdb", "2", "TWO!", "2", "0", "2001-02-03", "04:05", "2001-02-03 04:05:06"}).status, 0);
+  EXPECT_EQ(Quorva({"set", "Books.pdb", "2", "TWO!", "2", "0", "2001-02-03", "04:05", "2001-02-03 04:05:06"}).status,
+            0);
   EXPECT_EQ(Quorva({"delete", "Books.pdb", "1"}).status, 0);
   Result dump = Quorva({"dump", "Books.pdb"});
   EXPECT_NE(dump.out.find("\nTWO!\t2.00\tFALSE\t2001-02-03\t4:5\t2001-02-03 04:05:06\nthree\t"), std::string::npos)
@@ -136,7 +137,8 @@ TEST_F(CliTest, CreateRefusals) {
   EXPECT_EQ(Quorva({"create", "Books.pdb", "Other:TEXT"}).status, 1);
   EXPECT_EQ(Bytes("Books.pdb"), before);
   EXPECT_EQ(Quorva({"create", "--force", "Books.pdb", "Other:TEXT"}).status, 0);
-  EXPECT_EQ(Quorva({"info", "Books.pdb"}).out.find("field\tOther\tTEXT"), std::string("name\tBooks\nrecords\t0\nfields\t1\nappinfo\t78\n").size());
+  EXPECT_EQ(Quorva({"info", "Books.pdb"}).out.find("field\tOther\tTEXT"),
+            std::string("name\tBooks\nrecords\t0\nfields\t1\nappinfo\t78\n").size());
 }
 
 TEST_F(CliTest, ExitStatusTellsWhatWentWrong) {

@@ -9,7 +9,9 @@ TEST(CStringTest, Utf8RoundTripKeepsEveryPlane) {
 }
 
 TEST(CStringTest, BrokenUtf8BecomesReplacementCharacters) {
-  EXPECT_EQ(CString::FromUtf8("a\xff" "b"), CString(u"a\uFFFDb"));
+  EXPECT_EQ(CString::FromUtf8("a\xff"
+                              "b"),
+            CString(u"a\uFFFDb"));
   EXPECT_EQ(CString::FromUtf8("\xe2\x82"), CString(u"\uFFFD\uFFFD"));  // cut short
 }
 

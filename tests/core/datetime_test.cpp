@@ -24,11 +24,9 @@ TEST(OleDateTest, KnownDates) {
     SYSTEMTIME st;
     double date;
   } cases[] = {
-      {Make(1899, 12, 30), 0.0},
-      {Make(1900, 1, 1), 2.0},
+      {Make(1899, 12, 30), 0.0},        {Make(1900, 1, 1), 2.0},
       {Make(1899, 12, 29, 6), -1.25},  // before the epoch the time still counts up
-      {Make(2007, 3, 15, 12), 39156.5},
-      {Make(1904, 1, 1), 1462.0},
+      {Make(2007, 3, 15, 12), 39156.5}, {Make(1904, 1, 1), 1462.0},
   };
   for (const auto& c : cases) {
     DATE d = 123;

@@ -8,9 +8,12 @@ TEST(NumbersTest, DecimalReaderTable) {
     double value;
     int end;
   } cases[] = {
-      {u"1.5", 1.5, 3},     {u"  -2.25e2xyz", -225, 9}, {u"12abc", 12, 2}, {u"abc", 0, 0}, {u"", 0, 0},
-      {u"inf", 0, 0},       {u"nan", 0, 0},             {u"0x10", 0, 1},   {u".5", 0.5, 2}, {u"5.", 5, 2},
-      {u"1e", 1, 1},        {u"+7", 7, 2},
+      {u"1.5", 1.5, 3},  {u"  -2.25e2xyz", -225, 9},
+      {u"12abc", 12, 2}, {u"abc", 0, 0},
+      {u"", 0, 0},       {u"inf", 0, 0},
+      {u"nan", 0, 0},    {u"0x10", 0, 1},
+      {u".5", 0.5, 2},   {u"5.", 5, 2},
+      {u"1e", 1, 1},     {u"+7", 7, 2},
   };
   for (const auto& c : cases) {
     int end = -1;

@@ -159,7 +159,7 @@ TEST(EndToEndStart, RefusesWithoutATerminalAndOnBadOptions) {
   };
   for (const auto& c : cases) {
     auto [out, rc] = Shell("env XDG_CONFIG_HOME=" + Quote(dir / "config") + " XDG_STATE_HOME=" + Quote(dir / "state") +
-                         " " + Quote(Binary()) + " " + c.args + " 2>&1 >/dev/null");
+                           " " + Quote(Binary()) + " " + c.args + " 2>&1 >/dev/null");
     EXPECT_EQ(rc, 1) << c.args;
     EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
   }

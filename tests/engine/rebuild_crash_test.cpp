@@ -1,17 +1,16 @@
 // Every record change interrupted at every call that touches the disk: the
 // database must afterwards hold its old content or its new content, never a
 // mix and never less.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 
+#include "engine/pdb_database.h"
 #include "engine/rebuild_journal.h"
 #include "support/fault_file_system.h"
 #include "support/pdb_builder.h"
 #include "support/test_device.h"
-
-#include <gtest/gtest.h>
-
-#include "engine/pdb_database.h"
 
 using namespace testing_pdb;
 
@@ -42,7 +41,8 @@ const Change kChanges[] = {
      [](CPDBDatabase& db) { return db.ModifyRecord(1, kBig.data(), static_cast<int>(kBig.size())) >= 0; }},
     {"shrink middle",
      [](CPDBDatabase& db) { return db.ModifyRecord(1, kSmall.data(), static_cast<int>(kSmall.size())) >= 0; }},
-    {"same length", [](CPDBDatabase& db) { return db.ModifyRecord(0, kSame.data(), static_cast<int>(kSame.size())) >= 0; }},
+    {"same length",
+     [](CPDBDatabase& db) { return db.ModifyRecord(0, kSame.data(), static_cast<int>(kSame.size())) >= 0; }},
     {"grow last", [](CPDBDatabase& db) { return db.ModifyRecord(4, kBig.data(), static_cast<int>(kBig.size())) >= 0; }},
     {"delete", [](CPDBDatabase& db) { return db.DeleteRecord(2) > 0; }},
 };
@@ -94,7 +94,8 @@ bool RunWithFault(const Change& change, int k, bool crash, const Bytes& oldFile,
   CPDBDatabase db;
   EXPECT_TRUE(db.OpenDatabase(kPath));
   Bytes after = ReadFileBytes(docs + "/t.pdb");
-  EXPECT_TRUE(after == oldFile || after == newFile) << change.name << (crash ? ": crash" : ": error") << " at call " << k;
+  EXPECT_TRUE(after == oldFile || after == newFile)
+      << change.name << (crash ? ": crash" : ": error") << " at call " << k;
   EXPECT_FALSE(std::filesystem::exists(root + "/TempQuorvaFile.journal")) << change.name << " call " << k;
   // And the database takes changes again.
   EXPECT_TRUE(db.AppendRecord(kSmall.data(), static_cast<int>(kSmall.size())));

@@ -12,8 +12,8 @@ TEST(SchemaBlockTest, DesignTypesAndLayout) {
     const char16_t* design;
     unsigned type, size, scale;
   } cases[] = {
-      {u"TEXT", PDB_TEXT, 32765, 0},   {u"NUMBER", PDB_DOUBLE, 18, 18}, {u"TRUE/FALSE", PDB_BOOLEAN, 0, 0},
-      {u"DATE", PDB_DATE, 0, 0},       {u"TIME", PDB_TIME, 0, 0},       {u"DATE/TIME", PDB_TIMESTAMP, 0, 0},
+      {u"TEXT", PDB_TEXT, 32765, 0}, {u"NUMBER", PDB_DOUBLE, 18, 18}, {u"TRUE/FALSE", PDB_BOOLEAN, 0, 0},
+      {u"DATE", PDB_DATE, 0, 0},     {u"TIME", PDB_TIME, 0, 0},       {u"DATE/TIME", PDB_TIMESTAMP, 0, 0},
   };
   for (const auto& c : cases) {
     PdbBuilder expected;
@@ -53,10 +53,11 @@ TEST_F(GeneratorTest, NewDatabaseIsHeaderThenSchema) {
   EXPECT_EQ(std::string(file.begin(), file.begin() + 6), std::string("Books\0", 6));
   EXPECT_TRUE(std::all_of(file.begin() + 6, file.begin() + 32, [](unsigned char b) { return b == 0; }));
   EXPECT_EQ(pdb::GetWord(file.data() + pdb::kAttributesOffset), 8);
-  EXPECT_EQ(pdb::GetDword(file.data() + pdb::kCreationDateOffset), pdb::GetDword(file.data() + pdb::kModificationDateOffset));
+  EXPECT_EQ(pdb::GetDword(file.data() + pdb::kCreationDateOffset),
+            pdb::GetDword(file.data() + pdb::kModificationDateOffset));
   const DWORD created = pdb::GetDword(file.data() + pdb::kCreationDateOffset);
   EXPECT_LE(std::llabs(static_cast<long long>(created) - PdbTimeNow()), 5);  // now, in seconds since 1904
-  EXPECT_GT(created, 3'786'825'600u);                                      // after 2024
+  EXPECT_GT(created, 3'786'825'600u);                                        // after 2024
   EXPECT_EQ(pdb::GetDword(file.data() + pdb::kAppInfoIdOffset), 78u);
   EXPECT_EQ(pdb::GetWord(file.data() + pdb::kNumRecordsOffset), 0);
   EXPECT_EQ(std::string(file.begin() + 60, file.begin() + 68), "ZNTHQRVA");

@@ -36,7 +36,8 @@ std::vector<Input> Inputs() {
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
       std::ifstream in(file, std::ios::binary);
-      inputs.push_back({target, file.filename().string(), std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {})});
+      inputs.push_back(
+          {target, file.filename().string(), std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {})});
     }
   }
   return inputs;
@@ -57,7 +58,8 @@ TEST_P(FuzzReplay, HoldsEveryInvariant) {
 
 std::string TestName(const testing::TestParamInfo<Input>& info) {
   std::string name = info.param.target + "_" + info.param.name;
-  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
   return name;
 }
 

@@ -72,8 +72,8 @@ class PalmPdbInterop : public testing::Test {
 
   // Books: the six design types.
   static std::vector<DesignColumn> Columns() {
-    return {{u"Title", u"TEXT"}, {u"Price", u"NUMBER"}, {u"Read", u"TRUE/FALSE"},
-            {u"Bought", u"DATE"}, {u"At", u"TIME"},     {u"Stamp", u"DATE/TIME"}};
+    return {{u"Title", u"TEXT"},  {u"Price", u"NUMBER"}, {u"Read", u"TRUE/FALSE"},
+            {u"Bought", u"DATE"}, {u"At", u"TIME"},      {u"Stamp", u"DATE/TIME"}};
   }
 
   // A record of the Books table; db supplies the schema the values are built for.

@@ -176,9 +176,14 @@ TEST(FindFileTest, DevicePathsNeverLeaveTheirFolder) {
   Touch(outside);
   fs::create_directories(dev.Documents("sub"));
   const char16_t* escapes[] = {
-      u"\\My Documents\\..\\*.*",        u"\\My Documents\\..\\victim", u"\\My Documents\\sub\\..\\..\\victim",
-      u"\\..\\victim",                   u"\\My Documents\\..",         u"\\My Documents\\sub/../../victim",
-      u"\\My Documents\\\\..\\victim",   u"\\My Documents\\.\\*.*",
+      u"\\My Documents\\..\\*.*",
+      u"\\My Documents\\..\\victim",
+      u"\\My Documents\\sub\\..\\..\\victim",
+      u"\\..\\victim",
+      u"\\My Documents\\..",
+      u"\\My Documents\\sub/../../victim",
+      u"\\My Documents\\\\..\\victim",
+      u"\\My Documents\\.\\*.*",
   };
   for (const char16_t* path : escapes) {
     WIN32_FIND_DATAW fd;

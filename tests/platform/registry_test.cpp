@@ -51,7 +51,8 @@ long long QueryDword(const char16_t* name) {
 LONG SaveFour(DWORD a, DWORD b, DWORD c, DWORD d) {
   HKEY key;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, kPrefKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS) {
-    if (LONG err = RegCreateKeyExW(HKEY_CURRENT_USER, kPrefKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)) {
+    if (LONG err =
+            RegCreateKeyExW(HKEY_CURRENT_USER, kPrefKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)) {
       return err;
     }
   }
@@ -195,7 +196,8 @@ TEST(RegistryTreeTest, ReadsTheExportFormat) {
   ASSERT_TRUE(tree->Find(kPrefKey, u"DV101"));
   EXPECT_EQ(*tree->Find(kPrefKey, u"DV101"), Dword(1));
   EXPECT_EQ(tree->Find(kPrefKey, u"Gone"), nullptr);
-  EXPECT_EQ(*tree->Find(kPrefKey, u""), (RegValue{REG_SZ, {'d', 0, 'e', 0, 'f', 0, 'a', 0, 'u', 0, 'l', 0, 't', 0, 0, 0}}));
+  EXPECT_EQ(*tree->Find(kPrefKey, u""),
+            (RegValue{REG_SZ, {'d', 0, 'e', 0, 'f', 0, 'a', 0, 'u', 0, 'l', 0, 't', 0, 0, 0}}));
   EXPECT_EQ(*tree->Find(kPrefKey, u"Bytes"), (RegValue{REG_BINARY, {1, 2, 3}}));
   EXPECT_EQ(*tree->Find(kPrefKey, u"Multi"), (RegValue{REG_MULTI_SZ, {0x41, 0, 0, 0, 0, 0}}));
 }

@@ -16,8 +16,8 @@ CEdit* NameEdit(CDialog& dlg) { return dynamic_cast<CEdit*>(dlg.GetDlgItem(IDC_E
 // character no file name can is refused, and nothing is made.
 TEST_F(NewProfile, RefusedNamesShowTheMessageAndStay) {
   const std::string tooLong(252, 'x');  // 256 bytes with ".pdb"
-  const std::string refused[] = {"", "   ", "a/b", "a\\b", "..", "x..y", "..\\up", "c:d", "a*", "q?", "say\"", "<a",
-                                 "b>", "p|q", tooLong};
+  const std::string refused[] = {"",   "   ", "a/b",   "a\\b", "..", "x..y", "..\\up", "c:d",
+                                 "a*", "q?",  "say\"", "<a",   "b>", "p|q",  tooLong};
   for (const std::string& name : refused) {
     CNewProfile dlg;
     dev.Type(name).Key(VK_F1).Then([&] {
@@ -91,11 +91,11 @@ TEST_F(NewProfile, NewDatabaseFromTheListCreatesTheFileAndRefreshesTheList) {
   MakeDatabase("Other.pdb", "Other");
   CQuorvaDlg dlg;
   dev.Key(VK_DOWN);
-  dev.Key(VK_F1).Key(VK_RETURN);          // New Database
-  dev.Type("  Stock ").Key(VK_F1);        // Ok
-  dev.Key('1').Type("Item").Key(VK_F1);   // Add Column, TEXT
+  dev.Key(VK_F1).Key(VK_RETURN);                                   // New Database
+  dev.Type("  Stock ").Key(VK_F1);                                 // Ok
+  dev.Key('1').Type("Item").Key(VK_F1);                            // Add Column, TEXT
   dev.Key('1').Type("Qty").Key(VK_DOWN).Key(VK_RIGHT).Key(VK_F1);  // Add Column, NUMBER
-  dev.Answer(IDYES).Answer(IDOK).Key('4');  // create, "New Database created Successfully "
+  dev.Answer(IDYES).Answer(IDOK).Key('4');                         // create, "New Database created Successfully "
   dev.Then([&] {
     ASSERT_TRUE(Exists("Stock.pdb")) << dev.Text();
     EXPECT_EQ(dlg.m_listDatabases.GetItemCount(), 3);

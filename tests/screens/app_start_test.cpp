@@ -21,8 +21,10 @@ TEST_F(AppStart, CreatesTheDataFolderAndRunsTheListUntilExit) {
 TEST_F(AppStart, AnExistingEntryNamedQuorvaIsLeftAsItIs) {
   for (bool isFile : {false, true}) {
     std::filesystem::remove_all(files.Documents("Quorva"));
-    if (isFile) WriteBytes("Quorva", "a file");
-    else std::filesystem::create_directory(files.Documents("Quorva"));
+    if (isFile)
+      WriteBytes("Quorva", "a file");
+    else
+      std::filesystem::create_directory(files.Documents("Quorva"));
     dev.Key(VK_ESCAPE);  // the Back key ends the program as Exit does
     EXPECT_FALSE(app.InitInstance());
     EXPECT_EQ(std::filesystem::is_regular_file(files.Documents("Quorva")), isFile);

@@ -38,9 +38,9 @@ class FieldList : public ScreenTest {
 
 TEST_F(FieldList, AddModifyDeleteAndOkCreateTheSchema) {
   CFieldList dlg;
-  dev.Key('1').Type("Id").Key(VK_F1);                                  // Id, TEXT
-  dev.Key('W').Type("Prise").Key(VK_DOWN).Key(VK_RIGHT).Key(VK_F1);    // Prise, NUMBER (letter key)
-  dev.Key('1').Key(VK_DOWN).Key(VK_RIGHT).Key(VK_F1);                  // unnamed, NUMBER
+  dev.Key('1').Type("Id").Key(VK_F1);                                                     // Id, TEXT
+  dev.Key('W').Type("Prise").Key(VK_DOWN).Key(VK_RIGHT).Key(VK_F1);                       // Prise, NUMBER (letter key)
+  dev.Key('1').Key(VK_DOWN).Key(VK_RIGHT).Key(VK_F1);                                     // unnamed, NUMBER
   dev.Key('1').Type("Tmp").Key(VK_DOWN).Keys({VK_RIGHT, VK_RIGHT, VK_RIGHT}).Key(VK_F1);  // Tmp, DATE
   dev.Then([&] {
     EXPECT_EQ(Rows(dlg.m_listColumns).size(), 4u);
@@ -80,9 +80,9 @@ TEST_F(FieldList, AddModifyDeleteAndOkCreateTheSchema) {
   EXPECT_EQ(pdb::GetDword(file.data() + pdb::kAppInfoIdOffset), pdb::kHeaderSize);
   EXPECT_EQ(pdb::GetWord(file.data() + pdb::kNumRecordsOffset), 0);
   const Bytes schema(file.begin() + pdb::kHeaderSize, file.end());
-  const Bytes want = {0, 2, 0, 6, 0, 15,                                    // count, definition offsets
-                      0, 1, 0x7F, 0xFD, 0, 0, 'I', 'd', 0,                  // TEXT: size 32765, scale 0
-                      0, 2, 0, 18, 0, 18, 'P', 'r', 'i', 'c', 'e', 0};      // NUMBER: size 18, scale 18
+  const Bytes want = {0, 2, 0,    6,    0, 15,                               // count, definition offsets
+                      0, 1, 0x7F, 0xFD, 0, 0,  'I', 'd', 0,                  // TEXT: size 32765, scale 0
+                      0, 2, 0,    18,   0, 18, 'P', 'r', 'i', 'c', 'e', 0};  // NUMBER: size 18, scale 18
   EXPECT_EQ(schema, want);
 }
 
@@ -149,7 +149,7 @@ TEST_F(FieldList, DeleteSelectsRowZeroAndEmptiesCleanly) {
 TEST_F(FieldList, CancelledColumnDialogChangesNoRow) {
   CFieldList dlg;
   dev.Key('1').Type("Keep").Key(VK_F1);
-  dev.Key('R').Type("XYZ").Key(VK_F2);  // Modify, then Cancel
+  dev.Key('R').Type("XYZ").Key(VK_F2);   // Modify, then Cancel
   dev.Key('1').Type("Gone").Key(VK_F2);  // Add, then Cancel
   dev.Then([&] { EXPECT_EQ(Rows(dlg.m_listColumns), (std::vector<std::pair<CString, CString>>{{u"Keep", u"TEXT"}})); });
   dev.Key(VK_F2);
@@ -260,7 +260,7 @@ TEST_F(ColumnDialog, BackDeletesInTheNameOnlyAndNeverCloses) {
   dlg.m_strColumnName = u"Qty";
   dev.Key(VK_BACK).Then(
       [&] { EXPECT_EQ(dlg.GetDlgItem(IDC_EDIT_COLUMN_NAME)->GetWindowTextString(), CString(u"Qt")); });
-  dev.Keys({VK_BACK, VK_ESCAPE, VK_BACK});  // the third finds the edit empty
+  dev.Keys({VK_BACK, VK_ESCAPE, VK_BACK});      // the third finds the edit empty
   dev.Key(VK_DOWN).Key(VK_RIGHT).Key(VK_BACK);  // on the combo box: nothing
   dev.Then([&] {
     EXPECT_TRUE(dlg.IsModalRunning());

@@ -21,8 +21,8 @@ class DesignView : public ScreenTest {
   DesignView() : ScreenTest(64, 14) {}
   std::string Write(const std::string& name, const testing_pdb::Bytes& bytes) {
     std::string path = files.Documents(name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     app.m_strDatabasePath = CString::FromUtf8(path);
     return path;
   }

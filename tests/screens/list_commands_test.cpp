@@ -20,13 +20,12 @@ TEST_F(ListCommands, MenuHasEveryCommandWithItsText) {
     EXPECT_EQ(items[1].id, ID_EXIT);
     std::vector<std::pair<std::u16string, UINT>> popup;
     for (const auto& item : items[0].popup) popup.emplace_back(item.text.str(), item.id);
-    EXPECT_EQ(popup, (std::vector<std::pair<std::u16string, UINT>>{
-                         {u"New Database           [ 1 ]", 32776},
-                         {u"Delete Database        [ 2 ] ", 32777},
-                         {u"Open Database                ", 32778},
-                         {u"Design View              [ 3 ]", 32779},
-                         {u"Preferences", 32812},
-                         {u"About...", 32822}}));
+    EXPECT_EQ(popup, (std::vector<std::pair<std::u16string, UINT>>{{u"New Database           [ 1 ]", 32776},
+                                                                   {u"Delete Database        [ 2 ] ", 32777},
+                                                                   {u"Open Database                ", 32778},
+                                                                   {u"Design View              [ 3 ]", 32779},
+                                                                   {u"Preferences", 32812},
+                                                                   {u"About...", 32822}}));
   });
   dev.Key(VK_ESCAPE);
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);  // the Back key ends the screen like Exit
@@ -136,8 +135,8 @@ TEST_F(ListCommands, OnAnEmptyListTheRowCommandsDoNothing) {
   CQuorvaDlg dlg;
   // Delete, Design View by key and menu, Open by the action key and menu.
   dev.Keys({'2', 'E', '3', 'R', VK_RETURN}).Key(VK_F1).Key(VK_DOWN).Key(VK_RETURN);  // Delete Database
-  dev.Key(VK_F1).Keys({VK_DOWN, VK_DOWN, VK_RETURN});                                   // Open Database
-  dev.Key(VK_F1).Keys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});                          // Design View
+  dev.Key(VK_F1).Keys({VK_DOWN, VK_DOWN, VK_RETURN});                                // Open Database
+  dev.Key(VK_F1).Keys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});                       // Design View
   dev.Then([&] {
     EXPECT_TRUE(dev.MessageBoxes().empty());
     EXPECT_TRUE(app.m_strDatabasePath.IsEmpty());
@@ -155,9 +154,11 @@ TEST_F(ListCommands, NumberAndLetterKeysStartTheirCommands) {
     unsigned mods;
     const char* shows;
     UINT close;
-  } cases[] = {{'1', 0, "Enter Table Name :", VK_F2},   {'W', 0, "Enter Table Name :", VK_F2},
+  } cases[] = {{'1', 0, "Enter Table Name :", VK_F2},
+               {'W', 0, "Enter Table Name :", VK_F2},
                {'W', ui::kModShift, "Enter Table Name :", VK_F2},
-               {'3', 0, "Field Name", VK_ESCAPE},       {'R', 0, "Field Name", VK_ESCAPE},
+               {'3', 0, "Field Name", VK_ESCAPE},
+               {'R', 0, "Field Name", VK_ESCAPE},
                {'R', ui::kModShift, "Field Name", VK_ESCAPE}};
   CQuorvaDlg dlg;
   for (const auto& c : cases) {

@@ -1,8 +1,8 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-
-#include <sys/stat.h>
 
 #include "list_fixture.h"
 #include "resources/resource.h"
@@ -26,8 +26,7 @@ TEST_F(ListScan, ListsDatabasesAtAnyDepthInReverseScanOrder) {
   std::vector<std::string> found;
   for (auto it = std::filesystem::recursive_directory_iterator(files.Documents()); it != decltype(it)(); ++it)
     if (it->is_regular_file() && it->path().extension() == ".pdb")
-      found.push_back("\\My Documents\\" +
-                      std::filesystem::relative(it->path(), files.Documents()).string());
+      found.push_back("\\My Documents\\" + std::filesystem::relative(it->path(), files.Documents()).string());
   for (auto& p : found) std::replace(p.begin(), p.end(), '/', '\\');
   std::reverse(found.begin(), found.end());
 
@@ -86,9 +85,9 @@ TEST(DatabaseExtension, FirstOccurrenceMustEndTheName) {
   struct {
     const char16_t* name;
     bool listed;
-  } cases[] = {{u"a.pdb", true},   {u"a.PDB", true},      {u"apdb", true},       {u"pdb", true},
-               {u"a.Pdb", false},  {u"pdb1.pdb", false},  {u"a.pdb.x", false},   {u"PDBa.PDB", false},
-               {u"pdb.PDB", false}, {u"x.PDBpdb", true},  {u"readme", false},    {u"", false}};
+  } cases[] = {{u"a.pdb", true},    {u"a.PDB", true},     {u"apdb", true},     {u"pdb", true},
+               {u"a.Pdb", false},   {u"pdb1.pdb", false}, {u"a.pdb.x", false}, {u"PDBa.PDB", false},
+               {u"pdb.PDB", false}, {u"x.PDBpdb", true},  {u"readme", false},  {u"", false}};
   for (const auto& c : cases) EXPECT_EQ(HasDatabaseExtension(CString(c.name)), c.listed) << CString(c.name).ToUtf8();
 }
 

@@ -30,15 +30,19 @@ TEST(PreferenceStore, LoadStopsAtTheFirstValueItCannotRead) {
   } cases[] = {
       {"empty key", {}, {0, 2, 20, 50}},
       {"only DV101", {{u"DV101", Dword(1)}}, {1, 2, 20, 50}},
-      {"all four", {{u"DV101", Dword(1)}, {u"DP102", Dword(0)}, {u"DRHT103", Dword(120)}, {u"DRHT104", Dword(150)}},
+      {"all four",
+       {{u"DV101", Dword(1)}, {u"DP102", Dword(0)}, {u"DRHT103", Dword(120)}, {u"DRHT104", Dword(150)}},
        {1, 0, 120, 150}},
       // DP102 is missing: DRHT103 and DRHT104 are not read even though stored.
       {"gap", {{u"DV101", Dword(1)}, {u"DRHT103", Dword(80)}, {u"DRHT104", Dword(90)}}, {1, 2, 20, 50}},
       // Too big for the 4-byte buffer: the read fails there.
       {"wide value", {{u"DV101", Dword(1)}, {u"DP102", {REG_QWORD, std::vector<BYTE>(8, 1)}}}, {1, 2, 20, 50}},
       // The type is not looked at, nor the range.
-      {"any type, any range", {{u"DV101", Dword(7, REG_BINARY)}, {u"DP102", Dword(static_cast<DWORD>(-3))},
-                                {u"DRHT103", Dword(999)}, {u"DRHT104", Dword(5)}},
+      {"any type, any range",
+       {{u"DV101", Dword(7, REG_BINARY)},
+        {u"DP102", Dword(static_cast<DWORD>(-3))},
+        {u"DRHT103", Dword(999)},
+        {u"DRHT104", Dword(5)}},
        {7, -3, 999, 5}},
   };
   for (const auto& c : cases) {
@@ -95,8 +99,8 @@ class PreferencesDialog : public ScreenTest {
   // The four combo boxes' shown texts, top to bottom.
   static std::vector<CString> Shown(CPreferences& dlg) {
     std::vector<CString> texts;
-    for (CComboBox* combo : {&dlg.m_comboDefaultView, &dlg.m_comboDecimalDigits, &dlg.m_comboTextHeight,
-                             &dlg.m_comboColumnWidth}) {
+    for (CComboBox* combo :
+         {&dlg.m_comboDefaultView, &dlg.m_comboDecimalDigits, &dlg.m_comboTextHeight, &dlg.m_comboColumnWidth}) {
       CString text;
       combo->GetLBText(combo->GetCurSel(), text);
       texts.push_back(text);
@@ -177,9 +181,9 @@ TEST_F(PreferencesDialog, StoredValuesOutsideTheListsShowTheDefaultEntry) {
     dev.Then([&] { EXPECT_EQ(Shown(dlg), c.shown); }).Key(VK_F1);
     EXPECT_EQ(dlg.DoModal(), IDOK);
     // Ok stores what was shown, never -1 or 0.
-    ExpectValues(Members(), {c.shown[0] == u"All At Once" ? 0 : 1, static_cast<int>(platform::WcsToL(c.shown[1])),
-                             static_cast<int>(platform::WcsToL(c.shown[2])),
-                             static_cast<int>(platform::WcsToL(c.shown[3]))});
+    ExpectValues(Members(),
+                 {c.shown[0] == u"All At Once" ? 0 : 1, static_cast<int>(platform::WcsToL(c.shown[1])),
+                  static_cast<int>(platform::WcsToL(c.shown[2])), static_cast<int>(platform::WcsToL(c.shown[3]))});
   }
 }
 

@@ -70,8 +70,8 @@ struct PdbBuilder {
   std::string name = "Test";
   std::vector<Field> fields;
   std::vector<Bytes> records;
-  size_t gap = 0;                     // bytes between the record list and the schema
-  bool definitionsReversed = false;   // definitions stored last field first, with a pad byte
+  size_t gap = 0;                    // bytes between the record list and the schema
+  bool definitionsReversed = false;  // definitions stored last field first, with a pad byte
   const char* type = "ZNTH";
   const char* creator = "QRVA";
 

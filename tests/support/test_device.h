@@ -15,7 +15,9 @@ class TestDevice {
     std::filesystem::create_directories(m_device.RootDir());
   }
 
-  std::string Documents(const std::string& name = "") const { return m_device.DocumentsDir() + (name.empty() ? "" : "/" + name); }
+  std::string Documents(const std::string& name = "") const {
+    return m_device.DocumentsDir() + (name.empty() ? "" : "/" + name);
+  }
   std::string Root(const std::string& name = "") const { return m_device.RootDir() + (name.empty() ? "" : "/" + name); }
   platform::Device& device() { return m_device; }
 

@@ -49,16 +49,13 @@ TEST(ColorNumberTest, NearestOfThePalettes) {
     int ansi8;
     int ansi16;
   } cases[] = {
-      {RGB(0, 0, 0), 16, 0, 0},
-      {RGB(255, 255, 255), 231, 7, 15},
-      {RGB(206, 207, 255), 189, 7, 7},   // the list's shaded rows
-      {RGB(0, 0, 128), 18, 4, 4},         // selection
-      {RGB(192, 192, 192), 250, 7, 7},    // button face: the grey ramp is nearer than the cube
+      {RGB(0, 0, 0), 16, 0, 0},        {RGB(255, 255, 255), 231, 7, 15},
+      {RGB(206, 207, 255), 189, 7, 7},  // the list's shaded rows
+      {RGB(0, 0, 128), 18, 4, 4},       // selection
+      {RGB(192, 192, 192), 250, 7, 7},  // button face: the grey ramp is nearer than the cube
       {RGB(128, 128, 128), 244, 3, 8},  // no grey among 8: the nearest is dark yellow
-      {RGB(255, 0, 0), 196, 1, 9},
-      {RGB(95, 135, 175), 67, 6, 8},      // exactly a cube colour
-      {RGB(8, 8, 8), 232, 0, 0},
-      {RGB(238, 238, 238), 255, 7, 7},
+      {RGB(255, 0, 0), 196, 1, 9},     {RGB(95, 135, 175), 67, 6, 8},  // exactly a cube colour
+      {RGB(8, 8, 8), 232, 0, 0},       {RGB(238, 238, 238), 255, 7, 7},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(term::Nearest256(c.rgb), c.n256) << std::hex << c.rgb;
@@ -71,10 +68,10 @@ TEST(ColorNumberTest, NearestOfThePalettes) {
 }
 
 TEST(ColorNumberTest, MonochromeReversesLightOnDark) {
-  EXPECT_TRUE(term::ReverseInMonochrome(RGB(255, 255, 255), RGB(0, 0, 128)));   // selection
-  EXPECT_FALSE(term::ReverseInMonochrome(RGB(0, 0, 0), RGB(255, 255, 255)));    // window
-  EXPECT_FALSE(term::ReverseInMonochrome(RGB(0, 0, 0), RGB(206, 207, 255)));    // shaded row
-  EXPECT_FALSE(term::ReverseInMonochrome(RGB(0, 0, 0), RGB(192, 192, 192)));    // button face
+  EXPECT_TRUE(term::ReverseInMonochrome(RGB(255, 255, 255), RGB(0, 0, 128)));  // selection
+  EXPECT_FALSE(term::ReverseInMonochrome(RGB(0, 0, 0), RGB(255, 255, 255)));   // window
+  EXPECT_FALSE(term::ReverseInMonochrome(RGB(0, 0, 0), RGB(206, 207, 255)));   // shaded row
+  EXPECT_FALSE(term::ReverseInMonochrome(RGB(0, 0, 0), RGB(192, 192, 192)));   // button face
 }
 
 }  // namespace

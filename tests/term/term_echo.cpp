@@ -3,11 +3,11 @@
 // row, a selected row and a wide character below. 'c' clears the log, 'q' ends
 // it. Its process id
 // goes to the file named by the first argument.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "platform/term/terminal_device.h"
 

@@ -56,9 +56,9 @@ class TmuxTest : public ::testing::Test {
     static int s_count = 0;
     if (m_tmux != "tmux") Sh(m_tmux + " kill-server 2>/dev/null");
     m_tmux = "tmux -S " + Quote(m_dir / ("tmux-" + std::to_string(++s_count))) + " -f /dev/null";
-    std::string script = "trap true INT; env -u NO_COLOR -u COLORTERM " + env + " " + TERM_ECHO + " " + Quote(m_dir / "pid") + " " + args +
-                         "; echo rc=$? > " + Quote(m_dir / "rc") + "; stty -a > " + Quote(m_dir / "stty") +
-                         "; sleep 60";
+    std::string script = "trap true INT; env -u NO_COLOR -u COLORTERM " + env + " " + TERM_ECHO + " " +
+                         Quote(m_dir / "pid") + " " + args + "; echo rc=$? > " + Quote(m_dir / "rc") + "; stty -a > " +
+                         Quote(m_dir / "stty") + "; sleep 60";
     Sh(m_tmux + " new-session -d -x 80 -y 24 " + Quote("sh -c " + Quote(script)));
     ASSERT_TRUE(WaitFor("ready")) << Screen();
   }
@@ -100,10 +100,10 @@ TEST_F(TmuxTest, KeysBecomePhoneKeys) {
     const char* keys;
     const char* shown;
   } steps[] = {
-      {"F1", "key vk=112 ch=0 mod=0"},   {"F2", "key vk=113 ch=0 mod=0"}, {"F3", "key vk=114 ch=0 mod=0"},
-      {"M-1", "key vk=112 ch=0 mod=0"},  {"M-3", "key vk=114 ch=0 mod=0"}, {"Escape", "key vk=27 ch=27 mod=0"},
+      {"F1", "key vk=112 ch=0 mod=0"},   {"F2", "key vk=113 ch=0 mod=0"},    {"F3", "key vk=114 ch=0 mod=0"},
+      {"M-1", "key vk=112 ch=0 mod=0"},  {"M-3", "key vk=114 ch=0 mod=0"},   {"Escape", "key vk=27 ch=27 mod=0"},
       {"BSpace", "key vk=8 ch=8 mod=0"}, {"Enter", "key vk=13 ch=13 mod=0"}, {"BTab", "key vk=9 ch=9 mod=1"},
-      {"Up", "key vk=38 ch=0 mod=0"},    {"w", "key vk=87 ch=119 mod=0"},   {"W", "key vk=87 ch=87 mod=0"},
+      {"Up", "key vk=38 ch=0 mod=0"},    {"w", "key vk=87 ch=119 mod=0"},    {"W", "key vk=87 ch=87 mod=0"},
       {"5", "key vk=53 ch=53 mod=0"},
   };
   for (const Step& s : steps) {
@@ -111,8 +111,8 @@ TEST_F(TmuxTest, KeysBecomePhoneKeys) {
     ASSERT_TRUE(WaitForGone("key vk=")) << Screen();
     Keys(std::string(s.keys) + " x");  // 'x' marks the end of this step's output
     ASSERT_TRUE(WaitFor("key vk=88 ch=120 mod=0")) << s.keys << "\n" << Screen();
-    EXPECT_NE(Screen().find(std::string(s.shown) + "\nkey vk=88 ch=120 mod=0\n"), std::string::npos)
-        << s.keys << "\n" << Screen();
+    EXPECT_NE(Screen().find(std::string(s.shown) + "\nkey vk=88 ch=120 mod=0\n"), std::string::npos) << s.keys << "\n"
+                                                                                                     << Screen();
   }
   Keys("C-l");  // redraws, and types nothing
   Keys("z");

@@ -47,8 +47,8 @@ TEST_F(Menus, PopupKeysDigitsAndSeparators) {
     EXPECT_EQ(dev.CellAt(2, 6).bg, ui::kHighlightColor) << screen;
     EXPECT_EQ(dev.Row(7), "│───────────────────────────────│");
   });
-  dev.Key(VK_DOWN).Key(VK_RETURN);  // skips the separator: Delete
-  dev.Key(VK_F1).Key('2');           // digit with a trailing blank after "]"
+  dev.Key(VK_DOWN).Key(VK_RETURN);          // skips the separator: Delete
+  dev.Key(VK_F1).Key('2');                  // digit with a trailing blank after "]"
   dev.Key(VK_F1).Key(VK_UP).Key(VK_RIGHT);  // wraps to About, Right chooses
   dev.Key(VK_F1).Key(VK_BACK);              // closes, nothing chosen, dialog stays
   dev.Key(VK_F1).Key('9').Key(VK_LEFT);     // no such digit; Left closes
@@ -66,9 +66,15 @@ TEST_F(MessageBoxes, KeysAnswerAndBoxesAreRecorded) {
     UINT key;
     int result;
   } cases[] = {
-      {MB_YESNO | MB_ICONQUESTION, VK_F1, IDYES}, {MB_YESNO, VK_F2, IDNO},   {MB_YESNO, VK_RETURN, IDYES},
-      {MB_YESNO, VK_BACK, IDNO},                  {MB_YESNO, 'Y', IDYES},    {MB_YESNO, 'N', IDNO},
-      {MB_OK | MB_ICONHAND, VK_BACK, IDOK},       {MB_OK, VK_RETURN, IDOK},  {MB_OKCANCEL, VK_ESCAPE, IDCANCEL},
+      {MB_YESNO | MB_ICONQUESTION, VK_F1, IDYES},
+      {MB_YESNO, VK_F2, IDNO},
+      {MB_YESNO, VK_RETURN, IDYES},
+      {MB_YESNO, VK_BACK, IDNO},
+      {MB_YESNO, 'Y', IDYES},
+      {MB_YESNO, 'N', IDNO},
+      {MB_OK | MB_ICONHAND, VK_BACK, IDOK},
+      {MB_OK, VK_RETURN, IDOK},
+      {MB_OKCANCEL, VK_ESCAPE, IDCANCEL},
   };
   for (const auto& c : cases) {
     dev.Key(c.key);
@@ -109,9 +115,11 @@ class ShadedList : public CListCtrl {
     if (message != WM_NOTIFY || hdr->code != NM_CUSTOMDRAW) return FALSE;
     auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(lParam);
     stages.push_back(cd->nmcd.dwDrawStage);
-    if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) *result = CDRF_NOTIFYITEMDRAW;
+    if (cd->nmcd.dwDrawStage == CDDS_PREPAINT)
+      *result = CDRF_NOTIFYITEMDRAW;
     else if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
-      if (!(cd->nmcd.uItemState & CDIS_SELECTED)) cd->clrTextBk = (cd->nmcd.dwItemSpec % 2) ? RGB(206, 207, 255) : RGB(255, 255, 255);
+      if (!(cd->nmcd.uItemState & CDIS_SELECTED))
+        cd->clrTextBk = (cd->nmcd.dwItemSpec % 2) ? RGB(206, 207, 255) : RGB(255, 255, 255);
       *result = CDRF_DODEFAULT | (cd->nmcd.dwItemSpec == 2 ? CDRF_NOTIFYSUBITEMDRAW : 0);
     } else if (cd->nmcd.dwDrawStage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM)) {
       if (cd->iSubItem == 1) cd->clrText = RGB(255, 0, 0);
@@ -159,7 +167,7 @@ TEST_F(Lists, ReportViewPaintsCustomColoursAndMovesSelection) {
   dev.Then([&] {
     EXPECT_EQ(dev.Row(1), "Name     │Path");
     EXPECT_EQ(dev.Row(2), "a        │/x/a");
-    EXPECT_EQ(dev.CellAt(0, 2).bg, ui::kHighlightColor);  // selected row 0
+    EXPECT_EQ(dev.CellAt(0, 2).bg, ui::kHighlightColor);       // selected row 0
     EXPECT_EQ(dev.CellAt(12, 2).fg, ui::kHighlightTextColor);  // full row
     EXPECT_EQ(dev.CellAt(0, 3).bg, RGB(206, 207, 255));
     EXPECT_EQ(dev.CellAt(0, 4).bg, RGB(255, 255, 255));
@@ -242,9 +250,8 @@ TEST_F(Combos, ClosedStepsOpenListChoosesBackCloses) {
   for (auto c : d.commands)
     if (c.first == 1017 && c.second != CBN_SETFOCUS && c.second != CBN_KILLFOCUS) notes.push_back(c);
   std::vector<std::pair<UINT, UINT>> want = {{1017, CBN_SELCHANGE}, {1017, CBN_SELCHANGE}, {1017, CBN_SELCHANGE},
-                                             {1017, CBN_DROPDOWN},
-                                             {1017, CBN_SELCHANGE}, {1017, CBN_CLOSEUP},  {1017, CBN_DROPDOWN},
-                                             {1017, CBN_CLOSEUP}};
+                                             {1017, CBN_DROPDOWN},  {1017, CBN_SELCHANGE}, {1017, CBN_CLOSEUP},
+                                             {1017, CBN_DROPDOWN},  {1017, CBN_CLOSEUP}};
   EXPECT_EQ(notes, want);
 }
 
@@ -265,7 +272,8 @@ using Edits = UiTest;
 
 TEST_F(Edits, TypingBackspaceDigitsReadOnlyAndScrolling) {
   CEdit edit;
-  ASSERT_TRUE(edit.Create(WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | ES_NUMBER, CString(), CRect(0, 0, 36, 20), nullptr, 7));
+  ASSERT_TRUE(
+      edit.Create(WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | ES_NUMBER, CString(), CRect(0, 0, 36, 20), nullptr, 7));
   edit.SetFocus();
   for (char16_t c : std::u16string(u"12a345678")) edit.SendMessage(WM_CHAR, c);
   EXPECT_EQ(edit.GetWindowTextString(), CString(u"12345678"));  // 'a' refused

@@ -16,8 +16,8 @@ TEST(CellMapping, DialogUnitsAndPixelsMapToCells) {
     CRect cells;
   } cases[] = {
       {{0, 0, 6, 20}, {0, 0, 1, 1}},
-      {{3, 10, 9, 30}, {0, 0, 1, 1}},  // centre (3,10) inside, (9,30) not
-      {{4, 11, 9, 30}, {1, 1, 1, 1}},  // no centre inside: empty
+      {{3, 10, 9, 30}, {0, 0, 1, 1}},   // centre (3,10) inside, (9,30) not
+      {{4, 11, 9, 30}, {1, 1, 1, 1}},   // no centre inside: empty
       {{0, 0, 70, 60}, {0, 0, 12, 3}},  // 70 px label column is 12 cells; 60 px is three lines
   };
   for (const auto& c : cases) {
@@ -117,7 +117,7 @@ TEST_F(Dispatch, BackKeyCancelsAndDownMovesFocusInTemplateOrder) {
   TestDialog dlg(&tpl);
   dev.Key(VK_DOWN).Then([&] { EXPECT_EQ(CWnd::GetFocus(), dlg.GetDlgItem(101)); });
   dev.Key(VK_DOWN).Key(VK_DOWN).Then([&] { EXPECT_EQ(CWnd::GetFocus(), dlg.GetDlgItem(102)); });  // stops at the end
-  dev.Key(VK_TAB).Then([&] { EXPECT_EQ(CWnd::GetFocus(), dlg.GetDlgItem(100)); });             // Tab wraps
+  dev.Key(VK_TAB).Then([&] { EXPECT_EQ(CWnd::GetFocus(), dlg.GetDlgItem(100)); });                // Tab wraps
   dev.Key(VK_TAB, ui::kModShift).Then([&] { EXPECT_EQ(CWnd::GetFocus(), dlg.GetDlgItem(102)); });
   dev.Key(VK_UP).Then([&] { EXPECT_EQ(CWnd::GetFocus(), dlg.GetDlgItem(101)); });
   dev.Key(VK_ESCAPE);
