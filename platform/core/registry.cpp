@@ -228,7 +228,9 @@ std::string RegistryTree::ToText() const {
   std::string out = std::string(kHeader) + "\n\n";
   for (const auto& [key, values] : m_keys) {
     if (key.empty() && values.empty()) continue;
-    out += "[" + std::string(kRoot) + (key.empty() ? "" : "\\" + Utf8(key)) + "]\n";
+    out.append("[").append(kRoot);
+    if (!key.empty()) out.append("\\").append(Utf8(key));
+    out.append("]\n");
     for (const auto& [name, v] : values) {
       out += name.empty() ? std::string("@") : Quote(Utf8(name));
       out += '=';
