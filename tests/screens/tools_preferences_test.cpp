@@ -200,3 +200,21 @@ TEST_F(PreferencesDialog, FailedSaveStillClosesWithTheNewValues) {
 }
 
 }  // namespace
+
+TEST(PreferenceStore, RoundTripThroughTheRegistryFile) {
+  TempDir dir;
+  const std::string path = dir / "quorva/registry.reg";
+  {
+    platform::FileRegistry file(path);
+    platform::ScopedRegistry scope(file);
+    EXPECT_TRUE(SavePreferences(1, 0, 120, 150));
+  }
+  // The next run reads the file afresh.
+  platform::FileRegistry again(path);
+  platform::ScopedRegistry scope(again);
+  ExpectValues(LoadPreferences(), {1, 0, 120, 150});
+  const std::vector<unsigned char> bytes = ReadFileBytes(path);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Microsoft\\DBPref]"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"DRHT104\"=dword:00000096"), std::string::npos) << text;
+}
