@@ -80,18 +80,53 @@ BOOL VariantTimeToSystemTime(DATE d, SYSTEMTIME* out) {
   return TRUE;
 }
 
+namespace {
+
+// The C locale (C.UTF-8 included) has no national date form of its own.
+bool IsoLocale() {
+  const char* locale = std::setlocale(LC_TIME, nullptr);
+  return !locale || std::strcmp(locale, "C") == 0 || std::strncmp(locale, "C.", 2) == 0 ||
+         std::strcmp(locale, "POSIX") == 0;
+}
+
+void PutDigits(std::u16string& out, unsigned v, int width) {
+  char16_t digits[8];
+  for (int i = width - 1; i >= 0; --i, v /= 10) digits[i] = static_cast<char16_t>(u'0' + v % 10);
+  out.append(digits, static_cast<size_t>(width));
+}
+
+// ISO 8601 by hand: a table of 64,001 dates is printed in a blink.
+CString IsoText(const SYSTEMTIME& st, bool date, bool time) {
+  std::u16string out;
+  out.reserve(19);
+  if (date) {
+    PutDigits(out, st.wYear, 4);
+    out += u'-';
+    PutDigits(out, st.wMonth, 2);
+    out += u'-';
+    PutDigits(out, st.wDay, 2);
+  }
+  if (date && time) out += u' ';
+  if (time) {
+    PutDigits(out, st.wHour, 2);
+    out += u':';
+    PutDigits(out, st.wMinute, 2);
+    out += u':';
+    PutDigits(out, st.wSecond, 2);
+  }
+  return CString(std::move(out));
+}
+
+}  // namespace
+
 CString VariantDateToText(DATE d) {
   SYSTEMTIME st;
   if (!VariantTimeToSystemTime(d, &st)) return CString();
   bool noDate = std::trunc(d) == 0;
   bool noTime = st.wHour == 0 && st.wMinute == 0 && st.wSecond == 0;
-  const char* locale = std::setlocale(LC_TIME, nullptr);
-  // The C locale (C.UTF-8 included) has no national date form of its own.
-  bool iso = !locale || std::strcmp(locale, "C") == 0 || std::strncmp(locale, "C.", 2) == 0 ||
-             std::strcmp(locale, "POSIX") == 0;
-  const char* fmt = noDate   ? (iso ? "%H:%M:%S" : "%X")
-                    : noTime ? (iso ? "%Y-%m-%d" : "%x")
-                             : (iso ? "%Y-%m-%d %H:%M:%S" : "%x %X");
+  bool showDate = !noDate, showTime = noDate || !noTime;
+  if (IsoLocale()) return IsoText(st, showDate, showTime);
+  const char* fmt = !showDate ? "%X" : !showTime ? "%x" : "%x %X";
   std::tm tm{};
   tm.tm_year = st.wYear - 1900;
   tm.tm_mon = st.wMonth - 1;
