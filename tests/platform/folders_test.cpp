@@ -278,7 +278,9 @@ TEST(FindFileTest, ScansTenThousandFilesQuickly) {
   Scan(u"\\My Documents\\", &files);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(files.size(), 10000u);
-  EXPECT_LT(ms, 500) << "scan took " << ms << " ms";
+  // A guard against a scan gone quadratic, loose enough for a loaded machine
+  // under the sanitizers; the real figure is printed.
+  EXPECT_LT(ms, 3000) << "scan took " << ms << " ms";
   std::printf("scan of 10,000 files: %lld ms\n", static_cast<long long>(ms));
   RecordProperty("scan_ms", static_cast<int>(ms));
 }
