@@ -158,6 +158,14 @@ bool TerminalDevice::Start(std::string* error) {
     *error = std::string("unknown terminal type \"") + (termName ? termName : "") + "\"";
     return false;
   }
+  // A terminal that cannot place the cursor (TERM=dumb) cannot show a screen.
+  char* cup = tigetstr(const_cast<char*>("cup"));
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+    endwin();
+    delscreen(screen);
+    *error = std::string("the terminal \"") + (termName ? termName : "") + "\" cannot place the cursor";
+    return false;
+  }
   m_screen = screen;
   g_active = true;
   static bool atExitRegistered = false;

@@ -67,9 +67,9 @@ class EndToEnd : public ::testing::Test {
 
   // Starts the program in an 80x24 pane; its exit status and the terminal's
   // modes afterwards land in the scratch folder.
-  void Start() {
+  void Start(const std::string& term = "xterm-256color") {
     std::string env = "env -u NO_COLOR QUORVA_DOCUMENTS= XDG_CONFIG_HOME=" + Quote(m_dir / "config") +
-                      " XDG_STATE_HOME=" + Quote(m_dir / "state") + " TERM=xterm-256color";
+                      " XDG_STATE_HOME=" + Quote(m_dir / "state") + " TERM=" + term;
     std::string script = "stty -a > " + Quote(m_dir / "stty-before") + "; " + env + " " + Quote(Binary()) + " " +
                          Quote(Docs()) + "; echo rc=$? > " + Quote(m_dir / "rc") + "; stty -a > " +
                          Quote(m_dir / "stty-after") + "; echo ended; sleep 60";
@@ -142,6 +142,14 @@ TEST_F(EndToEnd, NewDatabaseIsCreatedThroughTheScreens) {
   EXPECT_NE(info.find("Garden"), std::string::npos) << info;
   Keys("Escape");  // the Back key ends the program as Exit does
   ExpectCleanExit();
+}
+
+TEST_F(EndToEnd, ATerminalThatCannotPlaceTheCursorIsRefused) {
+  Start("dumb");
+  ASSERT_TRUE(WaitFor("ended")) << Screen();
+  EXPECT_NE(Screen().find("the terminal \"dumb\" cannot place the cursor"), std::string::npos) << Screen();
+  EXPECT_EQ(ReadAll(m_dir / "rc"), "rc=1\n");
+  EXPECT_EQ(ReadAll(m_dir / "stty-after"), ReadAll(m_dir / "stty-before"));
 }
 
 TEST(EndToEndStart, RefusesWithoutATerminalAndOnBadOptions) {
