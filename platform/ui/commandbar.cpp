@@ -54,9 +54,7 @@ class PopupMenuWnd : public CWnd {
   void OnPaint(CDC& dc) override {
     CRect client;
     GetClientRect(&client);
-    dc.FillSolidRect(client, ui::kWindowColor);
-    CBrush frame(ui::kTextColor);
-    dc.FrameRect(client, &frame);
+    ui::PaintPopupBox(dc, client);
     int visible = client.Height() / ui::kCellHeight - 2;
     if (m_current >= m_top + visible) m_top = m_current - visible + 1;
     if (m_current < m_top) m_top = m_current;

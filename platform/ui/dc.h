@@ -135,3 +135,12 @@ class CDC {
   COLORREF m_bkColor = ui::kWindowColor;
   int m_bkMode = OPAQUE;
 };
+
+namespace ui {
+// The box a popup (menu, message box) stands in: white, framed in text colour.
+inline void PaintPopupBox(CDC& dc, const CRect& rect) {
+  dc.FillSolidRect(rect, kWindowColor);
+  CBrush frame(kTextColor);
+  dc.FrameRect(rect, &frame);
+}
+}  // namespace ui

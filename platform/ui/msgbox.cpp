@@ -40,9 +40,7 @@ class MessageBoxWnd : public CWnd {
   void OnPaint(CDC& dc) override {
     CRect client;
     GetClientRect(&client);
-    dc.FillSolidRect(client, ui::kWindowColor);
-    CBrush frame(ui::kTextColor);
-    dc.FrameRect(client, &frame);
+    ui::PaintPopupBox(dc, client);
     CRect text = client;
     text.DeflateRect(2 * ui::kCellWidth, ui::kCellHeight);
     dc.DrawText(Body(), text, DT_LEFT | DT_WORDBREAK);

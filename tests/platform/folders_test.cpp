@@ -20,7 +20,8 @@ void Touch(const std::string& path) { WriteFileBytes(path, {'x'}); }
 
 struct Entry {
   CString name;
-  bool dir;
+  DWORD attributes;
+  bool dir() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 };
 
 // Every entry of folder (a device path ending in a backslash), in the order yielded.
@@ -30,10 +31,17 @@ std::vector<Entry> List(const CString& folder, const CString& pattern = u"*.*") 
   HANDLE h = FindFirstFileW(folder + pattern, &fd);
   if (h == INVALID_HANDLE_VALUE) return out;
   do {
-    out.push_back({CString(fd.cFileName), (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    out.push_back({CString(fd.cFileName), fd.dwFileAttributes});
   } while (FindNextFileW(h, &fd));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
   EXPECT_TRUE(FindClose(h));
+  return out;
+}
+
+// Each entry's attributes by name.
+std::map<CString, DWORD> Attributes(const CString& folder) {
+  std::map<CString, DWORD> out;
+  for (const Entry& e : List(folder)) out[e.name] = e.attributes;
   return out;
 }
 
@@ -42,7 +50,7 @@ void Scan(const CString& folder, std::vector<CString>* files) {
   for (const Entry& e : List(folder)) {
     EXPECT_NE(e.name, u".");
     EXPECT_NE(e.name, u"..");
-    if (e.dir) {
+    if (e.dir()) {
       Scan(folder + e.name + u'\\', files);
     } else {
       files->push_back(folder + e.name);
@@ -91,13 +99,7 @@ TEST(FindFileTest, AttributesOfEntries) {
   fs::create_directories(dev.Documents("sub"));
   Touch(dev.Documents("file.pdb"));
   Touch(dev.Documents(".dot"));
-  std::map<CString, DWORD> attrs;
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW(u"\\My Documents\\*.*", &fd);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  do attrs[CString(fd.cFileName)] = fd.dwFileAttributes;
-  while (FindNextFileW(h, &fd));
-  FindClose(h);
+  std::map<CString, DWORD> attrs = Attributes(u"\\My Documents\\");
   EXPECT_EQ(attrs[u"sub"], FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(attrs[u"file.pdb"], FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(attrs[u".dot"], FILE_ATTRIBUTE_HIDDEN);
@@ -205,13 +207,7 @@ TEST(FindFileTest, SkipsNamesTheDeviceCannotAddressAndLinkedFolders) {
   Touch(dev.Documents("caf\xc3\xa9.pdb"));
   ASSERT_EQ(symlink(dev.Documents().c_str(), dev.Documents("loop").c_str()), 0);
 
-  std::map<CString, DWORD> attrs;
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW(u"\\My Documents\\*.*", &fd);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  do attrs[CString(fd.cFileName)] = fd.dwFileAttributes;
-  while (FindNextFileW(h, &fd));
-  FindClose(h);
+  std::map<CString, DWORD> attrs = Attributes(u"\\My Documents\\");
   EXPECT_EQ(attrs.size(), 3u);
   EXPECT_EQ(attrs[u"real"], FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(attrs[u"caf\u00e9.pdb"], FILE_ATTRIBUTE_NORMAL);
