@@ -90,3 +90,54 @@ TEST(CFileTest, MissingFileAndDevicePaths) {
   EXPECT_EQ(ReadFileBytes(device.Documents("new.pdb")).size(), 3u);
   EXPECT_THROW(file.Seek(0, CFile::begin), CFileException);  // closed
 }
+
+namespace {
+
+// Counts the reads that reach the host.
+class CountingFileSystem final : public platform::FileSystem {
+ public:
+  std::unique_ptr<platform::FileHandle> Open(const std::string& path, platform::OpenMode mode, int* err) override {
+    auto inner = platform::FileSystem::Posix().Open(path, mode, err);
+    return inner ? std::make_unique<Handle>(std::move(inner), &reads) : nullptr;
+  }
+  int Remove(const std::string& path) override { return platform::FileSystem::Posix().Remove(path); }
+  int SyncFolderOf(const std::string& path) override { return platform::FileSystem::Posix().SyncFolderOf(path); }
+  int reads = 0;
+
+ private:
+  class Handle final : public platform::FileHandle {
+   public:
+    Handle(std::unique_ptr<platform::FileHandle> inner, int* reads) : m_inner(std::move(inner)), m_reads(reads) {}
+    int ReadAt(void* buf, size_t n, uint64_t off, size_t* got) override {
+      ++*m_reads;
+      return m_inner->ReadAt(buf, n, off, got);
+    }
+    int WriteAt(const void* buf, size_t n, uint64_t off) override { return m_inner->WriteAt(buf, n, off); }
+    int Size(uint64_t* size) override { return m_inner->Size(size); }
+    int Truncate(uint64_t size) override { return m_inner->Truncate(size); }
+    int Sync() override { return m_inner->Sync(); }
+
+   private:
+    std::unique_ptr<platform::FileHandle> m_inner;
+    int* m_reads;
+  };
+};
+
+}  // namespace
+
+TEST(CFileTest, SmallSeekAndReadCallsCostCopiesNotSystemCalls) {
+  CountingFileSystem counting;
+  TestDevice device(counting);
+  WriteFileBytes(device.Documents("f"), Pattern(200000));
+  CFile file;
+  ASSERT_TRUE(file.Open(u"\\My Documents\\f", CFile::modeRead));
+  // A table scan's pattern: a record-list entry near the front, then values far behind it.
+  for (int i = 0; i < 10000; ++i) {
+    unsigned char b[8];
+    file.Seek(78 + 8 * i, CFile::begin);
+    file.Read(b, 8);
+    file.Seek(100000 + 10 * i, CFile::begin);
+    file.Read(b, 2);
+  }
+  EXPECT_LT(counting.reads, 20) << "20,000 small reads must come from a few cached pages";
+}
