@@ -2,6 +2,7 @@
 
 #include "app/quorva_app.h"
 #include "platform/ui/desktop.h"
+#include "platform/ui/dpi.h"
 #include "resources/design_resources.h"
 #include "resources/resource.h"
 
@@ -14,8 +15,6 @@ constexpr int kSizeWidth = 80;
 // Type codes whose size is the column's own, not the type's.
 constexpr int kTextType = 1;
 constexpr int kNumericType = 11;
-
-int ScaleX(int width, int dpiX) { return (width * dpiX + 48) / 96; }
 
 }  // namespace
 
@@ -37,14 +36,9 @@ BOOL CDesignViewDlg::OnInitDialog() {
   GetClientRect(&client);
   m_listFields.MoveWindow(client);
   m_listFields.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-  int dpiX = 96;
-  {
-    CClientDC dc(this);
-    dpiX = dc.GetDeviceCaps(LOGPIXELSX);
-  }
-  m_listFields.InsertColumn(0, CString(u"Field Name"), LVCFMT_LEFT, ScaleX(kNameWidth, dpiX));
-  m_listFields.InsertColumn(1, CString(u"Field Type"), LVCFMT_LEFT, ScaleX(kTypeWidth, dpiX));
-  m_listFields.InsertColumn(2, CString(u"Field Size"), LVCFMT_LEFT, ScaleX(kSizeWidth, dpiX));
+  m_listFields.InsertColumn(0, CString(u"Field Name"), LVCFMT_LEFT, ui::ScaleX(kNameWidth, this));
+  m_listFields.InsertColumn(1, CString(u"Field Type"), LVCFMT_LEFT, ui::ScaleX(kTypeWidth, this));
+  m_listFields.InsertColumn(2, CString(u"Field Size"), LVCFMT_LEFT, ui::ScaleX(kSizeWidth, this));
   FillFieldList();
   m_listFields.SetFocus();
   m_listFields.SetItemState(0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);

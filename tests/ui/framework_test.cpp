@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/dpi.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/listctrl.h"
 #include "ui_fixture.h"
@@ -43,6 +44,34 @@ TEST(CellMapping, DrawTextAlignsClipsAndReportsDpi) {
   EXPECT_EQ(s.At(0, 2).ch, U'x');
   EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSX), 120);
   EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSY), 96);
+}
+
+// Lengths at 96 DPI scale by the screen's density, rounded to the nearest pixel.
+TEST(CellMapping, MulDivRoundsAndScaleFollowsEachAxis) {
+  struct {
+    int n, num, den, want;
+  } cases[] = {
+      {70, 120, 96, 88},    // 87.5 rounds up
+      {50, 130, 96, 68},    // 67.7
+      {8, 131, 96, 11},     // 10.9
+      {-70, 120, 96, -88},  // halves away from zero on both sides
+      {5, 1, 2, 3},
+      {1, 1, 0, -1},                                     // no denominator
+      {0x7FFFFFFF, 4, 2, -1},                            // overflows an int
+      {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},  // the product is 64-bit
+  };
+  for (const auto& c : cases) EXPECT_EQ(MulDiv(c.n, c.num, c.den), c.want) << c.n << "*" << c.num << "/" << c.den;
+
+  ui::Surface s(4, 4);
+  CDC dc(s, {0, 0}, CRect(0, 0, 24, 80), 144, 72);
+  EXPECT_EQ(ui::ScaleX(70, dc), 105);
+  EXPECT_EQ(ui::ScaleY(20, dc), 15);
+  ui::HeadlessDevice dev(40, 12, 192);
+  ui::Desktop desktop(dev);
+  CWnd wnd;
+  ASSERT_TRUE(wnd.Create(WS_POPUP, CString(), CRect(0, 0, 60, 20), nullptr, 0));
+  EXPECT_EQ(ui::ScaleX(70, &wnd), 140);
+  EXPECT_EQ(ui::ScaleY(20, &wnd), 40);
 }
 
 // A control that logs what reaches it and what its parent reflects to it.
