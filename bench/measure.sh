@@ -3,6 +3,8 @@
 # records of six fields (TEXT, NUMBER, TRUE/FALSE, DATE, TIME, DATE/TIME):
 #   quorva dump FILE > /dev/null        against   sqlite3 DB 'select * from t'
 #   quorva add FILE ... (one record)    against   cp FILE copy
+#   a Find over all fields that matches nothing, and the statistics of the
+#   NUMBER column (bench/tools_time), against quorva dump
 # The append goes to a 64,000-record copy (a table holds at most 64,001
 # records, so the full one refuses it) and makes it 64,001; each run starts
 # from a fresh copy. Wall times over RUNS runs (default 10): median and best.
@@ -17,7 +19,7 @@ quorva_need_packages "${QUORVA_BUILD_PACKAGES[@]}" libbenchmark-dev sqlite3 bc
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVA_BENCH=ON -DQUORVA_TESTS=OFF >&2
 fi
-cmake --build "$build" --target quorva make_bench_db engine_bench >&2
+cmake --build "$build" --target quorva make_bench_db engine_bench tools_time >&2
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorva-measure-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -63,6 +65,9 @@ measure "sqlite3 'select * from t' > /dev/null" ":" "sqlite3 \"$work/full.db\" '
 measure "quorva add (64,000 -> 64,001 records)" "cp \"$work/almost.pdb\" \"$work/add.pdb\"" \
   "\"$quorva\" add \"$work/add.pdb\" 'Dune' 9.5 TRUE 2007-03-15 09:05 '2007-03-15 09:05:30'"
 added_ok || { echo "the add did not leave 64,001 records" >&2; exit 1; }
+measure "Find, all fields, no match" ":" "\"$build/bench/tools_time\" find \"$work/full.pdb\" zzqzz > /dev/null"
+[ "$("$build/bench/tools_time" find "$work/full.pdb" zzqzz)" = "0 matches" ] || { echo "the find matched" >&2; exit 1; }
+measure "statistics of the NUMBER column" ":" "\"$build/bench/tools_time\" stats \"$work/full.pdb\" 1 > /dev/null"
 measure "cp FILE copy" "rm -f \"$work/copy.pdb\"" "cp \"$work/full.pdb\" \"$work/copy.pdb\""
 
 echo

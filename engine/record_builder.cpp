@@ -16,6 +16,15 @@ constexpr int kCutTextChars = 32766;
 
 bool InRange(const std::optional<long long>& v, long long lo, long long hi) { return v && *v >= lo && *v <= hi; }
 
+// The file keeps one byte per character: anything above U+00FF would be
+// stored as its low byte, a different character.
+bool FitsInBytes(const CString& text) {
+  for (char16_t c : text.str()) {
+    if (c > 0xFF) return false;
+  }
+  return true;
+}
+
 bool IsValid(const CPDBDatabase& db, WORD f, const FieldValue& value) {
   const CString& text = value.text;
   const int len = text.GetLength();
@@ -23,10 +32,10 @@ bool IsValid(const CPDBDatabase& db, WORD f, const FieldValue& value) {
   const int scale = db.GetFieldScale(f);
   constexpr long long kNoLowerBound = -(1LL << 62);
   switch (db.GetFieldType(f)) {
-    case PDB_TEXT: return len <= size - scale;
+    case PDB_TEXT: return len <= size - scale && FitsInBytes(text);
     case PDB_NUMERIC: {
       int point = text.Find(u'.');
-      return len <= size - scale && (point < 0 || len - point - 1 <= scale);
+      return len <= size - scale && (point < 0 || len - point - 1 <= scale) && FitsInBytes(text);
     }
     case PDB_CHAR: return InRange(ReadWholeNumber(text), -128, 127);
     case PDB_SMALLINT: return InRange(ReadWholeNumber(text), -32768, 32767);

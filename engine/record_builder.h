@@ -23,7 +23,8 @@ struct FieldValue {
 std::optional<long long> ReadWholeNumber(const CString& text);
 
 // The index of the first field whose value its type, size and scale refuse;
-// -1 when every field is valid. REQUIRES: values.size() == db.m_nFieldCount.
+// -1 when every field is valid. TEXT and NUMERIC values must also fit the
+// file's one byte per character (nothing above U+00FF). REQUIRES: values.size() == db.m_nFieldCount.
 int ValidateRecord(const CPDBDatabase& db, const std::vector<FieldValue>& values);
 
 // "The value you entered isn't valid for [NAME]".

@@ -105,6 +105,8 @@ TEST_F(CliTest, RefusedValuesLeaveTheFileUntouched) {
     const char* field;
   } cases[] = {
       {{"x", "1", "maybe", "2000-01-01", "00:00", "2000-01-01 00:00"}, "In stock"},
+      // One byte per stored character: the euro sign would come back as another character.
+      {{"5 \xE2\x82\xAC", "1", "1", "2000-01-01", "00:00", "2000-01-01 00:00"}, "Title"},
       {{"x", "1", "1", "1903-12-31", "00:00", "2000-01-01 00:00"}, "Published"},
       {{"x", "1", "1", "2000-02-30", "00:00", "2000-01-01 00:00"}, "Published"},
       {{"x", "1", "1", "2000-01-01", "24:00", "2000-01-01 00:00"}, "Opens"},

@@ -66,6 +66,11 @@ TEST_F(RecordBuilderTest, ValidationTable) {
       {PDB_NUMERIC, 10, 2, u"", true},
       {PDB_DOUBLE, 18, 18, u"not a number", true},
       {PDB_FLOAT, 0, 0, u"", true},
+      // One byte per stored character: nothing above U+00FF.
+      {PDB_TEXT, 10, 0, u"caf\u00E9 \u00FF", true},
+      {PDB_TEXT, 10, 0, u"5 \u20AC", false},
+      {PDB_TEXT, 10, 0, u"\U0001F600", false},
+      {PDB_NUMERIC, 10, 2, u"1\u0663", false},
   };
   for (const auto& c : cases) {
     Table({{c.type, "F", c.size, c.scale}});
