@@ -10,6 +10,7 @@
 #include "app/quorva_app.h"
 #include "engine/rebuild_journal.h"
 #include "platform/core/device.h"
+#include "platform/core/launcher.h"
 #include "platform/core/registry.h"
 #include "platform/term/terminal_device.h"
 #include "platform/ui/desktop.h"
@@ -88,6 +89,8 @@ int RunApp(int argc, char** argv) {
   absolute.CreateRootDir();
   platform::FileRegistry registry(platform::FileRegistry::DefaultPath());
   platform::ScopedRegistry registryScope(registry);
+  platform::SpawnLauncher launcher;
+  platform::ScopedLauncher launcherScope(launcher);
 
   // A record change that an earlier run left half done is finished first.
   RecoverInterruptedRebuild();

@@ -66,3 +66,35 @@ inline constexpr UINT IDC_EDIT_COLUMN_NAME = 1016;
 inline constexpr UINT IDC_COMBO_DATATYPE = 1017;
 inline constexpr UINT ID_COLUMN_INFO_OK = 32801;
 inline constexpr UINT ID_COLUMN_INFO_CANCEL = 32802;
+
+// Record tools: the soft-key menus they share. Menu 134 is also the About box's.
+inline constexpr UINT IDR_MENU_TOOL_OK_CANCEL = 134;
+inline constexpr UINT ID_TOOL_OK = 32790;
+inline constexpr UINT ID_TOOL_CANCEL = 32824;
+inline constexpr UINT IDR_MENU_EDIT_OK_CANCEL = 133;
+inline constexpr UINT ID_EDIT_OK = 32783;
+inline constexpr UINT ID_EDIT_CANCEL = 32788;
+
+// Find.
+inline constexpr UINT IDD_SEARCH = 109;
+inline constexpr UINT IDC_EDIT_SEARCH = 1002;
+inline constexpr UINT IDC_COMBO_SEARCH_FIELDS = 1045;
+inline constexpr UINT IDC_CHECK_CASE_SENSITIVE = 1011;
+inline constexpr UINT IDC_CHECK_BEGIN_WITH = 1006;
+inline constexpr UINT IDC_CHECK_WHOLE_WORD = 1009;
+inline constexpr UINT IDC_CHECK_FROM_CURSOR = 1010;
+
+// Go to record.
+inline constexpr UINT IDD_GOTO = 116;
+inline constexpr UINT IDC_EDIT_RECORD_NUMBER = 1020;
+
+// Column statistics.
+inline constexpr UINT IDD_ARITHMETIC = 119;
+inline constexpr UINT IDC_COMBO_COLUMNS = 1034;
+inline constexpr UINT IDC_STATIC_MAXIMUM = 1035;
+inline constexpr UINT IDC_STATIC_MINIMUM = 1036;
+inline constexpr UINT IDC_STATIC_SUM = 1037;
+inline constexpr UINT IDC_STATIC_AVERAGE = 1038;
+
+// Record edit.
+inline constexpr UINT IDD_UPDATE = 115;

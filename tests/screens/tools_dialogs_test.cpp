@@ -1,0 +1,168 @@
+#include "resources/resource.h"
+#include "tools/arithmetic.h"
+#include "tools/goto_dlg.h"
+#include "tools/search_dlg.h"
+#include "tools_fixture.h"
+
+using namespace testing_pdb;
+
+namespace {
+
+PdbBuilder Books(int records = 3) {
+  PdbBuilder b;
+  b.fields = {{PDB_TEXT, "Title", 40}, {PDB_DOUBLE, "Price"}, {PDB_LONG, "Pages"}};
+  const double prices[] = {1.5, 2.5, 5};
+  for (int i = 0; i < records; ++i) {
+    b.records.push_back(Record({Text("Book " + std::to_string(i)), Double(prices[i % 3]), U32(100u * (i + 1))}));
+  }
+  return b;
+}
+
+class SearchDialog : public ToolsTest {
+ protected:
+  void SetUp() override {
+    Open(Books());
+    state.Reset();
+    dlg.m_pSearch = &state;
+  }
+  SearchState state;
+  CSearchDlg dlg;
+};
+
+TEST_F(SearchDialog, OkWritesTheTextFieldAndOptions) {
+  dev.Then([&] {
+    EXPECT_EQ(dlg.m_comboFields.GetCount(), 4);
+    EXPECT_EQ(dlg.m_comboFields.GetCurSel(), 0);
+    for (const char* text : {"Search For :", "Options :", "All Fields", "Case Sensitive", "Begin With",
+                             "Whole Word Only", "From Cursor Position"}) {
+      EXPECT_TRUE(ScreenShows(text)) << text << "\n" << dev.Text();
+    }
+    EXPECT_EQ(dev.Row(15).substr(0, 6), "F1 OK ");
+  });
+  dev.Answer(IDOK).Key(VK_F1);  // nothing typed yet
+  dev.Then([&] {
+    EXPECT_EQ(Boxes(), std::vector<CString>{u"Enter string for Search"});
+    EXPECT_EQ(dev.MessageBoxes().back().type & MB_ICONMASK, MB_ICONHAND);
+  });
+  dev.Type("Bx").Key(VK_BACK).Type("ook 1");    // Back in the edit deletes a character
+  dev.Key(VK_DOWN).Keys({VK_RIGHT, VK_RIGHT});  // field 1, "Price"
+  dev.Key(VK_DOWN).Key(VK_SPACE);               // Case Sensitive
+  dev.Keys({VK_DOWN, VK_DOWN}).Key(VK_SPACE);   // Whole Word Only
+  dev.Key(VK_RETURN);                           // the action key does nothing
+  dev.Then([&] { EXPECT_TRUE(dlg.IsModalRunning()); });
+  dev.Key(VK_F1);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(state.strText, CString(u"Book 1"));
+  EXPECT_EQ(std::make_tuple(state.bAllFields, state.nColumn), std::make_tuple(FALSE, 1));
+  EXPECT_EQ(std::make_tuple(state.bCaseSensitive, state.bBeginWith, state.bWholeWord, state.bFromCursor),
+            std::make_tuple(TRUE, FALSE, TRUE, FALSE));
+  EXPECT_EQ(std::make_tuple(state.nRecord, state.nField), std::make_tuple(0, -1));
+}
+
+TEST_F(SearchDialog, ShowsTheStateAndBackClosesFromTheOptions) {
+  state.bAllFields = FALSE;
+  state.nColumn = 2;
+  state.bBeginWith = TRUE;
+  state.bFromCursor = TRUE;
+  dev.Then([&] {
+    EXPECT_EQ(dlg.m_comboFields.GetCurSel(), 3);
+    EXPECT_TRUE(ScreenShows("Pages")) << dev.Text();
+    EXPECT_TRUE(ScreenShows("[x] Begin With")) << dev.Text();
+    EXPECT_TRUE(ScreenShows("[ ] Whole Word Only")) << dev.Text();
+  });
+  dev.Type("  ");  // blanks are a text to search for, but Back leaves the edit first
+  dev.Key(VK_DOWN).Key(VK_BACK);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_TRUE(state.strText.IsEmpty());  // Cancel writes nothing
+  EXPECT_EQ(state.nField, 0);
+}
+
+class GotoDialog : public ToolsTest {};
+
+TEST_F(GotoDialog, AcceptsOnlyRecordsThatExist) {
+  Open(Books(10));
+  struct {
+    std::string typed;
+    bool accepted;
+  } cases[] = {{"1", true},  {"10", true}, {"0", false}, {"11", false}, {"", false}, {"99999999999999999999999", false},
+               {"007", true}};
+  for (const auto& c : cases) {
+    CGotoDlg dlg;
+    if (!c.accepted) dev.Answer(IDOK);
+    dev.Type(c.typed).Key(VK_RETURN);  // the action key checks as "Ok" does
+    if (!c.accepted) {
+      dev.Then([&] {
+        EXPECT_EQ(Boxes().back(), CString(u"Specified Record does not exits"));
+        EXPECT_TRUE(ScreenShows("Record Number :")) << dev.Text();
+      });
+      dev.Key(VK_F2);  // only Cancel gets out
+    }
+    const size_t boxes = dev.MessageBoxes().size();
+    EXPECT_EQ(dlg.DoModal(), c.accepted ? IDOK : IDCANCEL) << c.typed;
+    EXPECT_EQ(dev.MessageBoxes().size(), boxes + (c.accepted ? 0 : 1));
+    if (c.accepted) {
+      EXPECT_EQ(dlg.m_strRecordNumber, CString::FromUtf8(c.typed));
+    }
+  }
+}
+
+TEST_F(GotoDialog, EveryNumberIsRefusedWithoutRecordsAndBackClosesAtOnce) {
+  Open(Books(0));
+  CGotoDlg dlg;
+  dev.Answer(IDOK).Type("1").Key(VK_F1);
+  dev.Then([&] { EXPECT_EQ(Boxes(), std::vector<CString>{u"Specified Record does not exits"}); });
+  dev.Key(VK_BACK);  // closes, though the edit holds text
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(dlg.m_strRecordNumber, CString(u"1"));
+}
+
+class ArithmeticDialog : public ToolsTest {
+ protected:
+  std::vector<CString> Values(CArithmetic& dlg) {
+    std::vector<CString> v;
+    for (UINT id : {IDC_STATIC_MAXIMUM, IDC_STATIC_MINIMUM, IDC_STATIC_SUM, IDC_STATIC_AVERAGE}) {
+      v.push_back(dlg.GetDlgItem(static_cast<int>(id))->GetWindowTextString());
+    }
+    return v;
+  }
+};
+
+TEST_F(ArithmeticDialog, RecomputesOnEveryChoiceAndOnlySoftKeysClose) {
+  Open(Books());
+  CArithmetic dlg;
+  dlg.m_nInitialColumn = 1;
+  dev.Then([&] {
+    EXPECT_EQ(dlg.m_comboColumns.GetCount(), 3);  // every field, whatever its type
+    EXPECT_EQ(Values(dlg), (std::vector<CString>{u"5.00", u"1.50", u"9.00", u"3.00"}));
+    EXPECT_TRUE(ScreenShows("Maximum :   5.00")) << dev.Text();
+    EXPECT_TRUE(ScreenShows("Average :   3.00")) << dev.Text();
+    EXPECT_GT(dev.BusyCount(), 0);
+  });
+  dev.Key(VK_RIGHT);
+  dev.Then([&] { EXPECT_EQ(Values(dlg), (std::vector<CString>{u"300.00", u"100.00", u"600.00", u"200.00"})); });
+  dev.Keys({VK_LEFT, VK_LEFT});  // the TEXT column
+  dev.Then([&] { EXPECT_EQ(Values(dlg), (std::vector<CString>{u"", u"", u"", u""})); });
+  dev.Keys({VK_BACK, VK_ESCAPE}).Key(VK_RETURN).Key(VK_RETURN);  // Enter opens and closes the list
+  dev.Then([&] { EXPECT_TRUE(dlg.IsModalRunning()); });
+  dev.Key(VK_F1);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+
+  CArithmetic again;
+  again.m_nInitialColumn = 7;  // no such field: nothing chosen, nothing shown
+  dev.Then([&] {
+    EXPECT_EQ(again.m_comboColumns.GetCurSel(), -1);
+    EXPECT_EQ(Values(again), (std::vector<CString>{u"", u"", u"", u""}));
+  });
+  dev.Key(VK_F2);
+  EXPECT_EQ(again.DoModal(), IDCANCEL);
+}
+
+TEST_F(ArithmeticDialog, ATableWithoutRecordsShowsNothing) {
+  Open(Books(0));
+  CArithmetic dlg;
+  dlg.m_nInitialColumn = 1;
+  dev.Then([&] { EXPECT_EQ(Values(dlg), (std::vector<CString>{u"", u"", u"", u""})); }).Key(VK_F2);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+}  // namespace
