@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cli/cli.h"
+#include "platform/core/device.h"
 
 #ifdef QUORVA_HAVE_APP
 #include "app/run_app.h"
@@ -20,10 +21,12 @@ int main(int argc, char** argv) {
     return 1;
 #endif
   }
-  if (cli::IsSubcommand(argc, argv)) return cli::Main(argc, argv);
 #ifdef QUORVA_HAVE_APP
-  return RunApp(argc, argv);
-#else
-  return cli::Main(argc, argv);
+  // The screens install their own device, on the folder they are given.
+  if (!cli::IsSubcommand(argc, argv)) return RunApp(argc, argv);
 #endif
+  // The subcommands take host paths; the device root holds a change's temporary file and journal.
+  platform::Device device = platform::Device::FromEnvironment();
+  platform::ScopedDevice deviceScope(device);
+  return cli::Main(argc, argv);
 }

@@ -87,7 +87,7 @@ int RunApp(int argc, char** argv) {
   platform::Device absolute(folder.string(), device.RootDir());
   platform::ScopedDevice deviceScope(absolute);
   absolute.CreateRootDir();
-  platform::FileRegistry registry(platform::FileRegistry::DefaultPath());
+  platform::FileRegistry registry(platform::FileRegistry::DefaultPath(), absolute.Fs());
   platform::ScopedRegistry registryScope(registry);
   platform::SpawnLauncher launcher;
   platform::ScopedLauncher launcherScope(launcher);

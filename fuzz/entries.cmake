@@ -8,4 +8,5 @@ if(NOT TARGET quorva_fuzz_entries)
     ${CMAKE_SOURCE_DIR}/fuzz/entries/seeds.cpp
   )
   target_link_libraries(quorva_fuzz_entries PUBLIC quorva_engine)
+  quorva_layer(quorva_fuzz_entries fuzz/entries)
 endif()

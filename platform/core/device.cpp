@@ -1,7 +1,6 @@
 #include "platform/core/device.h"
 
 #include <cstdlib>
-#include <filesystem>
 
 namespace platform {
 namespace {
@@ -21,24 +20,7 @@ Device Device::FromEnvironment(std::optional<std::string> documentsDir) {
   return Device(docs, state + "/quorva");
 }
 
-void Device::CreateRootDir() const {
-  std::error_code ec;
-  std::filesystem::create_directories(m_root, ec);
-}
-
-Device*& Device::CurrentSlot() {
-  static Device* current = nullptr;
-  return current;
-}
-
-Device& Device::Current() {
-  Device*& slot = CurrentSlot();
-  if (!slot) {
-    static Device fallback = FromEnvironment();
-    slot = &fallback;
-  }
-  return *slot;
-}
+void Device::CreateRootDir() const { CreateDirs(*m_fs, m_root); }
 
 std::optional<std::string> Device::HostPath(const CString& path) const {
   if (path.IsEmpty() || path[0] != u'\\') return path.ToUtf8();

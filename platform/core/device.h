@@ -1,6 +1,7 @@
 // The device this program runs on: where "\My Documents\" and the device root
-// lie on the host, and which file system serves them. One is chosen at start-up;
-// tests put their own in place for their scope with ScopedDevice.
+// lie on the host, and which file system serves them. A swappable service (see
+// platform/core/service.h): the program's start installs the real one with
+// ScopedDevice, tests install their own.
 #pragma once
 
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "platform/core/cstring.h"
 #include "platform/core/filesystem.h"
+#include "platform/core/service.h"
 
 namespace platform {
 
@@ -27,34 +29,23 @@ class Device {
   // in the middle, a "/" inside a name).
   std::optional<std::string> HostPath(const CString& path) const;
 
-  // Makes the device root folder (and its parents) when missing.
+  // Makes the device root folder (and its parents) through Fs() when missing.
   void CreateRootDir() const;
 
   const std::string& DocumentsDir() const { return m_documents; }
   const std::string& RootDir() const { return m_root; }
   FileSystem& Fs() const { return *m_fs; }
 
-  static Device& Current();
+  // REQUIRES: a ScopedDevice is alive (the program's start or the test made one).
+  static Device& Current() { return ServiceSlot<Device>::Current("device"); }
 
  private:
-  friend class ScopedDevice;
-  static Device*& CurrentSlot();
-
   std::string m_documents;
   std::string m_root;
   FileSystem* m_fs;
 };
 
 // Makes a device current for the lifetime of this object.
-class ScopedDevice {
- public:
-  explicit ScopedDevice(Device& device) : m_previous(Device::CurrentSlot()) { Device::CurrentSlot() = &device; }
-  ~ScopedDevice() { Device::CurrentSlot() = m_previous; }
-  ScopedDevice(const ScopedDevice&) = delete;
-  ScopedDevice& operator=(const ScopedDevice&) = delete;
-
- private:
-  Device* m_previous;
-};
+using ScopedDevice = ScopedService<Device>;
 
 }  // namespace platform

@@ -91,6 +91,10 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int Remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+  int Rename(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  }
+  int CreateDir(const std::string& path) override { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }
 
   int SyncFolderOf(const std::string& path) override {
     size_t slash = path.rfind('/');
@@ -104,6 +108,19 @@ class PosixFileSystem final : public FileSystem {
 };
 
 }  // namespace
+
+int CreateDirs(FileSystem& fs, const std::string& path) {
+  int err = fs.CreateDir(path);
+  if (err == ENOENT) {
+    size_t slash = path.find_last_not_of('/', path.rfind('/'));
+    if (slash == std::string::npos || path.rfind('/') == std::string::npos) return err;
+    if (int parent = CreateDirs(fs, path.substr(0, slash + 1))) return parent;
+    err = fs.CreateDir(path);
+  }
+  // An entry that is there already is taken as the folder; whatever opens a
+  // file below it learns otherwise.
+  return err == EEXIST ? 0 : err;
+}
 
 FileSystem& FileSystem::Posix() {
   static PosixFileSystem fs;

@@ -35,11 +35,18 @@ class FileSystem {
   // holds it in a way the mode does not share.
   virtual std::unique_ptr<FileHandle> Open(const std::string& path, OpenMode mode, int* err) = 0;
   virtual int Remove(const std::string& path) = 0;
+  // Puts the file from in place of to, in one step: to is its old or its new self.
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // Makes one folder; EEXIST when an entry of that name is there already.
+  virtual int CreateDir(const std::string& path) = 0;
   // Makes a rename or a removal in the folder of path durable.
   virtual int SyncFolderOf(const std::string& path) = 0;
 
   // The host's own files.
   static FileSystem& Posix();
 };
+
+// Makes path and its missing parents through fs; 0 when it is there already.
+int CreateDirs(FileSystem& fs, const std::string& path);
 
 }  // namespace platform

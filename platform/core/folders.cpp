@@ -7,12 +7,11 @@
 #include <cerrno>
 #include <cwctype>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "platform/core/device.h"
+#include "platform/core/handle_table.h"
 
 namespace {
 
@@ -25,36 +24,13 @@ struct FindState {
   std::u16string pattern;               // folded; empty means every entry
 };
 
-// Open enumerations by handle value, so a stale or foreign handle is refused
-// instead of being dereferenced.
-class FindTable {
- public:
-  HANDLE Add(std::unique_ptr<FindState> state) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    std::uintptr_t id = ++m_next;
-    m_open.emplace(id, std::move(state));
-    return reinterpret_cast<HANDLE>(id);
-  }
-  FindState* Get(HANDLE h) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_open.find(reinterpret_cast<std::uintptr_t>(h));
-    return it == m_open.end() ? nullptr : it->second.get();
-  }
-  bool Remove(HANDLE h) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_open.erase(reinterpret_cast<std::uintptr_t>(h)) > 0;
-  }
-
- private:
-  std::mutex m_mutex;
-  std::uintptr_t m_next = 0;
-  std::unordered_map<std::uintptr_t, std::unique_ptr<FindState>> m_open;
-};
-
-FindTable& Table() {
-  static FindTable table;
+platform::HandleTable<FindState>& Table() {
+  static platform::HandleTable<FindState> table;
   return table;
 }
+
+HANDLE AddFind(FindState state) { return reinterpret_cast<HANDLE>(Table().Add(std::move(state))); }
+FindState* GetFind(HANDLE h) { return Table().Get(reinterpret_cast<std::uintptr_t>(h)); }
 
 char16_t Fold(char16_t c) {
   if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
@@ -154,7 +130,7 @@ HANDLE FindFirstFileW(LPCWSTR path, LPWIN32_FIND_DATAW data) {
   std::string last = slash == std::string::npos ? *host : host->substr(slash + 1);
   if (last.empty()) return Fail(ERROR_FILE_NOT_FOUND);
 
-  auto state = std::make_unique<FindState>();
+  FindState state;
   if (last.find_first_of("*?") == std::string::npos) {
     struct stat st {};
     if (::stat(host->c_str(), &st) != 0) return Fail(platform::ErrorFromErrno(errno));
@@ -163,20 +139,20 @@ HANDLE FindFirstFileW(LPCWSTR path, LPWIN32_FIND_DATAW data) {
     Fill(data, (S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0) | (last[0] == '.' ? FILE_ATTRIBUTE_HIDDEN : 0),
          *name);
     if (!data->dwFileAttributes) data->dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
-    return Table().Add(std::move(state));
+    return AddFind(std::move(state));
   }
 
   // "*.*" has always meant every entry, dotted or not.
-  if (last != "*.*" && last != "*") state->pattern = FoldAll(CString::FromUtf8(last).str());
-  state->dir.reset(::opendir(folder.c_str()));
-  if (!state->dir)
+  if (last != "*.*" && last != "*") state.pattern = FoldAll(CString::FromUtf8(last).str());
+  state.dir.reset(::opendir(folder.c_str()));
+  if (!state.dir)
     return Fail(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : platform::ErrorFromErrno(errno));
-  if (!Next(*state, data)) return Fail(ERROR_FILE_NOT_FOUND);
-  return Table().Add(std::move(state));
+  if (!Next(state, data)) return Fail(ERROR_FILE_NOT_FOUND);
+  return AddFind(std::move(state));
 }
 
 BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data) {
-  FindState* state = Table().Get(find);
+  FindState* state = GetFind(find);
   if (!state || !data) {
     SetLastError(state ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     return FALSE;
@@ -189,7 +165,7 @@ BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data) {
 }
 
 BOOL FindClose(HANDLE find) {
-  if (!Table().Remove(find)) {
+  if (!Table().Remove(reinterpret_cast<std::uintptr_t>(find))) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }

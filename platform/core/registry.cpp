@@ -1,7 +1,5 @@
 #include "platform/core/registry.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
-#include <mutex>
-#include <unordered_map>
+
+#include "platform/core/handle_table.h"
 
 namespace platform {
 namespace {
@@ -18,7 +16,7 @@ namespace {
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kRoot = "HKEY_CURRENT_USER";
 // Far beyond anything this program writes; a bigger file is not ours.
-constexpr off_t kMaxFileSize = 1 << 20;
+constexpr uint64_t kMaxFileSize = 1 << 20;
 
 char16_t Fold(char16_t c) {
   if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
@@ -328,20 +326,6 @@ std::optional<RegistryTree> RegistryTree::FromText(std::string_view text) {
 
 // ---- Registry ----
 
-Registry*& Registry::CurrentSlot() {
-  static Registry* current = nullptr;
-  return current;
-}
-
-Registry& Registry::Current() {
-  Registry*& slot = CurrentSlot();
-  if (!slot) {
-    static FileRegistry fallback(FileRegistry::DefaultPath());
-    slot = &fallback;
-  }
-  return *slot;
-}
-
 LONG MemoryRegistry::CreateKey(const std::u16string& key, bool* created) {
   bool added = m_tree.AddKey(key);
   if (created) *created = added;
@@ -378,26 +362,20 @@ std::string FileRegistry::DefaultPath() {
 RegistryTree& FileRegistry::Tree() {
   if (m_tree) return *m_tree;
   m_tree.emplace();
-  int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    m_corrupt = errno != ENOENT;
+  int err = 0;
+  std::unique_ptr<FileHandle> file = m_fs->Open(m_path, OpenMode::kRead, &err);
+  if (!file) {
+    m_corrupt = err != ENOENT;
     return *m_tree;
   }
+  uint64_t size = 0;
   std::string text;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxFileSize;
-  char buf[8192];
-  while (ok) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    text.append(buf, static_cast<size_t>(n));
-    ok = text.size() <= static_cast<size_t>(kMaxFileSize);
+  bool ok = file->Size(&size) == 0 && size <= kMaxFileSize;
+  if (ok) {
+    text.resize(static_cast<size_t>(size));
+    size_t got = 0;
+    ok = file->ReadAt(text.data(), text.size(), 0, &got) == 0 && got == text.size();
   }
-  ::close(fd);
   std::optional<RegistryTree> parsed = ok ? RegistryTree::FromText(text) : std::nullopt;
   if (parsed) {
     *m_tree = std::move(*parsed);
@@ -407,64 +385,31 @@ RegistryTree& FileRegistry::Tree() {
   return *m_tree;
 }
 
-namespace {
-
-int MakeParents(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash == 0) return 0;
-  std::string dir = path.substr(0, slash);
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-  if (int err = MakeParents(dir)) return err;
-  return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno;
-}
-
-int WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return 0;
-}
-
-int SyncFolder(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int err = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  return err;
-}
-
-}  // namespace
-
 LONG FileRegistry::Save(const RegistryTree& tree) {
-  if (int err = MakeParents(m_path)) return static_cast<LONG>(ErrorFromErrno(err));
+  size_t slash = m_path.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (int err = CreateDirs(*m_fs, m_path.substr(0, slash))) return static_cast<LONG>(ErrorFromErrno(err));
+  }
   if (m_corrupt) {
     // Keep what we could not read rather than write over it.
-    if (::rename(m_path.c_str(), (m_path + ".corrupt").c_str()) != 0 && errno != ENOENT) {
-      return static_cast<LONG>(ErrorFromErrno(errno));
-    }
+    int err = m_fs->Rename(m_path, m_path + ".corrupt");
+    if (err && err != ENOENT) return static_cast<LONG>(ErrorFromErrno(err));
     m_corrupt = false;
   }
   std::string tmp = m_path + "." + std::to_string(::getpid()) + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return static_cast<LONG>(ErrorFromErrno(errno));
-  int err = WriteAll(fd, tree.ToText());
-  if (!err && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(tmp.c_str(), m_path.c_str()) != 0) err = errno;
+  int err = 0;
+  std::unique_ptr<FileHandle> file = m_fs->Open(tmp, OpenMode::kCreateReadWrite, &err);
+  if (!file) return static_cast<LONG>(ErrorFromErrno(err));
+  std::string text = tree.ToText();
+  err = file->WriteAt(text.data(), text.size(), 0);
+  if (!err) err = file->Sync();
+  file.reset();
+  if (!err) err = m_fs->Rename(tmp, m_path);
   if (err) {
-    ::unlink(tmp.c_str());
+    m_fs->Remove(tmp);
     return static_cast<LONG>(ErrorFromErrno(err));
   }
-  SyncFolder(m_path);  // the rename is done; a failed folder flush only weakens durability
+  m_fs->SyncFolderOf(m_path);  // the rename is done; a failed folder flush only weakens durability
   return ERROR_SUCCESS;
 }
 
@@ -511,30 +456,19 @@ struct OpenKey {
 
 class KeyTable {
  public:
-  HKEY Add(OpenKey key) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    std::uintptr_t id = ++m_next;
-    m_open.emplace(id, std::move(key));
-    return reinterpret_cast<HKEY>(id);
-  }
+  HKEY Add(OpenKey key) { return reinterpret_cast<HKEY>(m_open.Add(std::move(key))); }
   // The predefined root, or an open key; nullopt for anything else.
   std::optional<OpenKey> Get(HKEY h) {
     if (h == HKEY_CURRENT_USER) return OpenKey{&platform::Registry::Current(), u"", KEY_ALL_ACCESS};
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_open.find(reinterpret_cast<std::uintptr_t>(h));
-    if (it == m_open.end()) return std::nullopt;
-    return it->second;
+    OpenKey* key = m_open.Get(reinterpret_cast<std::uintptr_t>(h));
+    if (!key) return std::nullopt;
+    return *key;
   }
-  bool Remove(HKEY h) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_open.erase(reinterpret_cast<std::uintptr_t>(h)) > 0;
-  }
+  bool Remove(HKEY h) { return m_open.Remove(reinterpret_cast<std::uintptr_t>(h)); }
 
  private:
-  std::mutex m_mutex;
   // Starts far below the predefined roots' values, which it can never reach.
-  std::uintptr_t m_next = 0x100;
-  std::unordered_map<std::uintptr_t, OpenKey> m_open;
+  platform::HandleTable<OpenKey> m_open{0x100};
 };
 
 KeyTable& Keys() {

@@ -1,7 +1,8 @@
-// The registry: HKEY_CURRENT_USER only, behind the Registry seam. The program
-// installs a FileRegistry (registry.reg under the XDG config folder) at
-// start-up; tests install a MemoryRegistry, or their own subclass that fails
-// chosen calls, with ScopedRegistry.
+// The registry: HKEY_CURRENT_USER only, behind the Registry seam, a swappable
+// service (see platform/core/service.h). The program's start installs a
+// FileRegistry (registry.reg under the XDG config folder); tests install a
+// MemoryRegistry, their own subclass that fails chosen calls, or a
+// FileRegistry on a fault-injecting file system, with ScopedRegistry.
 #pragma once
 
 #include <map>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "platform/core/cstring.h"
+#include "platform/core/filesystem.h"
+#include "platform/core/service.h"
 #include "platform/core/system.h"
 
 struct HKEY__;
@@ -111,12 +114,8 @@ class Registry {
   virtual LONG GetValue(const std::u16string& key, const std::u16string& name, RegValue* value) = 0;
   virtual LONG SetValue(const std::u16string& key, const std::u16string& name, const RegValue& value) = 0;
 
-  // The installed registry; a FileRegistry from the environment when none is.
-  static Registry& Current();
-
- private:
-  friend class ScopedRegistry;
-  static Registry*& CurrentSlot();
+  // REQUIRES: a ScopedRegistry is alive (the program's start or the test made one).
+  static Registry& Current() { return ServiceSlot<Registry>::Current("registry"); }
 };
 
 // Nothing lasting: for tests, and the base of test registries that fail on purpose.
@@ -137,10 +136,11 @@ class MemoryRegistry : public Registry {
 // change: a temporary file beside it, flushed, then renamed over it, so a
 // crash leaves either the old or the new file. A file that cannot be read or
 // parsed counts as empty; before it is first overwritten it is kept as
-// "<path>.corrupt".
+// "<path>.corrupt". Every read and write goes through fs, which must outlive
+// this object.
 class FileRegistry : public Registry {
  public:
-  explicit FileRegistry(std::string path) : m_path(std::move(path)) {}
+  FileRegistry(std::string path, FileSystem& fs) : m_path(std::move(path)), m_fs(&fs) {}
 
   // $XDG_CONFIG_HOME/quorva/registry.reg, or ~/.config/quorva/registry.reg.
   static std::string DefaultPath();
@@ -158,22 +158,12 @@ class FileRegistry : public Registry {
   LONG Save(const RegistryTree& tree);
 
   std::string m_path;
+  FileSystem* m_fs;
   std::optional<RegistryTree> m_tree;
   bool m_corrupt = false;
 };
 
 // Installs a registry for the lifetime of this object.
-class ScopedRegistry {
- public:
-  explicit ScopedRegistry(Registry& registry) : m_previous(Registry::CurrentSlot()) {
-    Registry::CurrentSlot() = &registry;
-  }
-  ~ScopedRegistry() { Registry::CurrentSlot() = m_previous; }
-  ScopedRegistry(const ScopedRegistry&) = delete;
-  ScopedRegistry& operator=(const ScopedRegistry&) = delete;
-
- private:
-  Registry* m_previous;
-};
+using ScopedRegistry = ScopedService<Registry>;
 
 }  // namespace platform

@@ -1,6 +1,10 @@
 #include "platform/core/system.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/core/service.h"
 
 namespace {
 thread_local DWORD t_lastError = 0;
@@ -10,6 +14,14 @@ DWORD GetLastError() { return t_lastError; }
 void SetLastError(DWORD error) { t_lastError = error; }
 
 namespace platform {
+
+void MissingService(const char* name) {
+  std::fprintf(stderr,
+               "quorva: no %s is installed. The program's start installs the real one; a test installs its own "
+               "(see platform/core/service.h).\n",
+               name);
+  std::abort();
+}
 
 DWORD ErrorFromErrno(int err) {
   switch (err) {

@@ -17,6 +17,7 @@ std::vector<unsigned char> Pattern(size_t n) {
 }  // namespace
 
 TEST(CFileTest, BufferedReadsMatchTheFileAtEveryOffset) {
+  TestDevice device;  // host paths need no device, but CFile asks the current one
   TempDir dir;
   const auto bytes = Pattern(70000);  // several cache pages and a partial last one
   WriteFileBytes(dir / "f", bytes);
@@ -38,6 +39,7 @@ TEST(CFileTest, BufferedReadsMatchTheFileAtEveryOffset) {
 }
 
 TEST(CFileTest, WritesAndLengthChangesAreSeenByLaterReads) {
+  TestDevice device;  // host paths need no device, but CFile asks the current one
   TempDir dir;
   WriteFileBytes(dir / "f", Pattern(100));
   CFile file;
@@ -58,6 +60,7 @@ TEST(CFileTest, WritesAndLengthChangesAreSeenByLaterReads) {
 }
 
 TEST(CFileTest, OpenedWithoutSharing) {
+  TestDevice device;  // host paths need no device, but CFile asks the current one
   TempDir dir;
   WriteFileBytes(dir / "f", Pattern(10));
   const CString path = CString::FromUtf8(dir / "f");
@@ -101,6 +104,8 @@ class CountingFileSystem final : public platform::FileSystem {
     return inner ? std::make_unique<Handle>(std::move(inner), &reads) : nullptr;
   }
   int Remove(const std::string& path) override { return platform::FileSystem::Posix().Remove(path); }
+  int Rename(const std::string& from, const std::string& to) override { return Posix().Rename(from, to); }
+  int CreateDir(const std::string& path) override { return Posix().CreateDir(path); }
   int SyncFolderOf(const std::string& path) override { return platform::FileSystem::Posix().SyncFolderOf(path); }
   int reads = 0;
 

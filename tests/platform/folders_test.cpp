@@ -238,6 +238,8 @@ class NoRemoveFs : public platform::FileSystem {
     return Posix().Open(p, m, err);
   }
   int Remove(const std::string&) override { return EBUSY; }
+  int Rename(const std::string& from, const std::string& to) override { return Posix().Rename(from, to); }
+  int CreateDir(const std::string& p) override { return Posix().CreateDir(p); }
   int SyncFolderOf(const std::string& p) override { return Posix().SyncFolderOf(p); }
 };
 

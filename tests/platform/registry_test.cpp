@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/fault_file_system.h"
 #include "support/temp_dir.h"
 #include "support/test_registry.h"
 
@@ -72,7 +73,7 @@ class FileRegistryTest : public ::testing::Test {
 
 TEST_F(FileRegistryTest, RoundTripThroughTheFile) {
   {
-    FileRegistry reg(Path());
+    FileRegistry reg(Path(), platform::FileSystem::Posix());
     platform::ScopedRegistry scope(reg);
     EXPECT_EQ(QueryDword(u"DV101"), -ERROR_FILE_NOT_FOUND);  // no key yet
     ASSERT_EQ(SaveFour(1, 0, 120, 150), ERROR_SUCCESS);
@@ -96,7 +97,7 @@ TEST_F(FileRegistryTest, RoundTripThroughTheFile) {
             "\"DV101\"=dword:00000001\n"
             "\"Name\"=\"caf\xc3\xa9 \\\"q\\\" \\\\\"\n\n");
 
-  FileRegistry again(Path());
+  FileRegistry again(Path(), platform::FileSystem::Posix());
   platform::ScopedRegistry scope(again);
   EXPECT_EQ(QueryDword(u"DV101"), 1);
   EXPECT_EQ(QueryDword(u"dp102"), 0);  // names ignore case
@@ -113,7 +114,7 @@ TEST_F(FileRegistryTest, RoundTripThroughTheFile) {
 }
 
 TEST_F(FileRegistryTest, FailedWriteLeavesTheOldFileAndValue) {
-  FileRegistry reg(Path());
+  FileRegistry reg(Path(), platform::FileSystem::Posix());
   platform::ScopedRegistry scope(reg);
   ASSERT_EQ(SaveFour(0, 2, 20, 50), ERROR_SUCCESS);
   std::string before = ReadText(Path());
@@ -134,9 +135,41 @@ TEST_F(FileRegistryTest, FailedWriteLeavesTheOldFileAndValue) {
   EXPECT_EQ(left, std::vector<std::string>{"registry.reg"});  // no temporary file left behind
 }
 
+// The same injector as the engine's: each change a save makes (folder, temporary
+// file, write, flush, rename) fails in turn.
+TEST_F(FileRegistryTest, EachFailedChangeOfASaveLeavesTheOldFileAndValue) {
+  {
+    FileRegistry reg(Path(), platform::FileSystem::Posix());
+    platform::ScopedRegistry scope(reg);
+    ASSERT_EQ(SaveFour(0, 2, 20, 50), ERROR_SUCCESS);
+  }
+  const std::string before = ReadText(Path());
+  int k = 0;
+  for (;; ++k) {
+    FaultFileSystem faults(k, false);
+    FileRegistry reg(Path(), faults);
+    platform::ScopedRegistry scope(reg);
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kPrefKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    LONG err = SetDword(key, u"DV101", 1);
+    RegCloseKey(key);
+    if (err == ERROR_SUCCESS) {  // k is past the last change that matters
+      EXPECT_EQ(QueryDword(u"DV101"), 1);
+      break;
+    }
+    EXPECT_TRUE(faults.fired());
+    EXPECT_EQ(ReadText(Path()), before) << "change " << k;
+    EXPECT_EQ(QueryDword(u"DV101"), 0) << "change " << k;
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(fs::path(Path()).parent_path())) ++entries;
+    EXPECT_EQ(entries, 1u) << "change " << k << " left a temporary file";
+  }
+  EXPECT_GE(k, 5) << "the save went through fewer changes than it makes";
+}
+
 TEST_F(FileRegistryTest, UnwritableFolderFailsTheWrite) {
   WriteText(m_dir / "config", "a file where the folder should be");
-  FileRegistry reg(Path());
+  FileRegistry reg(Path(), platform::FileSystem::Posix());
   platform::ScopedRegistry scope(reg);
   HKEY key;
   EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kPrefKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
@@ -155,7 +188,7 @@ TEST_F(FileRegistryTest, CorruptFileReadsAsEmptyAndIsKept) {
   for (const std::string& text : garbage) {
     fs::create_directories(fs::path(Path()).parent_path());
     WriteText(Path(), text);
-    FileRegistry reg(Path());
+    FileRegistry reg(Path(), platform::FileSystem::Posix());
     platform::ScopedRegistry scope(reg);
     EXPECT_EQ(QueryDword(u"DV101"), -ERROR_FILE_NOT_FOUND);
     ASSERT_EQ(SaveFour(1, 3, 40, 70), ERROR_SUCCESS);
@@ -167,7 +200,7 @@ TEST_F(FileRegistryTest, CorruptFileReadsAsEmptyAndIsKept) {
 
 TEST_F(FileRegistryTest, AFolderInPlaceOfTheFileReadsAsEmpty) {
   fs::create_directories(Path());
-  FileRegistry reg(Path());
+  FileRegistry reg(Path(), platform::FileSystem::Posix());
   platform::ScopedRegistry scope(reg);
   EXPECT_EQ(QueryDword(u"DV101"), -ERROR_FILE_NOT_FOUND);
 }

@@ -97,6 +97,8 @@ class NoRemoveFileSystem final : public platform::FileSystem {
     ++removes;
     return EACCES;
   }
+  int Rename(const std::string& from, const std::string& to) override { return Posix().Rename(from, to); }
+  int CreateDir(const std::string& path) override { return Posix().CreateDir(path); }
   int SyncFolderOf(const std::string& path) override { return Posix().SyncFolderOf(path); }
   int removes = 0;
 };

@@ -205,12 +205,12 @@ TEST(PreferenceStore, RoundTripThroughTheRegistryFile) {
   TempDir dir;
   const std::string path = dir / "quorva/registry.reg";
   {
-    platform::FileRegistry file(path);
+    platform::FileRegistry file(path, platform::FileSystem::Posix());
     platform::ScopedRegistry scope(file);
     EXPECT_TRUE(SavePreferences(1, 0, 120, 150));
   }
   // The next run reads the file afresh.
-  platform::FileRegistry again(path);
+  platform::FileRegistry again(path, platform::FileSystem::Posix());
   platform::ScopedRegistry scope(again);
   ExpectValues(LoadPreferences(), {1, 0, 120, 150});
   const std::vector<unsigned char> bytes = ReadFileBytes(path);

@@ -1,5 +1,5 @@
 // A file system that fails the k-th call that changes the disk (creating or
-// emptying a file, writing, truncating, syncing, removing). A failing write lands half
+// emptying a file, writing, truncating, syncing, removing, renaming, making a folder). A failing write lands half
 // its bytes first, as a torn write would. In crash mode every later change
 // fails too: the process is gone, and only what reached the disk remains.
 #pragma once
@@ -36,6 +36,12 @@ class FaultFileSystem final : public platform::FileSystem {
     return std::make_unique<Handle>(std::move(inner), this);
   }
   int Remove(const std::string& path) override { return Fail() ? EIO : platform::FileSystem::Posix().Remove(path); }
+  int Rename(const std::string& from, const std::string& to) override {
+    return Fail() ? EIO : platform::FileSystem::Posix().Rename(from, to);
+  }
+  int CreateDir(const std::string& path) override {
+    return Fail() ? EIO : platform::FileSystem::Posix().CreateDir(path);
+  }
   int SyncFolderOf(const std::string& path) override {
     return Fail() ? EIO : platform::FileSystem::Posix().SyncFolderOf(path);
   }
