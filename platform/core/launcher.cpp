@@ -12,11 +12,6 @@ extern char** environ;
 namespace platform {
 namespace {
 
-class RefusingLauncher final : public Launcher {
- public:
-  bool Run(const std::string&, const std::string&) override { return false; }
-};
-
 bool IsPrintable(unsigned char c) { return c >= 0x21 && c <= 0x7E; }
 
 bool IsAsciiAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
@@ -46,17 +41,6 @@ std::u16string SchemeOf(const CString& text) {
 }
 
 }  // namespace
-
-Launcher*& Launcher::CurrentSlot() {
-  static Launcher* current = nullptr;
-  return current;
-}
-
-Launcher& Launcher::Current() {
-  static RefusingLauncher refusing;
-  Launcher* current = CurrentSlot();
-  return current ? *current : refusing;
-}
 
 bool IsProgramName(std::string_view program) {
   if (program.empty() || program[0] == '-') return false;

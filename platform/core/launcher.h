@@ -10,12 +10,13 @@
 #include <string_view>
 
 #include "platform/core/cstring.h"
+#include "platform/core/service.h"
 
 namespace platform {
 
-// Starts programs. The program's start installs the real one (SpawnLauncher)
-// with ScopedLauncher; tests install a recording one. With none installed,
-// nothing is ever started.
+// Starts programs. A swappable service (see platform/core/service.h): the
+// program's start installs the real one (SpawnLauncher) with ScopedLauncher;
+// tests install a recording one.
 class Launcher {
  public:
   virtual ~Launcher() = default;
@@ -24,12 +25,8 @@ class Launcher {
   // with status 0. REQUIRES: IsProgramName(program), IsSafeOperand(operand).
   virtual bool Run(const std::string& program, const std::string& operand) = 0;
 
-  // The installed launcher, or one that starts nothing and answers false.
-  static Launcher& Current();
-
- private:
-  friend class ScopedLauncher;
-  static Launcher*& CurrentSlot();
+  // REQUIRES: a ScopedLauncher is alive (the program's start or the test made one).
+  static Launcher& Current() { return ServiceSlot<Launcher>::Current("launcher"); }
 };
 
 // posix_spawnp, argv = { program, operand }, the caller's environment, default
@@ -42,18 +39,7 @@ class SpawnLauncher final : public Launcher {
 };
 
 // Makes a launcher current for the lifetime of this object.
-class ScopedLauncher {
- public:
-  explicit ScopedLauncher(Launcher& launcher) : m_previous(Launcher::CurrentSlot()) {
-    Launcher::CurrentSlot() = &launcher;
-  }
-  ~ScopedLauncher() { Launcher::CurrentSlot() = m_previous; }
-  ScopedLauncher(const ScopedLauncher&) = delete;
-  ScopedLauncher& operator=(const ScopedLauncher&) = delete;
-
- private:
-  Launcher* m_previous;
-};
+using ScopedLauncher = ScopedService<Launcher>;
 
 // A program and its one operand.
 struct LaunchTarget {

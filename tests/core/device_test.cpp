@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/file.h"
+#include "platform/core/registry.h"
+
 TEST(DeviceTest, DevicePathsStayInTheirFolders) {
   platform::Device device("/docs", "/root");
   struct {
@@ -29,4 +32,22 @@ TEST(DeviceTest, DevicePathsStayInTheirFolders) {
       EXPECT_FALSE(host) << CString(c.path);
     }
   }
+}
+
+// Nothing falls back to the user's real folders or settings: a use of a service
+// that neither the program's start nor the test installed stops loudly.
+TEST(DeviceTest, AUseWithoutAnInstalledDeviceOrRegistryStopsLoudly) {
+  EXPECT_DEATH(platform::Device::Current(), "no device is installed");
+  EXPECT_DEATH(
+      {
+        CFile file;
+        file.Open(u"\\My Documents\\a.pdb", CFile::modeRead);
+      },
+      "no device is installed");
+  EXPECT_DEATH(
+      {
+        HKEY key;
+        RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &key);
+      },
+      "no registry is installed");
 }

@@ -139,8 +139,8 @@ TEST_F(SpawnLauncherTest, RefusalsAndFailuresAnswerFalse) {
   EXPECT_EQ(Report(), "") << "a refused request started the program";
 }
 
-TEST(Launcher, NothingStartsWithoutAnInstalledLauncher) {
-  EXPECT_FALSE(platform::Launcher::Current().Run("true", "x"));
+TEST(Launcher, AUseWithoutAnInstalledLauncherStopsLoudly) {
+  EXPECT_DEATH(platform::Launcher::Current().Run("true", "x"), "no launcher is installed");
 }
 
 }  // namespace
