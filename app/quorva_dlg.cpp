@@ -8,6 +8,7 @@
 #include "app/new_profile.h"
 #include "app/quorva_app.h"
 #include "design/design_view_dlg.h"
+#include "engine/database_scan.h"
 #include "engine/pdb_format.h"
 #include "engine/pdb_types.h"
 #include "platform/core/file.h"
@@ -16,34 +17,6 @@
 #include "resources/app_resources.h"
 #include "resources/resource.h"
 #include "tools/preferences.h"
-
-namespace {
-
-// A header this short cannot hold the type and creator that identify a database.
-constexpr size_t kIdentificationSize = pdb::kCreatorOffset + 4;
-// Only this much of a candidate file is read.
-constexpr UINT kProbeSize = 80;
-
-// One attempt to read the start of a file; false when it cannot be opened.
-bool ReadProbe(const CString& path, BYTE* buffer, UINT* got) {
-  CFile file;
-  if (!file.Open(path, CFile::modeRead)) return false;
-  try {
-    *got = file.Read(buffer, kProbeSize);
-  } catch (const CFileException&) {
-    *got = 0;  // unreadable: not listed
-  }
-  file.Abort();
-  return true;
-}
-
-}  // namespace
-
-bool HasDatabaseExtension(const CString& name) {
-  int at = name.Find(CString(u"pdb"));
-  if (at < 0) at = name.Find(CString(u"PDB"));
-  return at >= 0 && at + 3 == name.GetLength();
-}
 
 CQuorvaDlg::CQuorvaDlg(CWnd* parent) : CDialog(IDD_QUORVA_DIALOG, parent) {
   resources::RegisterAppResources();
@@ -110,39 +83,27 @@ void CQuorvaDlg::InitDatabaseList() {
 
 void CQuorvaDlg::ScanFolder(const CString& folder) {
   CWaitCursor wait;
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(folder + CString(u"*.*"), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    CString name(data.cFileName);
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      ScanFolder(folder + name + CString(u"\\"));
-    } else {
-      AddDatabaseFile(folder, name);
-    }
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  ScanForDatabases(folder, AddRow(), CloseOpenDatabase());
 }
 
 void CQuorvaDlg::AddDatabaseFile(const CString& folder, const CString& name) {
-  if (!HasDatabaseExtension(name)) return;
-  const CString path = folder + name;
-  BYTE probe[std::max<size_t>(kProbeSize, pdb::kHeaderSize)] = {};
-  UINT got = 0;
-  if (!ReadProbe(path, probe, &got)) {
+  ProbeDatabaseFile(folder, name, AddRow(), CloseOpenDatabase());
+}
+
+DatabaseFound CQuorvaDlg::AddRow() {
+  return [this](const CString& title, const CString& path) {
+    m_listDatabases.InsertItem(0, CString());
+    m_listDatabases.SetItemText(0, 1, path);
+    m_listDatabases.SetItemText(0, 0, title);
+  };
+}
+
+OpenBlocked CQuorvaDlg::CloseOpenDatabase() {
+  return [] {
     // The open database holds its file without sharing.
     QuorvaApp()->m_database.CloseDatabase();
-    if (!ReadProbe(path, probe, &got)) return;
-  }
-  if (got < kIdentificationSize) return;
-  PDBHeader header = PDBHeader::FromBytes(probe);
-  if (!IsValidHeader(header)) return;
-
-  const char* raw = reinterpret_cast<const char*>(header.name);
-  CString title = CString::FromLatin1(std::string_view(raw, ::strnlen(raw, pdb::kNameSize)));
-  m_listDatabases.InsertItem(0, CString());
-  m_listDatabases.SetItemText(0, 1, path);
-  m_listDatabases.SetItemText(0, 0, title);
+    return true;
+  };
 }
 
 BOOL CQuorvaDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/color_list_ctrl.h"
+#include "engine/database_scan.h"
 #include "platform/core/cstring.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/dialog.h"
@@ -38,11 +39,11 @@ class CQuorvaDlg : public CDialog {
 
  private:
   void InitDatabaseList();
+  // A found database goes to the top of the list.
+  DatabaseFound AddRow();
+  // A candidate that cannot be opened may be held by the application's database.
+  static OpenBlocked CloseOpenDatabase();
   // Gives the list the focus and makes row (when not -1) focused, selected
   // and the selection mark.
   void SelectRow(int row);
 };
-
-// True when name ends in "pdb" or "PDB" as its first occurrence of that text
-// (a.pdb, a.PDB, apdb; not a.Pdb, not pdb1.pdb).
-bool HasDatabaseExtension(const CString& name);

@@ -5,6 +5,8 @@
 #   quorva add FILE ... (one record)    against   cp FILE copy
 #   a Find over all fields that matches nothing, and the statistics of the
 #   NUMBER column (bench/tools_time), against quorva dump
+#   quorva export FILE > /dev/null      against   sqlite3 -csv DB 'select * from t'
+#   quorva import EMPTY CSV (all rows)  against   sqlite3 EMPTYDB '.import --csv CSV t'
 # The append goes to a 64,000-record copy (a table holds at most 64,001
 # records, so the full one refuses it) and makes it 64,001; each run starts
 # from a fresh copy. Wall times over RUNS runs (default 10): median and best.
@@ -58,6 +60,16 @@ measure() {
   table+=("$(printf '%-44s %10.1f %10.1f' "$name" "$(echo "$median / 1000" | bc -l)" "$(echo "$best / 1000" | bc -l)")")
 }
 
+# The CSV both imports read: Quorva's export of the same rows.
+"$quorva" export --output "$work/rows.csv" "$work/full.pdb"
+fresh_empty() {
+  rm -f "$work/empty.pdb" "$work/empty.db"
+  "$quorva" create "$work/empty.pdb" Title:TEXT Price:NUMBER Read:TRUE/FALSE Bought:DATE At:TIME Stamp:DATE/TIME
+  sqlite3 "$work/empty.db" 'create table t(Title text, Price real, Read text, Bought text, At text, Stamp text)'
+}
+# The import rebuilt the same records (the header's name and dates differ).
+imported_ok() { cmp -s <(tail -c +79 "$work/empty.pdb") <(tail -c +79 "$work/full.pdb"); }
+
 added_ok() { [ "$("$quorva" info "$work/add.pdb" | awk -F'\t' '$1 == "records" {print $2}')" = 64001 ]; }
 
 measure "quorva dump (64,001 records) > /dev/null" ":" "\"$quorva\" dump \"$work/full.pdb\" > /dev/null"
@@ -69,8 +81,24 @@ measure "Find, all fields, no match" ":" "\"$build/bench/tools_time\" find \"$wo
 [ "$("$build/bench/tools_time" find "$work/full.pdb" zzqzz)" = "0 matches" ] || { echo "the find matched" >&2; exit 1; }
 measure "statistics of the NUMBER column" ":" "\"$build/bench/tools_time\" stats \"$work/full.pdb\" 1 > /dev/null"
 measure "cp FILE copy" "rm -f \"$work/copy.pdb\"" "cp \"$work/full.pdb\" \"$work/copy.pdb\""
+measure "quorva export (64,001 records) > /dev/null" ":" "\"$quorva\" export \"$work/full.pdb\" > /dev/null"
+measure "sqlite3 -csv 'select * from t' > /dev/null" ":" "sqlite3 -csv \"$work/full.db\" 'select * from t' > /dev/null"
+measure "quorva import (64,001 rows, empty table)" "fresh_empty" \
+  "\"$quorva\" import \"$work/empty.pdb\" \"$work/rows.csv\""
+imported_ok || { echo "the import did not rebuild the same records" >&2; exit 1; }
+measure "sqlite3 '.import --csv' (empty table)" "fresh_empty" \
+  "sqlite3 \"$work/empty.db\" \".import --csv --skip 1 $work/rows.csv t\""
+[ "$(sqlite3 "$work/empty.db" 'select count(*) from t')" = 64001 ] ||
+  { echo "sqlite imported too few rows" >&2; exit 1; }
 
 echo
 echo "64,001 records, $(stat -c %s "$work/full.pdb") bytes; $runs runs each, wall time in ms"
 printf '%-44s %10s %10s\n' "operation" "median" "best"
 printf '%s\n' "${table[@]}"
+if [ -x /usr/bin/time ]; then
+  fresh_empty
+  peak=$(/usr/bin/time -f %M "$quorva" import "$work/empty.pdb" "$work/rows.csv" 2>&1 >/dev/null)
+  base=$(/usr/bin/time -f %M "$quorva" info "$work/full.pdb" 2>&1 >/dev/null | tail -1)
+  size=$(( $(stat -c %s "$work/empty.pdb") / 1024 ))
+  echo "peak memory of the import: $peak KB (quorva info: $base KB; the new file: $size KB)"
+fi

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_internal.h"
 #include "cli/values.h"
 #include "engine/new_pdb_generator.h"
 #include "engine/pdb_database.h"
@@ -16,10 +17,6 @@
 
 namespace cli {
 namespace {
-
-constexpr int kOk = 0;
-constexpr int kUsage = 1;
-constexpr int kNotDatabase = 2;
 
 constexpr char kUsageText[] =
     "Usage: quorva [--no-mouse] [--dpi N] [DOCUMENTS]\n"
@@ -32,15 +29,27 @@ constexpr char kUsageText[] =
     "       quorva add FILE VALUE...      append a record, one value per field\n"
     "       quorva set FILE N VALUE...    replace record N (counted from 1)\n"
     "       quorva delete FILE N          delete record N (counted from 1)\n"
+    "       quorva export [--output CSV] FILE\n"
+    "                                     every record as a CSV row (RFC 4180, UTF-8,\n"
+    "                                     a header row of field names)\n"
+    "       quorva import [--no-header] FILE CSV\n"
+    "                                     append every row of CSV (- reads standard\n"
+    "                                     input), all rows or none\n"
+    "       quorva list [FOLDER]          the databases below FOLDER (default: the\n"
+    "                                     documents folder), name TAB path\n"
     "       quorva --help | --version\n"
     "\n"
     "Values: TRUE/FALSE as TRUE, FALSE, 1 or 0; DATE as YYYY-MM-DD; TIME as HH:MM;\n"
     "DATE/TIME as YYYY-MM-DD HH:MM[:SS]. Exit status: 0 done, 1 usage error, file\n"
-    "that cannot be opened or value refused, 2 not a Quorva database.\n";
+    "that cannot be opened or value refused, 2 not a Quorva database.\n"
+    "See quorva(1) for more.\n";
 
-const char* const kSubcommands[] = {"info", "dump", "create", "add", "set", "delete", "--help", "-h", "--version"};
+const char* const kSubcommands[] = {"info",   "dump",   "create", "add",    "set", "delete",
+                                    "export", "import", "list",   "--help", "-h",  "--version"};
 
-int Usage(const char* problem = nullptr) {
+}  // namespace
+
+int Usage(const char* problem) {
   if (problem) std::fprintf(stderr, "quorva: %s\n", problem);
   std::fputs(kUsageText, stderr);
   return kUsage;
@@ -51,7 +60,6 @@ int Fail(const std::string& message) {
   return kUsage;
 }
 
-// Opens FILE and insists that it is one of ours.
 int OpenTable(CPDBDatabase& db, const char* file, bool forWriting) {
   CFileException error;
   if (!db.OpenDatabase(CString::FromUtf8(file), forWriting ? CFile::modeReadWrite : CFile::modeRead, &error)) {
@@ -65,6 +73,8 @@ int OpenTable(CPDBDatabase& db, const char* file, bool forWriting) {
   return kOk;
 }
 
+namespace {
+
 // 1-based record number to index; nullopt for anything but digits.
 std::optional<long> RecordNumber(const char* text) {
   if (!*text || std::strlen(text) > 9) return std::nullopt;
@@ -73,6 +83,8 @@ std::optional<long> RecordNumber(const char* text) {
   }
   return std::strtol(text, nullptr, 10);
 }
+
+}  // namespace
 
 void AppendEscaped(std::string& out, const CString& value) {
   // One pass over the code units; only runs of non-ASCII go through UTF-8 encoding.
@@ -96,6 +108,8 @@ void AppendEscaped(std::string& out, const CString& value) {
     ++i;
   }
 }
+
+namespace {
 
 int Info(int argc, char** argv) {
   if (argc != 1) return Usage("info takes one FILE");
@@ -299,6 +313,9 @@ int Main(int argc, char** argv) {
     if (command == "add") return Add(rest, args);
     if (command == "set") return Set(rest, args);
     if (command == "delete") return Delete(rest, args);
+    if (command == "export") return Export(rest, args);
+    if (command == "import") return Import(rest, args);
+    if (command == "list") return List(rest, args);
   } catch (const CFileException& e) {
     return Fail(std::string("quorva: ") + e.what());
   }

@@ -68,6 +68,15 @@ class CPDBDatabase : public CFile {
   // file cannot be made. A write error raises CFileException with the file
   // holding its old or its new content.
   BOOL AppendRecord(const BYTE* data, int n);
+  // Appends count records in one rebuild of the file: record i is the bytes
+  // [ends[i - 1], ends[i]) of data, the first starting at 0. All or none:
+  // FALSE, with the file untouched, when the table cannot take count more
+  // records (at most kMaxRecordsBeforeAppend + 1 in all), the file would
+  // outgrow its 32-bit offsets, ends is not ascending, the layout cannot be
+  // followed or the temporary file cannot be made. count 0 writes nothing.
+  // Memory beyond the caller's data: the record list, 8 bytes a record.
+  // REQUIRES: ends holds count entries, data ends[count - 1] bytes.
+  BOOL AppendRecords(const BYTE* data, const DWORD* ends, WORD count);
   int ModifyRecord(WORD r, const BYTE* data, int n);
   int DeleteRecord(WORD r);
   // Makes this file's content the first `length` bytes of source. Unjournalled:

@@ -117,32 +117,48 @@ BOOL CPDBDatabase::WriteInPlace(DWORD at, const BYTE* data, int n, DWORD newLeng
 }
 
 BOOL CPDBDatabase::AppendRecord(const BYTE* data, int n) {
+  if (n < 0) return FALSE;
+  const DWORD length = static_cast<DWORD>(n);
+  return AppendRecords(data, &length, 1);
+}
+
+BOOL CPDBDatabase::AppendRecords(const BYTE* data, const DWORD* ends, WORD count) {
   const WORD N = m_header.numRecords;
-  if (N > kMaxRecordsBeforeAppend || n < 0) return FALSE;
+  if (count == 0) return TRUE;
+  if (ULONGLONG{N} + count > ULONGLONG{kMaxRecordsBeforeAppend} + 1) return FALSE;
+  for (WORD i = 1; i < count; ++i) {
+    if (ends[i] < ends[i - 1]) return FALSE;
+  }
+  const DWORD total = ends[count - 1];
   const DWORD A = m_header.appInfoID;
   const DWORD list = static_cast<DWORD>(kHeaderSize + kRecordEntrySize * N);
   const DWORD L = static_cast<DWORD>(GetLength());
   const DWORD O0 = N ? GetRecordOffset(0) : L;
+  const DWORD grow = static_cast<DWORD>(kRecordEntrySize * count);
   // A layout the copies cannot follow (schema inside the record list, records
   // before the schema or past the end) is refused, not copied into nonsense.
-  if (A < list || A > O0 || O0 > L || ULONGLONG{L} + kRecordEntrySize + n > kMaxFileLength) return FALSE;
+  if (A < list || A > O0 || O0 > L || ULONGLONG{L} + grow + total > kMaxFileLength) return FALSE;
   const DWORD G = A - list;
 
   CFile temp;
   if (!OpenTempFile(temp)) return FALSE;
-  WriteRebuiltHeader(temp, static_cast<WORD>(N + 1));
+  WriteRebuiltHeader(temp, static_cast<WORD>(N + count));
+  // The whole record list in one piece: 8 bytes a record, old entries moved
+  // past the longer list (and the gap the rebuild drops), then the new ones.
   std::vector<BYTE> entries = ReadEntries(0, N);
   for (size_t i = 0; i < N; ++i) {
     BYTE* e = entries.data() + i * kRecordEntrySize;
-    SetDword(e, GetDword(e) + 8 - G);
+    SetDword(e, GetDword(e) + grow - G);
   }
-  BYTE entry[kRecordEntrySize] = {};
-  SetDword(entry, L + 8 - G);
+  entries.resize(entries.size() + grow, 0);
+  const DWORD firstNew = L + grow - G;
+  for (WORD i = 0; i < count; ++i) {
+    SetDword(entries.data() + (size_t{N} + i) * kRecordEntrySize, firstNew + (i ? ends[i - 1] : 0));
+  }
   temp.Write(entries.data(), static_cast<UINT>(entries.size()));
-  temp.Write(entry, kRecordEntrySize);
   CopyStretch(temp, A, O0);
   CopyStretch(temp, O0, L);
-  temp.Write(data, static_cast<UINT>(n));
+  temp.Write(data, total);
   CommitRebuild(temp);
   ReadHeader();
   return TRUE;

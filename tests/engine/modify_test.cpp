@@ -66,6 +66,48 @@ TEST_F(ModifyTest, AppendStopsAfter64001Records) {
   EXPECT_EQ(AllTexts()[64000][0], CString(u"2"));
 }
 
+TEST_F(ModifyTest, AppendRecordsInOneRebuildMatchesAppendingOneByOne) {
+  const std::vector<Bytes> added = {Record({Text("x"), U32(7)}), Record({Text(""), U32(8)}),
+                                    Record({Text(std::string(300, 'y')), U32(9)})};
+  Bytes data;
+  std::vector<DWORD> ends;
+  for (const Bytes& r : added) {
+    data.insert(data.end(), r.begin(), r.end());
+    ends.push_back(static_cast<DWORD>(data.size()));
+  }
+  PdbBuilder expected = Table(3, 0);
+  for (const Bytes& r : added) expected.records.push_back(r);
+  Bytes want = expected.Build();
+  for (size_t i = 3; i < 6; ++i) std::fill_n(want.begin() + static_cast<long>(pdb::kHeaderSize + 8 * i + 4), 4, 0);
+
+  OpenBytes(Table(3, 2).Build());  // the gap goes, as with one append
+  ASSERT_TRUE(db.AppendRecords(data.data(), ends.data(), 3));
+  EXPECT_EQ(FileBytes(), want);
+  EXPECT_EQ(db.GetRecordCount(), 6);
+  EXPECT_EQ(AllTexts()[5][1], CString(u"9"));
+  EXPECT_FALSE(TempFileExists());
+  EXPECT_TRUE(db.AppendRecords(data.data(), ends.data(), 0));
+  EXPECT_EQ(FileBytes(), want);
+  const DWORD descending[] = {4, 2};
+  EXPECT_FALSE(db.AppendRecords(data.data(), descending, 2));
+  EXPECT_EQ(FileBytes(), want);
+}
+
+TEST_F(ModifyTest, AppendRecordsIsAllOrNothingAtTheRecordLimit) {
+  PdbBuilder b;
+  b.fields = {{PDB_BYTE, "B"}};
+  b.records.assign(63999, Record({U8(1)}));
+  OpenBytes(b.Build());
+  const Bytes three = {0, 2, 7, 0, 2, 8, 0, 2, 9};
+  const DWORD ends[] = {3, 6, 9};
+  const Bytes before = FileBytes();
+  EXPECT_FALSE(db.AppendRecords(three.data(), ends, 3));  // 64,002 records
+  EXPECT_EQ(FileBytes(), before);
+  ASSERT_TRUE(db.AppendRecords(three.data(), ends, 2));
+  EXPECT_EQ(db.GetRecordCount(), 64001);
+  EXPECT_EQ(AllTexts()[64000][0], CString(u"8"));
+}
+
 TEST_F(ModifyTest, ModifyTheLastRecordInPlaceBothWays) {
   PdbBuilder b = Table(3);
   OpenBytes(b.Build());

@@ -37,6 +37,13 @@ struct Change {
 
 const Change kChanges[] = {
     {"append", [](CPDBDatabase& db) { return db.AppendRecord(kBig.data(), static_cast<int>(kBig.size())) == TRUE; }},
+    {"append several",
+     [](CPDBDatabase& db) {
+       Bytes data = kBig;
+       data.insert(data.end(), kSmall.begin(), kSmall.end());
+       const DWORD ends[] = {static_cast<DWORD>(kBig.size()), static_cast<DWORD>(data.size())};
+       return db.AppendRecords(data.data(), ends, 2) == TRUE;
+     }},
     {"grow middle",
      [](CPDBDatabase& db) { return db.ModifyRecord(1, kBig.data(), static_cast<int>(kBig.size())) >= 0; }},
     {"shrink middle",

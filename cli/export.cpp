@@ -1,0 +1,235 @@
+// quorva export [--output CSV] FILE: every record as a CSV row whose values
+// read back (quorva import) to the same bytes.
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "cli/cli_internal.h"
+#include "cli/csv.h"
+#include "engine/pdb_database.h"
+#include "platform/core/device.h"
+#include "platform/core/numbers.h"
+
+namespace cli {
+namespace {
+
+constexpr size_t kFlushAt = 1 << 16;
+
+// Where the rows go: standard output, or a file created through the device's
+// file system. Every write is checked; Write raises CFileException.
+class Output {
+ public:
+  bool OpenFile(const std::string& path, std::string* error) {
+    CFileException e;
+    if (!m_file.Open(CString::FromUtf8(path), CFile::modeCreate | CFile::modeReadWrite, &e)) {
+      *error = e.what();
+      return false;
+    }
+    m_path = path;
+    return true;
+  }
+  void Write(const std::string& bytes) {
+    if (m_file.IsOpen()) {
+      m_file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+      return;
+    }
+    for (size_t done = 0; done < bytes.size();) {
+      ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw CFileException(CFileException::genericException, n < 0 ? errno : EIO, u"standard output");
+      done += static_cast<size_t>(n);
+    }
+  }
+  void Close() {
+    if (m_file.IsOpen()) m_file.Close();
+  }
+  // After a failure: no half-written CSV is left behind.
+  void Discard() {
+    if (!m_file.IsOpen()) return;
+    m_file.Abort();
+    platform::Device::Current().Fs().Remove(m_path);
+  }
+
+ private:
+  CFile m_file;
+  std::string m_path;
+};
+
+void AppendNumber(std::string& out, auto value) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, end);
+}
+
+// Writes d with the fewest digits from which the record builder's reading
+// (wcstod) gives d back; "inf", "-inf", "nan" and "-nan" for the rest.
+void AppendDouble(std::string& out, double d) { AppendNumber(out, d); }
+
+// The builder reads a FLOAT as a double and narrows it, so the shortest text
+// of the float must survive that double rounding; where it would not, more
+// digits are written (17 always identify the value exactly).
+void AppendFloat(std::string& out, float x) {
+  char buf[48];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x);
+  if (std::isfinite(x)) {
+    for (int precision = 9; precision <= 17; ++precision) {
+      const float back = static_cast<float>(platform::WcsToD(CString::FromUtf8(std::string_view(buf, end - buf))));
+      if (std::memcmp(&back, &x, sizeof x) == 0) break;
+      end = std::to_chars(buf, buf + sizeof buf, static_cast<double>(x), std::chars_format::general, precision).ptr;
+    }
+  }
+  out.append(buf, end);
+}
+
+void AppendDigits(std::string& out, unsigned v, int width) {
+  char buf[12];
+  int n = 0;
+  do {
+    buf[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  for (int i = n; i < width; ++i) out += '0';
+  while (n) out += buf[--n];
+}
+
+// The 8-bit text at the current position, up to its NUL or the file's end.
+void ReadLatin1(CPDBDatabase& db, std::string& text) {
+  text.clear();
+  char chunk[64];
+  for (;;) {
+    const UINT got = db.Read(chunk, sizeof chunk);
+    const void* nul = std::memchr(chunk, 0, got);
+    if (nul) {
+      text.append(chunk, static_cast<size_t>(static_cast<const char*>(nul) - chunk));
+      return;
+    }
+    text.append(chunk, got);
+    if (got < sizeof chunk) return;
+  }
+}
+
+void AppendValue(CPDBDatabase& db, DWORD record, WORD f, WORD type, std::string& out, std::string& scratch) {
+  if (type < PDB_TEXT || type > PDB_BYTE) return;  // the display has no form for it
+  db.Seek(db.GetFieldPosition(record, f), CFile::begin);
+  switch (type) {
+    case PDB_TEXT:
+    case PDB_NUMERIC:
+      ReadLatin1(db, scratch);
+      csv::AppendLatin1Field(out, scratch);
+      break;
+    case PDB_DOUBLE: AppendDouble(out, db.ReadDouble()); break;
+    case PDB_FLOAT: AppendFloat(out, db.ReadFloat()); break;
+    case PDB_LONG: AppendNumber(out, static_cast<long>(db.ReadLong())); break;
+    case PDB_ULONG: AppendNumber(out, static_cast<unsigned long>(static_cast<DWORD>(db.ReadLong()))); break;
+    case PDB_SMALLINT: AppendNumber(out, static_cast<int>(static_cast<int16_t>(db.ReadWord()))); break;
+    case PDB_USHORT: AppendNumber(out, static_cast<unsigned>(db.ReadWord())); break;
+    case PDB_CHAR:
+    case PDB_BYTE:
+    case PDB_BOOLEAN: {
+      BYTE b = 0;
+      db.Read(&b, 1);
+      if (type == PDB_BOOLEAN) {
+        out += b ? "TRUE" : "FALSE";
+      } else {
+        AppendNumber(out, type == PDB_CHAR ? static_cast<int>(static_cast<int8_t>(b)) : static_cast<int>(b));
+      }
+      break;
+    }
+    case PDB_DATE: {
+      PDBDate d;
+      db.ReadDate(d);
+      AppendDigits(out, d.year, 4);
+      out += '-';
+      AppendDigits(out, d.month, 2);
+      out += '-';
+      AppendDigits(out, d.day, 2);
+      break;
+    }
+    case PDB_TIME: {
+      BYTE t[2];
+      db.ReadTime(t);
+      AppendDigits(out, t[0], 2);
+      out += ':';
+      AppendDigits(out, t[1], 2);
+      break;
+    }
+    case PDB_TIMESTAMP: {
+      SYSTEMTIME st;
+      db.ReadTimestamp(st);
+      AppendDigits(out, st.wYear, 4);
+      out += '-';
+      AppendDigits(out, st.wMonth, 2);
+      out += '-';
+      AppendDigits(out, st.wDay, 2);
+      out += 'T';
+      AppendDigits(out, st.wHour, 2);
+      out += ':';
+      AppendDigits(out, st.wMinute, 2);
+      out += ':';
+      AppendDigits(out, st.wSecond, 2);
+      break;
+    }
+    default: break;
+  }
+}
+
+void ExportRows(CPDBDatabase& db, Output& output) {
+  const WORD fields = db.m_nFieldCount;
+  std::vector<WORD> types(fields);
+  std::string out, scratch;
+  out.reserve(kFlushAt + 4096);
+  for (WORD f = 0; f < fields; ++f) {
+    types[f] = db.GetFieldType(f);
+    if (f) out += ',';
+    csv::AppendLatin1Field(out, db.GetFieldName(f).ToLatin1());
+  }
+  out += "\r\n";
+  const WORD count = db.GetRecordCount();
+  for (WORD r = 0; r < count; ++r) {
+    const DWORD offset = db.GetRecordOffset(r);
+    const size_t rowStart = out.size();
+    for (WORD f = 0; f < fields; ++f) {
+      if (f) out += ',';
+      AppendValue(db, offset, f, types[f], out, scratch);
+    }
+    // A lone empty field would make an empty line, which some readers skip.
+    if (out.size() == rowStart && fields == 1) out += "\"\"";
+    out += "\r\n";
+    if (out.size() >= kFlushAt) {
+      output.Write(out);
+      out.clear();
+    }
+  }
+  output.Write(out);
+}
+
+}  // namespace
+
+int Export(int argc, char** argv) {
+  const char* csvPath = nullptr;
+  if (argc >= 1 && std::strcmp(argv[0], "--output") == 0) {
+    if (argc < 2) return Usage("--output takes a CSV file name");
+    csvPath = argv[1];
+    argc -= 2;
+    argv += 2;
+  }
+  if (argc != 1) return Usage("export takes one FILE");
+  CPDBDatabase db;
+  if (int rc = OpenTable(db, argv[0], false)) return rc;
+  Output output;
+  std::string error;
+  if (csvPath && !output.OpenFile(csvPath, &error)) return Fail("quorva: cannot create " + error);
+  try {
+    ExportRows(db, output);
+    output.Close();
+  } catch (const CFileException& e) {
+    output.Discard();
+    return Fail(std::string("quorva: export failed: ") + e.what());
+  }
+  return kOk;
+}
+
+}  // namespace cli

@@ -1,0 +1,370 @@
+// quorva import [--no-header] FILE CSV: appends every CSV row as a record,
+// each value checked as the record editor checks it, all rows in one rebuild
+// of the file or none at all.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "cli/cli_internal.h"
+#include "cli/csv.h"
+#include "cli/values.h"
+#include "engine/coding.h"
+#include "engine/record_builder.h"
+#include "platform/core/numbers.h"
+
+namespace cli {
+namespace {
+
+// Why a value was refused; empty when it was not.
+using Why = std::string;
+
+// UTF-8 bytes as device text, one code unit per stored 8-bit character. In a
+// text (inText) a line feed becomes CR LF, as the editor holds a line break,
+// so that lengths are counted as the editor counts them.
+Why Decode(std::string_view utf8, bool inText, std::u16string& out) {
+  out.clear();
+  for (size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    char32_t cp = c;
+    size_t len = 1;
+    if (c >= 0x80) {
+      if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+      } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+      } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+      } else {
+        return "not UTF-8 text";
+      }
+      if (i + len > utf8.size()) return "not UTF-8 text";
+      cp = c & (0x7F >> len);
+      for (size_t k = 1; k < len; ++k) {
+        const auto cc = static_cast<unsigned char>(utf8[i + k]);
+        if ((cc & 0xC0) != 0x80) return "not UTF-8 text";
+        cp = (cp << 6) | (cc & 0x3F);
+      }
+      if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return "not UTF-8 text";
+      }
+      if (cp > 0xFF) {
+        char why[96];
+        std::snprintf(why, sizeof why, "the character U+%04X cannot be stored (only U+0000 to U+00FF can)",
+                      static_cast<unsigned>(cp));
+        return why;
+      }
+    }
+    if (inText && cp == 0) return "a NUL character cannot be stored";
+    if (inText && cp == '\n' && (out.empty() || out.back() != u'\r')) out += u'\r';
+    out += static_cast<char16_t>(cp);
+    i += len;
+  }
+  return {};
+}
+
+// Characters the editor's number field lets the user type.
+bool EditorNumberText(std::string_view text) {
+  return text.find_first_not_of("-.0123456789") == std::string_view::npos;
+}
+
+// One whole decimal number, as export writes numbers and other programs do.
+bool WholeDecimal(const CString& text) {
+  int end = 0;
+  platform::WcsToD(text, &end);
+  return end > 0 && end == text.GetLength() && text[0] > u' ';
+}
+
+// The non-finite numbers export writes, as the bits of a double or a float.
+std::optional<ULONGLONG> NonFinite(std::string_view text, bool isFloat) {
+  struct Form {
+    const char* text;
+    ULONGLONG doubleBits;
+    ULONGLONG floatBits;
+  };
+  static const Form kForms[] = {{"inf", 0x7FF0000000000000ULL, 0x7F800000},
+                                {"-inf", 0xFFF0000000000000ULL, 0xFF800000},
+                                {"nan", 0x7FF8000000000000ULL, 0x7FC00000},
+                                {"-nan", 0xFFF8000000000000ULL, 0xFFC00000}};
+  for (const Form& form : kForms) {
+    if (text == form.text) return isFloat ? form.floatBits : form.doubleBits;
+  }
+  return std::nullopt;
+}
+
+// Export writes a LONG's lowest value, which the editor refuses to take; it
+// reads back as itself.
+constexpr std::string_view kLongMin = "-2147483648";
+
+class RowBuilder {
+ public:
+  explicit RowBuilder(const CPDBDatabase& db) : m_db(db), m_values(db.m_nFieldCount), m_exact(db.m_nFieldCount) {
+    m_now = GetLocalTime();
+    m_now.wMilliseconds = 0;  // not written by export: keep what reads back
+  }
+
+  // Takes cell (nullptr: the CSV has no column for the field) as field f's value.
+  Why Set(WORD f, const std::string* cell) {
+    static const std::string kEmpty;
+    const std::string& utf8 = cell ? *cell : kEmpty;
+    const WORD type = m_db.GetFieldType(f);
+    FieldValue& value = m_values[f];
+    m_exact[f].reset();
+    value.selection = -1;
+    const bool inText = type == PDB_TEXT || type == PDB_NUMERIC;
+    if (Why why = Decode(utf8, inText, m_decoded); !why.empty()) return why;
+    value.text = CString(m_decoded);
+    switch (type) {
+      case PDB_TEXT:
+      case PDB_NUMERIC: return {};
+      case PDB_BOOLEAN:
+      case PDB_DATE:
+      case PDB_TIME:
+      case PDB_TIMESTAMP: {
+        if (utf8.empty()) {
+          // What a new record holds in the editor before the user picks.
+          value.selection = 0;
+          value.time = m_now;
+          return {};
+        }
+        std::optional<FieldValue> parsed = ParseValue(type, utf8);
+        if (!parsed) return FormOf(type);
+        value = *parsed;
+        return {};
+      }
+      case PDB_DOUBLE:
+      case PDB_FLOAT:
+        if ((m_exact[f] = NonFinite(utf8, type == PDB_FLOAT))) {
+          value.text = CString();
+          return {};
+        }
+        if (EditorNumberText(utf8) || WholeDecimal(value.text)) return {};
+        return "not a number";
+      case PDB_LONG:
+      case PDB_SMALLINT:
+      case PDB_CHAR:
+      case PDB_ULONG:
+      case PDB_USHORT:
+      case PDB_BYTE:
+        if (EditorNumberText(utf8)) return {};
+        return "not a whole number";
+      default:
+        if (utf8.empty()) return {};
+        return "a field of type " + std::to_string(type) + " holds no values";
+    }
+  }
+
+  // Checks the record as the editor does and builds its bytes into record;
+  // -1, or the field refused (why says why).
+  int Build(std::vector<BYTE>& record, Why& why) {
+    // The lowest LONG passes as the value just above it, then is stored as itself.
+    std::vector<WORD> longMins;
+    for (WORD f = 0; f < m_db.m_nFieldCount; ++f) {
+      if (m_db.GetFieldType(f) == PDB_LONG && m_values[f].text == CString::FromUtf8(kLongMin)) {
+        longMins.push_back(f);
+        m_values[f].text = CString(u"-2147483647");
+      }
+    }
+    const int bad = ValidateRecord(m_db, m_values);
+    for (WORD f : longMins) m_values[f].text = CString::FromUtf8(kLongMin);
+    if (bad >= 0) {
+      why = Invalid(static_cast<WORD>(bad));
+      return bad;
+    }
+    std::optional<std::vector<BYTE>> built = BuildRecord(m_db, m_values);
+    if (!built) {
+      why = CString(kRecordTooLargeMessage).ToUtf8();
+      return m_db.m_nFieldCount - 1;
+    }
+    record = std::move(*built);
+    for (WORD f = 0; f < m_db.m_nFieldCount; ++f) {
+      if (!m_exact[f]) continue;
+      BYTE* at = record.data() + pdb::GetWord(record.data() + 2 * f);
+      if (m_db.GetFieldType(f) == PDB_FLOAT) {
+        pdb::SetDword(at, static_cast<DWORD>(*m_exact[f]));
+      } else {
+        pdb::SetDword(at, static_cast<DWORD>(*m_exact[f] >> 32));
+        pdb::SetDword(at + 4, static_cast<DWORD>(*m_exact[f]));
+      }
+    }
+    return -1;
+  }
+
+ private:
+  static Why FormOf(WORD type) {
+    switch (type) {
+      case PDB_BOOLEAN: return "not TRUE or FALSE";
+      case PDB_DATE: return "not a date (YYYY-MM-DD)";
+      case PDB_TIME: return "not a time (HH:MM)";
+      default: return "not a date and time (YYYY-MM-DDTHH:MM:SS)";
+    }
+  }
+
+  // Why the editor's check refused field f.
+  Why Invalid(WORD f) const {
+    const int size = m_db.GetFieldSize(f), scale = m_db.GetFieldScale(f);
+    const CString& text = m_values[f].text;
+    switch (m_db.GetFieldType(f)) {
+      case PDB_TEXT:
+      case PDB_NUMERIC:
+        if (text.GetLength() > size - scale) {
+          return "longer than " + std::to_string(std::max(size - scale, 0)) +
+                 " characters (a line break counts as two)";
+        }
+        return "more than " + std::to_string(scale) + " digits after the point";
+      case PDB_CHAR: return "out of range (-128 to 127)";
+      case PDB_SMALLINT: return "out of range (-32768 to 32767)";
+      case PDB_LONG: return "out of range (-2147483648 to 2147483647)";
+      case PDB_BYTE: return "out of range (at most 255)";
+      case PDB_USHORT: return "out of range (at most 65535)";
+      case PDB_ULONG: return "out of range (at most 4294967295)";
+      case PDB_DATE: return "outside the years 1904 to 2031";
+      default: return "refused";
+    }
+  }
+
+  const CPDBDatabase& m_db;
+  std::vector<FieldValue> m_values;
+  std::vector<std::optional<ULONGLONG>> m_exact;  // bits of a non-finite number
+  std::u16string m_decoded;
+  SYSTEMTIME m_now;
+};
+
+// Reads standard input, or a file opened for reading beside other readers.
+class Input {
+ public:
+  bool Open(const char* path, std::string* error) {
+    if (std::strcmp(path, "-") == 0) return true;
+    CFileException e;
+    if (!m_file.Open(CString::FromUtf8(path), CFile::modeRead, &e)) {
+      *error = e.what();
+      return false;
+    }
+    return true;
+  }
+  size_t Read(char* buf, size_t n) {
+    if (m_file.IsOpen()) return m_file.Read(buf, static_cast<UINT>(n));
+    for (;;) {
+      ssize_t got = ::read(STDIN_FILENO, buf, n);
+      if (got >= 0) return static_cast<size_t>(got);
+      if (errno != EINTR) throw CFileException(CFileException::genericException, errno, u"standard input");
+    }
+  }
+
+ private:
+  CFile m_file;
+};
+
+std::string RowError(long row, const std::string& field, const Why& why) {
+  return "row " + std::to_string(row) + ", field " + field + ": " + why;
+}
+
+}  // namespace
+
+int Import(int argc, char** argv) {
+  bool header = true;
+  if (argc >= 1 && std::strcmp(argv[0], "--no-header") == 0) {
+    header = false;
+    --argc;
+    ++argv;
+  }
+  if (argc != 2) return Usage("import takes FILE and CSV (- for standard input)");
+  CPDBDatabase db;
+  if (int rc = OpenTable(db, argv[0], true)) return rc;
+  Input input;
+  std::string error;
+  if (!input.Open(argv[1], &error)) return Fail("quorva: cannot open " + error);
+  csv::Reader reader([&](char* buf, size_t n) { return input.Read(buf, n); });
+
+  const WORD fields = db.m_nFieldCount;
+  std::vector<std::string> cells;
+  std::vector<std::string> columnNames;  // as the CSV names them
+  std::vector<int> columnOfField(fields, -1);
+  // The CSV's columns and what to call each in a message.
+  auto columnName = [&](size_t c) {
+    if (c < columnNames.size()) return columnNames[c];
+    return header || c >= fields ? std::to_string(c + 1) : db.GetFieldName(static_cast<WORD>(c)).ToUtf8();
+  };
+  auto readerError = [&](csv::Reader::Status status) {
+    return Fail(RowError(reader.Row(), columnName(reader.Column()),
+                         status == csv::Reader::Status::kUnclosedQuote ? "a quoted value is not closed"
+                                                                       : "text follows a closing quote"));
+  };
+
+  std::vector<BYTE> data;
+  std::vector<DWORD> ends;
+  try {
+    size_t columns = fields;
+    if (header) {
+      csv::Reader::Status status = reader.Next(cells);
+      if (status == csv::Reader::Status::kEnd) return kOk;  // no header, no rows
+      if (status != csv::Reader::Status::kRow) return readerError(status);
+      columnNames = cells;
+      columns = cells.size();
+      std::u16string name;
+      for (size_t c = 0; c < columns; ++c) {
+        const bool decoded = Decode(cells[c], false, name).empty();
+        int match = -1;
+        bool taken = false;
+        for (WORD f = 0; decoded && f < fields && match < 0; ++f) {
+          if (db.GetFieldName(f).str() != name) continue;
+          if (columnOfField[f] < 0) {
+            match = f;
+          } else {
+            taken = true;
+          }
+        }
+        if (match < 0) {
+          return Fail(RowError(1, cells[c], taken ? "named twice" : "no such field in the table"));
+        }
+        columnOfField[static_cast<size_t>(match)] = static_cast<int>(c);
+      }
+    } else {
+      for (WORD f = 0; f < fields; ++f) columnOfField[f] = f;
+    }
+
+    RowBuilder row(db);
+    std::vector<BYTE> record;
+    const size_t room = size_t{pdb::kMaxRecordsBeforeAppend} + 1 - std::min<size_t>(db.GetRecordCount(), 64001);
+    for (;;) {
+      csv::Reader::Status status = reader.Next(cells);
+      if (status == csv::Reader::Status::kEnd) break;
+      if (status != csv::Reader::Status::kRow) return readerError(status);
+      const long n = reader.Row();
+      if (cells.size() != columns) {
+        const size_t at = std::min(cells.size(), columns);
+        const std::string count =
+            " (the row has " + std::to_string(cells.size()) + " values, " + std::to_string(columns) + " expected)";
+        return Fail(RowError(n, columnName(at), (cells.size() < columns ? "missing" : "one value too many") + count));
+      }
+      for (WORD f = 0; f < fields; ++f) {
+        const int c = columnOfField[f];
+        Why why = row.Set(f, c < 0 ? nullptr : &cells[static_cast<size_t>(c)]);
+        if (!why.empty()) return Fail(RowError(n, db.GetFieldName(f).ToUtf8(), why));
+      }
+      Why why;
+      const int bad = row.Build(record, why);
+      if (bad >= 0) return Fail(RowError(n, db.GetFieldName(static_cast<WORD>(bad)).ToUtf8(), why));
+      if (ends.size() == room) {
+        return Fail("row " + std::to_string(n) + ": the table is full (it holds at most " +
+                    std::to_string(size_t{pdb::kMaxRecordsBeforeAppend} + 1) + " records)");
+      }
+      if (data.size() + record.size() > 0xFFFFFFFFULL) {  // file offsets are 32-bit
+        return Fail("row " + std::to_string(n) + ": the records would make the file larger than its offsets reach");
+      }
+      data.insert(data.end(), record.begin(), record.end());
+      ends.push_back(static_cast<DWORD>(data.size()));
+    }
+    if (ends.empty()) return kOk;
+    if (!db.AppendRecords(data.data(), ends.data(), static_cast<WORD>(ends.size()))) {
+      return Fail("quorva: the records could not be added: the file's layout or the temporary file refused them");
+    }
+  } catch (const CFileException& e) {
+    return Fail(std::string("quorva: import failed: ") + e.what());
+  }
+  return kOk;
+}
+
+}  // namespace cli

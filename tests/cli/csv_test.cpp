@@ -1,0 +1,349 @@
+// CSV out and in: the reader on its own, then export and import through the
+// quorva binary, and export's writes through the device's file system.
+#include "cli/csv.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "cli/cli.h"
+#include "engine/pdb_types.h"
+#include "quorva_run.h"
+#include "support/fault_file_system.h"
+#include "support/pdb_builder.h"
+#include "support/test_device.h"
+
+using namespace testing_pdb;
+using namespace std::string_literals;
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+struct Parsed {
+  Rows rows;
+  csv::Reader::Status end;
+  long row = 0;
+  size_t column = 0;
+};
+
+// Reads text through the reader, a few bytes at a time so that records
+// straddle the buffer's refills.
+Parsed Parse(const std::string& text) {
+  size_t pos = 0;
+  csv::Reader reader([&](char* buf, size_t n) {
+    n = std::min<size_t>({n, 3, text.size() - pos});
+    std::copy_n(text.data() + pos, n, buf);
+    pos += n;
+    return n;
+  });
+  Parsed p;
+  std::vector<std::string> fields;
+  while ((p.end = reader.Next(fields)) == csv::Reader::Status::kRow) p.rows.push_back(fields);
+  p.row = reader.Row();
+  p.column = reader.Column();
+  return p;
+}
+
+}  // namespace
+
+TEST(CsvReader, ReadsRecordsAsWrittenByCommonPrograms) {
+  using S = csv::Reader::Status;
+  const struct {
+    const char* name;
+    std::string text;
+    Rows rows;
+  } cases[] = {
+      {"CRLF", "a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}},
+      {"LF, no final line end", "a,b\nc,d", {{"a", "b"}, {"c", "d"}}},
+      {"CR alone", "a\rb\r", {{"a"}, {"b"}}},
+      {"quoted commas, quotes, line breaks",
+       "\"x,y\",\"say \"\"hi\"\"\",\"1\r\n2\n3\"\r\n",
+       {{"x,y", "say \"hi\"", "1\r\n2\n3"}}},
+      {"empty fields and an empty line", "a,,\r\n\r\n\"\"\r\n", {{"a", "", ""}, {""}, {""}}},
+      {"a quote inside an unquoted field is text", "5\" disk,b\n", {{"5\" disk", "b"}}},
+      {"byte order mark skipped", "\xEF\xBB\xBFName\r\n", {{"Name"}}},
+      {"8-bit bytes kept", "caf\xC3\xA9,\xFF\n", {{"caf\xC3\xA9", "\xFF"}}},
+      {"nothing", "", {}},
+  };
+  for (const auto& c : cases) {
+    Parsed p = Parse(c.text);
+    EXPECT_EQ(p.end, S::kEnd) << c.name;
+    EXPECT_EQ(p.rows, c.rows) << c.name;
+  }
+
+  Parsed open = Parse("a,b\r\nc,\"d\r\ne,f\r\n");
+  EXPECT_EQ(open.end, S::kUnclosedQuote);
+  EXPECT_EQ(open.row, 2);
+  EXPECT_EQ(open.column, 1u);
+  Parsed stray = Parse("a\n\"b\"c,d\n");
+  EXPECT_EQ(stray.end, S::kStrayText);
+  EXPECT_EQ(stray.row, 2);
+  EXPECT_EQ(stray.column, 0u);
+}
+
+namespace {
+
+const std::vector<Field> kEveryType = {
+    {PDB_TEXT, "Text", 32765, 0},
+    {PDB_NUMERIC, "Numeric", 20, 6},
+    {PDB_DOUBLE, "Double", 18, 18},
+    {PDB_FLOAT, "Float"},
+    {PDB_LONG, "Long"},
+    {PDB_SMALLINT, "Small"},
+    {PDB_TIMESTAMP, "Stamp"},
+    {PDB_TIME, "Time"},
+    {PDB_DATE, "Date"},
+    {PDB_CHAR, "Char"},
+    {PDB_BOOLEAN, "Bool"},
+    {PDB_ULONG, "ULong"},
+    {PDB_USHORT, "UShort"},
+    {PDB_BYTE, "Byte"},
+    {0x63, "Unknown"},
+};
+
+Bytes PackedDate(unsigned y, unsigned m, unsigned d) { return U16((y - 1904) * 512 + m * 32 + d); }
+
+// One record of kEveryType.
+Bytes Row(const std::string& text, const std::string& numeric, double d, float f, long l, int s, Bytes stamp,
+          Bytes time, Bytes date, int c, int b, unsigned long ul, unsigned us, unsigned byte) {
+  return Record({Text(text),
+                 Text(numeric),
+                 Double(d),
+                 Float(f),
+                 U32(static_cast<unsigned long>(l)),
+                 U16(static_cast<unsigned>(s)),
+                 stamp,
+                 time,
+                 date,
+                 U8(static_cast<unsigned>(c)),
+                 U8(static_cast<unsigned>(b)),
+                 U32(ul),
+                 U16(us),
+                 U8(byte),
+                 {}});
+}
+
+// The record bytes of a database file, in record order.
+std::vector<Bytes> RecordsOf(const Bytes& file) {
+  const WORD n = pdb::GetWord(file.data() + pdb::kNumRecordsOffset);
+  std::vector<Bytes> records;
+  for (WORD r = 0; r < n; ++r) {
+    const size_t at = pdb::GetDword(file.data() + pdb::kHeaderSize + 8 * r);
+    const size_t end = r + 1 < n ? pdb::GetDword(file.data() + pdb::kHeaderSize + 8 * (r + 1)) : file.size();
+    records.emplace_back(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(end));
+  }
+  return records;
+}
+
+class CsvTest : public ::testing::Test {
+ protected:
+  QuorvaResult Quorva(const std::vector<std::string>& args, const std::string& stdinFile = "",
+                      const std::string& redirect = "") {
+    return RunQuorva(dir, args, stdinFile, redirect);
+  }
+  void Write(const std::string& name, const std::string& text) {
+    WriteFileBytes(dir / name, Bytes(text.begin(), text.end()));
+  }
+  Bytes File(const std::string& name) { return ReadFileBytes(dir / name); }
+
+  TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(CsvTest, ExportWritesEveryTypeInItsOwnForm) {
+  PdbBuilder b;
+  b.fields = kEveryType;
+  b.fields[0].name = "Title, \"quoted\"";
+  b.records = {Row("ab", "12.3456", 1.5, 0.1f, -5, -2, Timestamp(2007, 3, 15, 9, 5, 7, 999), Bytes{9, 5},
+                   PackedDate(2007, 3, 15), -1, 2, 4294967295UL, 65535, 255),
+               Row("Zo\xEB, \"x\"\nnext", "", -0.0, 1e-45f, 2147483647, 32767, Timestamp(1904, 1, 1, 0, 0, 0),
+                   Bytes{23, 59}, PackedDate(2031, 12, 31), 127, 0, 0, 0, 0)};
+  WriteFileBytes(dir / "t.pdb", b.Build());
+  QuorvaResult r = Quorva({"export", "t.pdb"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "\"Title, \"\"quoted\"\"\",Numeric,Double,Float,Long,Small,Stamp,Time,Date,Char,Bool,ULong,UShort,Byte,"
+            "Unknown\r\n"
+            "ab,12.3456,1.5,0.1,-5,-2,2007-03-15T09:05:07,09:05,2007-03-15,-1,TRUE,4294967295,65535,255,\r\n"
+            "\"Zo\xC3\xAB, \"\"x\"\"\nnext\",,-0,1e-45,2147483647,32767,1904-01-01T00:00:00,23:59,2031-12-31,127,"
+            "FALSE,0,0,0,\r\n");
+
+  ASSERT_EQ(Quorva({"export", "--output", "out.csv", "t.pdb"}).status, 0);
+  const Bytes written = File("out.csv");
+  EXPECT_EQ(std::string(written.begin(), written.end()), r.out);
+}
+
+TEST_F(CsvTest, ExportThenImportGivesByteIdenticalRecords) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  PdbBuilder b;
+  b.fields = kEveryType;
+  b.records = {
+      Row("", "", -0.0, -0.0f, -2147483647 - 1, -32768, Timestamp(1904, 1, 1, 0, 0, 0), Bytes{0, 0},
+          PackedDate(1904, 1, 1), -128, 0, 0, 0, 0),
+      Row("Zo\xEB \xFF\x80\xA0 \"quoted\", and a comma\nsecond line\n", "-0.000001", 1.7976931348623157e308,
+          3.4028235e38f, 2147483647, 32767, Timestamp(2031, 12, 31, 23, 59, 59), Bytes{23, 59},
+          PackedDate(2031, 12, 31), 127, 1, 4294967295UL, 65535, 255),
+      Row("  spaces  ", "1234567.5", 4.9406564584124654e-324, 1.4e-45f, -1, -1, Timestamp(2007, 3, 15, 9, 5, 30),
+          Bytes{9, 5}, PackedDate(2007, 3, 15), -1, 1, 1, 1, 1),
+      Row("\t,", "1", 0.1, 0.1f, 0, 0, Timestamp(2000, 2, 29, 12, 0, 1), Bytes{12, 0}, PackedDate(2000, 2, 29), 0, 0,
+          2147483648UL, 32768, 128),
+      Row("x", "2", kInf, -static_cast<float>(kInf), 1, 1, Timestamp(1999, 12, 31, 23, 59, 59), Bytes{0, 1},
+          PackedDate(1999, 12, 31), 1, 0, 1, 1, 1),
+      Row("y", "3", std::nan(""), std::nanf(""), 1, 1, Timestamp(2001, 1, 1, 1, 1, 1), Bytes{1, 1},
+          PackedDate(2001, 1, 1), 1, 0, 1, 1, 1),
+  };
+  WriteFileBytes(dir / "old.pdb", b.Build());
+  PdbBuilder empty = b;
+  empty.name = "Copy";
+  empty.records.clear();
+  WriteFileBytes(dir / "new.pdb", empty.Build());
+
+  QuorvaResult out = Quorva({"export", "--output", "rows.csv", "old.pdb"});
+  ASSERT_EQ(out.status, 0) << out.err;
+  QuorvaResult in = Quorva({"import", "new.pdb", "rows.csv"});
+  ASSERT_EQ(in.status, 0) << in.err;
+  EXPECT_EQ(RecordsOf(File("new.pdb")), b.records);
+  EXPECT_EQ(Quorva({"dump", "new.pdb"}).out, Quorva({"dump", "old.pdb"}).out);
+}
+
+TEST_F(CsvTest, ACsvWrittenBySqliteImports) {
+  Write("s.sql",
+        "create table t(Title text, Price real, Stock integer, Published text, Opens text, Stamp text);\n"
+        "insert into t values('Dune, \"The\" novel', 9.5, 1, '1965-08-01', '09:05', '2007-03-15 09:05:30');\n"
+        "insert into t values('two' || char(10) || 'lines', 12345678.0, 0, '2031-12-31', '23:59',"
+        " '1904-01-01T00:00:00');\n"
+        "insert into t values('caf' || char(233), -0.25, 0, '1904-01-01', '00:00', '2000-02-29 12:00');\n"
+        ".headers on\n.mode csv\n.output " +
+            dir / "s.csv" + "\nselect * from t;\n");
+  ASSERT_EQ(std::system(("sqlite3 " + ShellQuote(dir / "s.db") + " <" + ShellQuote(dir / "s.sql")).c_str()), 0);
+  ASSERT_EQ(Quorva({"create", "b.pdb", "Title:TEXT", "Price:NUMBER", "Stock:TRUE/FALSE", "Published:DATE", "Opens:TIME",
+                    "Stamp:DATE/TIME"})
+                .status,
+            0);
+  QuorvaResult in = Quorva({"import", "b.pdb", "s.csv"});
+  ASSERT_EQ(in.status, 0) << in.err;
+  EXPECT_EQ(Quorva({"dump", "b.pdb"}).out,
+            "Title\tPrice\tStock\tPublished\tOpens\tStamp\n"
+            "Dune, \"The\" novel\t9.50\tTRUE\t1965-08-01\t9:5\t2007-03-15 09:05:30\n"
+            "two\\r\\nlines\t1.23e+07\tFALSE\t2031-12-31\t23:59\t1904-01-01\n"
+            "caf\xC3\xA9\t-0.25\tFALSE\t1904-01-01\t0:0\t2000-02-29 12:00:00\n");
+}
+
+TEST_F(CsvTest, ImportMatchesColumnsByName) {
+  ASSERT_EQ(Quorva({"create", "b.pdb", "Title:TEXT", "Price:NUMBER", "Stock:TRUE/FALSE", "Opens:TIME"}).status, 0);
+  Write("named.csv", "Opens,Title\r\n07:30,first\r\n,second\r\n");
+  ASSERT_EQ(Quorva({"import", "b.pdb", "named.csv"}).status, 0);
+  Write("plain.csv", "third,2.5,TRUE,08:00\n");
+  ASSERT_EQ(Quorva({"import", "--no-header", "b.pdb", "-"}, dir / "plain.csv").status, 0);
+  QuorvaResult dump = Quorva({"dump", "b.pdb"});
+  ASSERT_EQ(dump.status, 0);
+  const std::string out = dump.out;
+  // Missing fields hold what a new record holds in the editor: no text, 0,
+  // FALSE; an empty time takes the time of the import.
+  EXPECT_EQ(out.substr(0, out.find("second")), "Title\tPrice\tStock\tOpens\nfirst\t0.00\tFALSE\t7:30\n");
+  EXPECT_NE(out.find("\nsecond\t0.00\tFALSE\t"), std::string::npos);
+  EXPECT_NE(out.find("\nthird\t2.50\tTRUE\t8:0\n"), std::string::npos);
+
+  Write("header-only.csv", "Title\r\n");
+  const Bytes before = File("b.pdb");
+  EXPECT_EQ(Quorva({"import", "b.pdb", "header-only.csv"}).status, 0);
+  EXPECT_EQ(File("b.pdb"), before);
+}
+
+TEST_F(CsvTest, BadCsvNamesRowAndFieldAndLeavesTheDatabaseAlone) {
+  PdbBuilder b;
+  b.fields = {{PDB_TEXT, "Title", 10, 0}, {PDB_SMALLINT, "Count"}, {PDB_DOUBLE, "Price", 18, 18},
+              {PDB_DATE, "Day"},          {PDB_LONG, "Big"},       {PDB_NUMERIC, "Amount", 8, 2}};
+  b.records = {Record({Text("kept"), U16(1), Double(1), PackedDate(2000, 1, 1), U32(1), Text("1.5")})};
+  WriteFileBytes(dir / "t.pdb", b.Build());
+  const Bytes before = File("t.pdb");
+  const std::string head = "Title,Count,Price,Day,Big,Amount\r\n";
+  const std::string good = "ok,1,1.5,2000-01-01,7,1.25\r\n";
+  const struct {
+    std::string csv;
+    std::string message;
+  } cases[] = {
+      {head + good + "\"open,1,1,2000-01-01,1,1\r\n", "row 3, field Title: a quoted value is not closed"},
+      {head + good + "\"a\"b,1,1,2000-01-01,1,1\r\n", "row 3, field Title: text follows a closing quote"},
+      {head + good + "a,1,1\r\n", "row 3, field Day: missing (the row has 3 values, 6 expected)"},
+      {head + "a,1,1,2000-01-01,1,1,extra\r\n",
+       "row 2, field 7: one value too many (the row has 7 values, 6 expected)"},
+      {"a,1,1,2000-01-01,1\r\n", "row 1, field Amount: missing (the row has 5 values, 6 expected)"},
+      {head + good + good + "a,32768,1,2000-01-01,1,1\r\n", "row 4, field Count: out of range (-32768 to 32767)"},
+      {head + "a,1,1,2000-01-01,2147483648,1\r\n", "row 2, field Big: out of range (-2147483648 to 2147483647)"},
+      {head + "\xE2\x82\xAC,1,1,2000-01-01,1,1\r\n",
+       "row 2, field Title: the character U+20AC cannot be stored (only U+0000 to U+00FF can)"},
+      {head + "caf\xE9,1,1,2000-01-01,1,1\r\n", "row 2, field Title: not UTF-8 text"},
+      {"Title,Colour\r\n", "row 1, field Colour: no such field in the table"},
+      {"Title,Title\r\n", "row 1, field Title: named twice"},
+      {head + "a,1,1,2007-02-30,1,1\r\n", "row 2, field Day: not a date (YYYY-MM-DD)"},
+      {head + "a,1,1,1903-12-31,1,1\r\n", "row 2, field Day: outside the years 1904 to 2031"},
+      {head + "a,1,one,2000-01-01,1,1\r\n", "row 2, field Price: not a number"},
+      {head + "a,1e3,1,2000-01-01,1,1\r\n", "row 2, field Count: not a whole number"},
+      {head + "0123456789X,1,1,2000-01-01,1,1\r\n",
+       "row 2, field Title: longer than 10 characters (a line break counts as two)"},
+      {head + "\"12345\n7890\",1,1,2000-01-01,1,1\r\n",
+       "row 2, field Title: longer than 10 characters (a line break counts as two)"},
+      {head + "a,1,1,2000-01-01,1,1.125\r\n", "row 2, field Amount: more than 2 digits after the point"},
+      {head + "a\0b,1,1,2000-01-01,1,1\r\n"s, "row 2, field Title: a NUL character cannot be stored"},
+  };
+  for (const auto& c : cases) {
+    Write("bad.csv", c.csv);
+    const bool noHeader = c.csv.rfind("Title", 0) != 0;
+    QuorvaResult r =
+        noHeader ? Quorva({"import", "--no-header", "t.pdb", "bad.csv"}) : Quorva({"import", "t.pdb", "bad.csv"});
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(r.err, c.message + "\n");
+    EXPECT_EQ(File("t.pdb"), before) << c.message;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "state/quorva/TempQuorvaFile.pdb"));
+}
+
+TEST_F(CsvTest, ExportReportsAnOutputThatCannotBeWritten) {
+  PdbBuilder b;
+  b.fields = {{PDB_TEXT, "Title", 32765, 0}};
+  for (int i = 0; i < 3000; ++i) b.records.push_back(Record({Text(std::string(40, 'x'))}));
+  WriteFileBytes(dir / "t.pdb", b.Build());
+  QuorvaResult full = Quorva({"export", "t.pdb"}, "", ">/dev/full");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("export failed"), std::string::npos) << full.err;
+  QuorvaResult nowhere = Quorva({"export", "--output", "no/such/folder/x.csv", "t.pdb"});
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_NE(nowhere.err.find("no/such/folder/x.csv"), std::string::npos) << nowhere.err;
+  EXPECT_EQ(Quorva({"export", "--output", "t.pdb", "t.pdb"}).status, 1);  // never over the database itself
+  EXPECT_EQ(File("t.pdb"), b.Build());
+}
+
+// Every write of the CSV fails in turn, through the device's file system:
+// the command fails and leaves no partial CSV behind.
+TEST(CsvExportFaults, EveryFailedWriteLeavesNoCsv) {
+  PdbBuilder b;
+  b.fields = {{PDB_TEXT, "Title", 32765, 0}, {PDB_LONG, "N"}};
+  for (int i = 0; i < 2000; ++i) b.records.push_back(Record({Text(std::string(50, 'a' + i % 26)), U32(i)}));
+  const Bytes file = b.Build();
+  bool finished = false;
+  for (int k = 0; !finished; ++k) {
+    FaultFileSystem faults(k, false);
+    TestDevice device(faults);
+    WriteFileBytes(device.Documents("t.pdb"), file);
+    const std::string csvPath = device.Documents("t.csv");
+    std::string db = device.Documents("t.pdb");
+    std::vector<std::string> args = {"quorva", "export", "--output", csvPath, db};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    const int rc = cli::Main(static_cast<int>(argv.size()), argv.data());
+    if (!faults.fired()) {
+      EXPECT_EQ(rc, 0);
+      EXPECT_GT(ReadFileBytes(csvPath).size(), 2000u * 50);
+      finished = true;
+    } else {
+      EXPECT_EQ(rc, 1) << "failing call " << k;
+      EXPECT_FALSE(std::filesystem::exists(csvPath)) << "failing call " << k;
+    }
+    EXPECT_EQ(ReadFileBytes(db), file);
+  }
+}

@@ -1,0 +1,61 @@
+// quorva list: the database list screen's rows for scripts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/database_scan.h"
+#include "engine/pdb_types.h"
+#include "platform/core/device.h"
+#include "quorva_run.h"
+#include "support/pdb_builder.h"
+
+using namespace testing_pdb;
+
+TEST(ListCommand, PrintsTheListScreensRowsWithTheirPaths) {
+  TempDir dir;
+  const std::string docs = dir / "docs";
+  auto database = [&](const std::string& path, const std::string& name) {
+    std::filesystem::create_directories(std::filesystem::path(docs + "/" + path).parent_path());
+    PdbBuilder b;
+    b.name = name;
+    b.fields = {{PDB_TEXT, "T", 32765, 0}};
+    WriteFileBytes(docs + "/" + path, b.Build());
+  };
+  database("a.pdb", "Alpha");
+  database("sub/deeper/b.PDB", "Beta\tTab");
+  database(".hidden/c.pdb", "Gamma");
+  database("data.Pdb", "Not listed: the extension");
+  WriteFileBytes(docs + "/notes.pdb", Bytes(100, 'x'));
+
+  // The screen puts each database it finds at the top: the reverse of the scan.
+  std::vector<std::string> scanned;
+  {
+    platform::Device device(docs, dir / "state");
+    platform::ScopedDevice scope(device);
+    ScanForDatabases(CString(u"\\My Documents\\"), [&](const CString& name, const CString& path) {
+      scanned.push_back(name.ToUtf8() + "\t" + device.HostPath(path).value());
+    });
+  }
+  ASSERT_EQ(scanned.size(), 3u);
+  std::string expected;
+  for (auto it = scanned.rbegin(); it != scanned.rend(); ++it) expected += *it + "\n";
+  expected.replace(expected.find("Beta\tTab"), 8, "Beta\\tTab");
+
+  QuorvaResult fromEnvironment = RunQuorva(dir, {"list"});
+  EXPECT_EQ(fromEnvironment.status, 0) << fromEnvironment.err;
+  EXPECT_EQ(fromEnvironment.out, expected);
+  std::sort(scanned.begin(), scanned.end());
+  EXPECT_EQ(scanned, (std::vector<std::string>{"Alpha\t" + docs + "/a.pdb", "Beta\tTab\t" + docs + "/sub/deeper/b.PDB",
+                                               "Gamma\t" + docs + "/.hidden/c.pdb"}));
+
+  QuorvaResult relative = RunQuorva(dir, {"list", "docs/"});
+  EXPECT_EQ(relative.status, 0);
+  std::string shortened = expected;
+  for (size_t at; (at = shortened.find(docs)) != std::string::npos;) shortened.replace(at, docs.size(), "docs");
+  EXPECT_EQ(relative.out, shortened);
+
+  QuorvaResult missing = RunQuorva(dir, {"list", "nowhere"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "quorva: nowhere: not a folder\n");
+}
