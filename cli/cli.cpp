@@ -37,6 +37,13 @@ constexpr char kUsageText[] =
     "                                     input), all rows or none\n"
     "       quorva list [FOLDER]          the databases below FOLDER (default: the\n"
     "                                     documents folder), name TAB path\n"
+    "       quorva find [--field NAME] [--case] [--begin] [--word] [--digits N] FILE TEXT\n"
+    "                                     every field Find stops at: record number\n"
+    "                                     (from 1) TAB field name TAB its text;\n"
+    "                                     exit status 1 when nothing matches\n"
+    "       quorva stats [--digits N] FILE FIELD\n"
+    "                                     maximum, minimum, sum and average of a\n"
+    "                                     field of numbers\n"
     "       quorva --help | --version\n"
     "\n"
     "Values: TRUE/FALSE as TRUE, FALSE, 1 or 0; DATE as YYYY-MM-DD; TIME as HH:MM;\n"
@@ -44,8 +51,8 @@ constexpr char kUsageText[] =
     "that cannot be opened or value refused, 2 not a Quorva database.\n"
     "See quorva(1) for more.\n";
 
-const char* const kSubcommands[] = {"info",   "dump",   "create", "add",    "set", "delete",
-                                    "export", "import", "list",   "--help", "-h",  "--version"};
+const char* const kSubcommands[] = {"info",   "dump", "create", "add",   "set",    "delete", "export",
+                                    "import", "list", "find",   "stats", "--help", "-h",     "--version"};
 
 }  // namespace
 
@@ -316,6 +323,8 @@ int Main(int argc, char** argv) {
     if (command == "export") return Export(rest, args);
     if (command == "import") return Import(rest, args);
     if (command == "list") return List(rest, args);
+    if (command == "find") return Find(rest, args);
+    if (command == "stats") return Stats(rest, args);
   } catch (const CFileException& e) {
     return Fail(std::string("quorva: ") + e.what());
   }

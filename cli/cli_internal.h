@@ -25,5 +25,7 @@ void AppendEscaped(std::string& out, const CString& value);
 int Export(int argc, char** argv);
 int Import(int argc, char** argv);
 int List(int argc, char** argv);
+int Find(int argc, char** argv);
+int Stats(int argc, char** argv);
 
 }  // namespace cli

@@ -1,0 +1,117 @@
+// quorva find and quorva stats: Find and the statistics dialog for scripts,
+// through the same engine functions the screens call.
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "cli/cli_internal.h"
+#include "engine/column_stats.h"
+#include "engine/search.h"
+
+namespace cli {
+namespace {
+
+// The decimal digits of "--digits N", 0 to 9; nullopt for anything else.
+std::optional<int> Digits(const char* text) {
+  if (std::strlen(text) != 1 || text[0] < '0' || text[0] > '9') return std::nullopt;
+  return text[0] - '0';
+}
+
+// The first field named name; nullopt when none is.
+std::optional<WORD> FieldNamed(const CPDBDatabase& db, const char* name) {
+  const CString wanted = CString::FromUtf8(name);
+  for (WORD f = 0; f < db.m_nFieldCount; ++f) {
+    if (db.GetFieldName(f) == wanted) return f;
+  }
+  return std::nullopt;
+}
+
+int WriteOut(const std::string& out) {
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kOk : Fail("quorva: cannot write the output");
+}
+
+}  // namespace
+
+int Find(int argc, char** argv) {
+  SearchState search;
+  const char* field = nullptr;
+  int digits = 2;
+  int i = 0;
+  for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
+    const std::string option = argv[i];
+    if (option == "--") {
+      ++i;
+      break;
+    }
+    if (option == "--field" && i + 1 < argc) {
+      field = argv[++i];
+    } else if (option == "--case") {
+      search.bCaseSensitive = TRUE;
+    } else if (option == "--begin") {
+      search.bBeginWith = TRUE;
+    } else if (option == "--word") {
+      search.bWholeWord = TRUE;
+    } else if (option == "--digits" && i + 1 < argc && Digits(argv[i + 1])) {
+      digits = *Digits(argv[++i]);
+    } else {
+      return Usage(("find does not take " + option + " here").c_str());
+    }
+  }
+  argc -= i;
+  argv += i;
+  if (argc != 2) return Usage("find takes FILE and TEXT");
+  search.strText = CString::FromUtf8(argv[1]);
+  if (search.strText.IsEmpty()) return Fail("Enter string for Search");
+  CPDBDatabase db;
+  db.UseDecimalDigits(&digits);
+  if (int rc = OpenTable(db, argv[0], false)) return rc;
+  if (field) {
+    std::optional<WORD> f = FieldNamed(db, field);
+    if (!f) return Fail("quorva: " + std::string(argv[0]) + " has no field named " + field);
+    search.bAllFields = FALSE;
+    search.nColumn = *f;
+  }
+  // Find Next may stop in one field more than once; a field is printed once.
+  std::string out;
+  int lastRecord = -1, lastField = -1;
+  for (const SearchMatch& m : FindAllMatches(db, search)) {
+    if (m.record == lastRecord && m.field == lastField) continue;
+    lastRecord = m.record;
+    lastField = m.field;
+    out += std::to_string(m.record + 1);
+    out += '\t';
+    AppendEscaped(out, db.GetFieldName(static_cast<WORD>(m.field)));
+    out += '\t';
+    AppendEscaped(out, db.GetFieldText(db.GetRecordOffset(static_cast<WORD>(m.record)), static_cast<WORD>(m.field), 2));
+    out += '\n';
+  }
+  if (int rc = WriteOut(out)) return rc;
+  return lastRecord < 0 ? kUsage : kOk;
+}
+
+int Stats(int argc, char** argv) {
+  int digits = 2;
+  if (argc >= 1 && std::strcmp(argv[0], "--digits") == 0) {
+    if (argc < 2 || !Digits(argv[1])) return Usage("--digits takes a number from 0 to 9");
+    digits = *Digits(argv[1]);
+    argc -= 2;
+    argv += 2;
+  }
+  if (argc != 2) return Usage("stats takes FILE and FIELD");
+  CPDBDatabase db;
+  db.UseDecimalDigits(&digits);
+  if (int rc = OpenTable(db, argv[0], false)) return rc;
+  std::optional<WORD> f = FieldNamed(db, argv[1]);
+  if (!f) return Fail("quorva: " + std::string(argv[0]) + " has no field named " + argv[1]);
+  if (!IsSummableType(db.GetFieldType(*f))) {
+    return Fail("quorva: " + std::string(argv[1]) +
+                " is not a field of numbers (DOUBLE, FLOAT, LONG, ULONG, USHORT or NUMERIC)");
+  }
+  // A table without records has no values: the four lines stay empty.
+  const ColumnStatistics stats = ComputeColumnStatistics(db, *f);
+  return WriteOut("maximum\t" + stats.maximum.ToUtf8() + "\nminimum\t" + stats.minimum.ToUtf8() + "\nsum\t" +
+                  stats.sum.ToUtf8() + "\naverage\t" + stats.average.ToUtf8() + "\n");
+}
+
+}  // namespace cli
