@@ -322,9 +322,8 @@ bool TerminalDevice::WaitEvent(ui::InputEvent& event) {
       MEVENT me;
       if (getmouse(&me) == OK) {
         if (me.bstate & BUTTON1_PRESSED) out.events.push_back(ui::InputEvent::Click(me.x, me.y));
-        // The wheel scrolls as the arrow keys do.
-        if (me.bstate & BUTTON4_PRESSED) out.events.push_back(ui::InputEvent::Key(VK_UP));
-        if (me.bstate & BUTTON5_PRESSED) out.events.push_back(ui::InputEvent::Key(VK_DOWN));
+        if (me.bstate & BUTTON4_PRESSED) out.events.push_back(ui::InputEvent::Wheel(me.x, me.y, 1));
+        if (me.bstate & BUTTON5_PRESSED) out.events.push_back(ui::InputEvent::Wheel(me.x, me.y, -1));
       }
     } else if (rc == KEY_CODE_YES) {
       if (std::optional<TermKey> key = KeyFromCurses(static_cast<int>(wc))) m_decoder.Feed(TermInput::Key(*key), &out);

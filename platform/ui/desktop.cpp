@@ -55,6 +55,10 @@ CWnd* Desktop::SetFocus(CWnd* wnd) {
   m_focus = wnd;
   if (old && IsLive(old)) old->SendMessage(WM_KILLFOCUS, reinterpret_cast<WPARAM>(wnd));
   if (wnd && m_focus == wnd) wnd->SendMessage(WM_SETFOCUS, reinterpret_cast<WPARAM>(IsLive(old) ? old : nullptr));
+  if (wnd && m_focus == wnd) {
+    CWnd* top = wnd->GetTopLevel();
+    if (top != wnd && IsLive(top)) top->OnDescendantFocused(wnd);
+  }
   Invalidate();
   return old;
 }
@@ -169,6 +173,7 @@ void Desktop::Dispatch(const InputEvent& event) {
     case InputEvent::Type::Key: DispatchKey(event); break;
     case InputEvent::Type::Click: DispatchClick(event.x, event.y); break;
     case InputEvent::Type::Resize: Resize(event.cols, event.rows); break;
+    case InputEvent::Type::Wheel: DispatchWheel(event.x, event.y, event.notches); break;
   }
 }
 
@@ -230,9 +235,27 @@ void Desktop::DispatchClick(int x, int y) {
     if (IsLive(owner)) owner->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(local.x, local.y));
     return;
   }
+  CWnd* hit = HitTest(active, pt);
+  if (!hit) return;
+  if (hit != active && hit->IsFocusable()) hit->SetFocus();
+  int runs = m_modalRuns;
+  for (CWnd* parent = hit->GetParent(); parent && hit != active; parent = parent->GetParent()) {
+    CPoint at = pt;
+    parent->ScreenToClient(&at);
+    parent->SendMessage(WM_PARENTNOTIFY, MAKEWPARAM(WM_LBUTTONDOWN, 0), MAKELPARAM(at.x, at.y));
+    if (!IsLive(hit) || runs != m_modalRuns) return;
+    if (parent == active) break;
+  }
+  CPoint local = pt;
+  hit->ScreenToClient(&local);
+  hit->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(local.x, local.y));
+  if (IsLive(hit) && runs == m_modalRuns) hit->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(local.x, local.y));
+}
+
+CWnd* Desktop::HitTest(CWnd* active, CPoint pt) const {
   CRect rect;
   active->GetWindowRect(&rect);
-  if (!rect.PtInRect(pt)) return;
+  if (!rect.PtInRect(pt)) return nullptr;
   CWnd* hit = active;
   for (bool deeper = true; deeper;) {
     deeper = false;
@@ -248,12 +271,22 @@ void Desktop::DispatchClick(int x, int y) {
       }
     }
   }
-  if (hit != active && hit->IsFocusable()) hit->SetFocus();
-  CPoint local = pt;
-  hit->ScreenToClient(&local);
-  int runs = m_modalRuns;
-  hit->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(local.x, local.y));
-  if (IsLive(hit) && runs == m_modalRuns) hit->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(local.x, local.y));
+  return hit;
+}
+
+void Desktop::DispatchWheel(int x, int y, int notches) {
+  CWnd* active = ActiveWindow();
+  if (!active || notches == 0) return;
+  // An open drop-down list keeps the wheel for itself, as its arrow keys.
+  bool overlay =
+      std::any_of(m_overlays.begin(), m_overlays.end(), [active](CWnd* w) { return w->GetTopLevel() == active; });
+  CPoint pt(x * kCellWidth + kCellWidth / 2, y * kCellHeight + kCellHeight / 2);
+  CWnd* hit = overlay ? nullptr : HitTest(active, pt);
+  for (CWnd* w = hit; w && IsLive(w); w = (w == active) ? nullptr : w->GetParent()) {
+    if (w->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, notches * WHEEL_DELTA), MAKELPARAM(pt.x, pt.y))) return;
+  }
+  UINT vk = notches > 0 ? VK_UP : VK_DOWN;
+  for (int i = 0; i < (notches > 0 ? notches : -notches); ++i) DispatchKey(InputEvent::Key(vk));
 }
 
 void Desktop::Resize(int cols, int rows) {

@@ -73,6 +73,11 @@ class Desktop {
  private:
   void DispatchKey(const InputEvent& event);
   void DispatchClick(int x, int y);
+  // To the window under the cell, then up its parents until one takes it;
+  // when none does, the arrow key of its direction goes to the focus.
+  void DispatchWheel(int x, int y, int notches);
+  // The deepest visible, enabled window of the active one under pt (screen pixels).
+  CWnd* HitTest(CWnd* active, CPoint pt) const;
   void Resize(int cols, int rows);
   void Paint();
   void PaintBars();

@@ -6,6 +6,7 @@
 #include "platform/ui/desktop.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/listctrl.h"
+#include "platform/ui/scrollbar.h"
 #include "platform/ui/static.h"
 
 namespace ui {
@@ -71,6 +72,8 @@ int CDialog::DoModal() {
   m_bEnded = false;
   m_nModalResult = -1;
   CWnd* previousFocus = desktop->Focus();
+  m_pScrollBar = nullptr;
+  m_nScrollY = 0;
   if (!CreateEx(0, WS_POPUP | WS_VISIBLE, tpl->caption, desktop->DialogArea(), nullptr, 0)) return -1;
   desktop->PushTopLevel(this);
   SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(m_rect.Width(), m_rect.Height()));
@@ -84,6 +87,7 @@ int CDialog::DoModal() {
   m_bRunning = false;
   int result = m_bEnded ? m_nModalResult : IDABORT;
   DestroyWindow();
+  m_pScrollBar = nullptr;
   if (previousFocus && desktop->IsLive(previousFocus)) desktop->SetFocus(previousFocus);
   return result;
 }
@@ -109,6 +113,93 @@ void CDialog::CreateControls(const ui::DialogTemplate& tpl) {
     }
     control->CreateEx(0, style, item.text, rect, this, item.id);
   }
+  if (tpl.style & WS_VSCROLL) {
+    // Last, so that it paints over any control reaching into its column.
+    auto bar = std::make_unique<CScrollBar>();
+    m_pScrollBar = bar.get();
+    Adopt(std::move(bar));
+    m_pScrollBar->Create(WS_CHILD | SBS_VERT, CRect(), this, 0);
+    UpdateScroll();
+  }
+}
+
+void CDialog::UpdateScroll() {
+  if (!m_pScrollBar || !m_pScrollBar->m_hWnd) return;
+  int bottom = 0;
+  for (CWnd* child : Children())
+    if (child != m_pScrollBar) bottom = std::max(bottom, child->GetRectInParent().bottom + m_nScrollY);
+  int height = m_rect.Height();
+  int limit = std::max(bottom - height, 0);
+  if (m_nScrollY > limit) ScrollTo(limit);
+  m_pScrollBar->MoveWindow(m_rect.Width() - ui::kCellWidth, 0, ui::kCellWidth, height);
+  SCROLLINFO info;
+  info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  info.nMax = std::max(bottom - 1, 0);
+  info.nPage = static_cast<UINT>(std::max(height, 0));
+  info.nPos = m_nScrollY;
+  m_pScrollBar->SetScrollInfo(&info);
+  m_pScrollBar->ShowWindow(bottom > height ? SW_SHOW : SW_HIDE);
+}
+
+void CDialog::ScrollTo(int offset) {
+  offset = std::max(offset, 0);
+  int delta = offset - m_nScrollY;
+  if (delta == 0) return;
+  m_nScrollY = offset;
+  std::vector<CWnd*> children = Children();
+  for (CWnd* child : children) {
+    if (child == m_pScrollBar) continue;
+    CRect r = child->GetRectInParent();
+    child->MoveWindow(r.left, r.top - delta, r.Width(), r.Height());
+  }
+  if (m_pScrollBar) m_pScrollBar->SetScrollPos(m_nScrollY);
+  Invalidate();
+}
+
+void CDialog::OnDescendantFocused(CWnd* focus) {
+  if (!m_pScrollBar) return;
+  CWnd* child = focus;
+  while (child && child->GetParent() != this) child = child->GetParent();
+  if (!child || child == m_pScrollBar) return;
+  CRect r = child->GetRectInParent();
+  int height = m_rect.Height();
+  if (r.bottom > height) ScrollTo(m_nScrollY + r.bottom - height);
+  r = child->GetRectInParent();
+  // Going up, the label just above a control comes into view with it.
+  int top = r.top;
+  for (CWnd* other : Children())
+    if (other != child && other != m_pScrollBar && !other->IsFocusable()) {
+      CRect o = other->GetRectInParent();
+      if (o.bottom <= r.top && o.bottom >= r.top - 2 * ui::kCellHeight) top = std::min(top, o.top);
+    }
+  if (top < 0) ScrollTo(m_nScrollY + top);
+}
+
+void CDialog::OnVScroll(UINT code, UINT pos, CWnd* bar) {
+  if (!m_pScrollBar || bar != m_pScrollBar) return;
+  int line = ui::kCellHeight, page = std::max(m_rect.Height() - line, line);
+  int limit = m_pScrollBar->GetScrollLimit();
+  int target = m_nScrollY;
+  switch (code) {
+    case SB_LINEUP: target -= line; break;
+    case SB_LINEDOWN: target += line; break;
+    case SB_PAGEUP: target -= page; break;
+    case SB_PAGEDOWN: target += page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: target = static_cast<int>(pos); break;
+    case SB_TOP: target = 0; break;
+    case SB_BOTTOM: target = limit; break;
+    default: return;
+  }
+  ScrollTo(std::clamp(target, 0, limit));
+}
+
+BOOL CDialog::OnMouseWheel(UINT, short delta, CPoint) {
+  if (!m_pScrollBar || !m_pScrollBar->CanScroll()) return FALSE;
+  int notches = delta / WHEEL_DELTA;
+  for (int i = 0; i < (notches < 0 ? -notches : notches); ++i)
+    OnVScroll(notches > 0 ? SB_LINEUP : SB_LINEDOWN, 0, m_pScrollBar);
+  return TRUE;
 }
 
 void CDialog::EndDialog(int result) {
@@ -136,7 +227,9 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) return OnInitDialog();
-  return CWnd::WindowProc(message, wParam, lParam);
+  LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+  if (message == WM_SIZE) UpdateScroll();
+  return result;
 }
 
 BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {

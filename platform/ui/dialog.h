@@ -6,6 +6,23 @@
 // and runs a nested loop over device events until EndDialog. Controls that
 // DoDataExchange binds with DDX_Control are created as those member objects;
 // the others are created by the dialog and owned by it.
+//
+// Keys. Each press reaches the focused window as WM_KEYDOWN, WM_CHAR, then
+// WM_KEYUP, after the dialog's IsDialogMessage has seen the WM_KEYDOWN:
+// - Up and Down: a control that wants them answers WM_GETDLGCODE with
+//   DLGC_WANTARROWS (or DLGC_WANTALLKEYS); it then gets the press and its
+//   release. Otherwise the dialog takes the press and moves the focus to the
+//   previous or next control, and the release goes nowhere: no control sees
+//   half a key. A control that leaves the focus itself on the release (a
+//   field of a form) must therefore want the arrows.
+// - Tab likewise with DLGC_WANTTAB; Enter and the Back key with
+//   DLGC_WANTALLKEYS, else they are the OK and Cancel commands.
+// - Left, Right, digits and letters always reach the focused control.
+// - F1 and F2 press the soft keys.
+//
+// A template with WS_VSCROLL scrolls when its controls reach below the dialog
+// area: the focused control is brought into view, a scroll bar in the right
+// cell column shows where the view stands, and the wheel scrolls it.
 #pragma once
 
 #include <functional>
@@ -17,6 +34,7 @@
 #include "platform/ui/wnd.h"
 
 class CDialog;
+class CScrollBar;
 
 class CDataExchange {
  public:
@@ -72,12 +90,17 @@ class CDialog : public CWnd {
   BOOL IsDialogMessage(MSG* msg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnScreenResized(const CRect& area) override { MoveWindow(area); }
+  void OnDescendantFocused(CWnd* focus) override;
+  // How far a WS_VSCROLL dialog is scrolled down, in pixels.
+  int GetScrollOffset() const { return m_nScrollY; }
 
  protected:
   virtual void DoDataExchange(CDataExchange* /*pDX*/) {}
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   // Up/Down stop at the first and last control; Tab wraps.
   void MoveFocus(bool forward, bool wrap);
+  void OnVScroll(UINT code, UINT pos, CWnd* bar) override;
+  BOOL OnMouseWheel(UINT flags, short delta, CPoint pt) override;
 
   UINT m_nIDTemplate = 0;
   const ui::DialogTemplate* m_pTemplate = nullptr;
@@ -85,10 +108,15 @@ class CDialog : public CWnd {
 
  private:
   void CreateControls(const ui::DialogTemplate& tpl);
+  // WS_VSCROLL: clamps the offset to the controls' extent and updates the bar.
+  void UpdateScroll();
+  void ScrollTo(int offset);
 
   HICON m_hIconBig = nullptr;
   HICON m_hIconSmall = nullptr;
   int m_nModalResult = -1;
   bool m_bEnded = false;
   bool m_bRunning = false;
+  CScrollBar* m_pScrollBar = nullptr;  // WS_VSCROLL templates; owned as a child
+  int m_nScrollY = 0;
 };

@@ -50,11 +50,13 @@ CRect CEdit::TextCells() const {
 void CEdit::ScrollToCaret() {
   CRect area = TextCells();
   std::vector<Line> lines = Lines();
-  int line = LineOf(m_nCaret);
+  // A read-only edit shows no caret; it keeps the start of its selection in view.
+  int pos = IsReadOnly() ? std::min(m_nAnchor, m_nCaret) : m_nCaret;
+  int line = LineOf(pos);
   int rows = std::max(area.Height(), 1), cols = std::max(area.Width(), 1);
   if (line < m_nFirstLine) m_nFirstLine = line;
   if (line >= m_nFirstLine + rows) m_nFirstLine = line - rows + 1;
-  int col = m_nCaret - lines[static_cast<size_t>(line)].first;
+  int col = pos - lines[static_cast<size_t>(line)].first;
   if (col < m_nScroll) m_nScroll = col;
   // Keep the caret's cell inside: the caret may stand after the last character.
   if (col >= m_nScroll + cols) m_nScroll = col - cols + 1;
@@ -106,7 +108,7 @@ LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SETTEXT: {
       CWnd::WindowProc(message, wParam, lParam);
-      m_nCaret = m_nAnchor = m_strText.GetLength();
+      m_nCaret = m_nAnchor = IsReadOnly() ? 0 : m_strText.GetLength();
       m_nScroll = m_nFirstLine = 0;
       ScrollToCaret();
       NotifyParentCommand(EN_CHANGE);

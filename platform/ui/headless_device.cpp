@@ -42,6 +42,11 @@ HeadlessDevice& HeadlessDevice::Click(int x, int y) {
   return *this;
 }
 
+HeadlessDevice& HeadlessDevice::Wheel(int x, int y, int notches) {
+  m_script.push_back(InputEvent::Wheel(x, y, notches));
+  return *this;
+}
+
 HeadlessDevice& HeadlessDevice::Resize(int cols, int rows) {
   m_script.push_back(InputEvent::Resize(cols, rows));
   return *this;

@@ -29,6 +29,8 @@ class HeadlessDevice : public ScreenDevice {
   // Types UTF-8 text, one key per character.
   HeadlessDevice& Type(const std::string& utf8);
   HeadlessDevice& Click(int x, int y);
+  // The wheel over cell (x, y): notches > 0 turns it away from the user.
+  HeadlessDevice& Wheel(int x, int y, int notches);
   HeadlessDevice& Resize(int cols, int rows);
   // Runs step when the script reaches it; the screen is then up to date.
   HeadlessDevice& Then(std::function<void()> step);

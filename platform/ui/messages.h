@@ -36,6 +36,15 @@ constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_VSCROLL = 0x0115;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;  // lParam: MAKELPARAM(x, y) in client pixels
 constexpr UINT WM_LBUTTONUP = 0x0202;
+// wParam: MAKEWPARAM(0, delta), delta WHEEL_DELTA per notch, positive away from
+// the user; lParam: MAKELPARAM(x, y) in screen pixels. A window that does not
+// take it (returns 0) passes it to its parent.
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
+constexpr int WHEEL_DELTA = 120;
+// To each parent of a clicked window, nearest first, before the click itself:
+// wParam MAKEWPARAM(WM_LBUTTONDOWN, 0), lParam MAKELPARAM(x, y) in that
+// parent's client pixels.
+constexpr UINT WM_PARENTNOTIFY = 0x0210;
 constexpr UINT WM_USER = 0x0400;
 
 // WM_SIZE types; WM_SHOWWINDOW / ShowWindow commands.
@@ -255,3 +264,57 @@ constexpr UINT BM_SETCHECK = 0x00F1;
 constexpr UINT BST_UNCHECKED = 0;
 constexpr UINT BST_CHECKED = 1;
 constexpr UINT BN_CLICKED = 0;
+
+// Scroll bar (SBS_VERT: one cell column; arrows at both ends, the thumb between).
+constexpr DWORD SBS_HORZ = 0x0000;
+constexpr DWORD SBS_VERT = 0x0001;
+constexpr UINT SB_HORZ = 0;
+constexpr UINT SB_VERT = 1;
+constexpr UINT SB_CTL = 2;
+constexpr UINT SB_LINEUP = 0;
+constexpr UINT SB_LINEDOWN = 1;
+constexpr UINT SB_PAGEUP = 2;
+constexpr UINT SB_PAGEDOWN = 3;
+constexpr UINT SB_THUMBPOSITION = 4;
+constexpr UINT SB_THUMBTRACK = 5;
+constexpr UINT SB_TOP = 6;
+constexpr UINT SB_BOTTOM = 7;
+constexpr UINT SB_ENDSCROLL = 8;
+constexpr UINT SIF_RANGE = 0x0001;
+constexpr UINT SIF_PAGE = 0x0002;
+constexpr UINT SIF_POS = 0x0004;
+constexpr UINT SIF_DISABLENOSCROLL = 0x0008;
+constexpr UINT SIF_TRACKPOS = 0x0010;
+constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+constexpr UINT SBM_SETPOS = 0x00E0;  // wParam pos, lParam redraw; returns the old position
+constexpr UINT SBM_GETPOS = 0x00E1;
+constexpr UINT SBM_SETRANGE = 0x00E2;       // wParam min, lParam max
+constexpr UINT SBM_GETRANGE = 0x00E3;       // wParam, lParam: int* min, max
+constexpr UINT SBM_SETSCROLLINFO = 0x00E9;  // wParam redraw, lParam SCROLLINFO*; returns the position
+constexpr UINT SBM_GETSCROLLINFO = 0x00EA;  // lParam SCROLLINFO* with fMask set
+
+struct SCROLLINFO {
+  UINT cbSize = sizeof(SCROLLINFO);
+  UINT fMask = 0;
+  int nMin = 0;
+  int nMax = 0;
+  UINT nPage = 0;
+  int nPos = 0;
+  int nTrackPos = 0;
+};
+
+// Date and time picker.
+constexpr DWORD DTS_SHORTDATEFORMAT = 0x0000;
+constexpr DWORD DTS_UPDOWN = 0x0001;
+constexpr DWORD DTS_SHOWNONE = 0x0002;
+constexpr DWORD DTS_LONGDATEFORMAT = 0x0004;
+constexpr DWORD DTS_TIMEFORMAT = 0x0009;
+constexpr UINT DTM_FIRST = 0x1000;
+constexpr UINT DTM_GETSYSTEMTIME = DTM_FIRST + 1;  // lParam SYSTEMTIME*; returns GDT_VALID
+constexpr UINT DTM_SETSYSTEMTIME = DTM_FIRST + 2;  // wParam GDT_VALID, lParam const SYSTEMTIME*
+constexpr UINT DTM_SETFORMAT = DTM_FIRST + 50;     // lParam const char16_t*, nullptr for the default
+constexpr LRESULT GDT_ERROR = -1;
+constexpr LRESULT GDT_VALID = 0;
+constexpr LRESULT GDT_NONE = 1;
+constexpr UINT DTN_FIRST = static_cast<UINT>(-760);
+constexpr UINT DTN_DATETIMECHANGE = DTN_FIRST + 1;

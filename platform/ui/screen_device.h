@@ -58,15 +58,16 @@ enum KeyModifier : unsigned { kModShift = 1, kModCtrl = 2, kModAlt = 4 };
 // (0 for none: arrows, function keys). The Back key arrives as VK_BACK (or
 // VK_ESCAPE) with the character 8 (or 27); Enter as VK_RETURN with '\r'.
 struct InputEvent {
-  enum class Type { Key, Click, Resize };
+  enum class Type { Key, Click, Resize, Wheel };
   Type type = Type::Key;
   UINT vk = 0;
   unsigned modifiers = 0;
   char32_t ch = 0;
-  int x = 0;  // Click: the cell
+  int x = 0;  // Click, Wheel: the cell
   int y = 0;
   int cols = 0;  // Resize: the new size in cells
   int rows = 0;
+  int notches = 0;  // Wheel: positive away from the user (up), negative towards
 
   static InputEvent Key(UINT vk, char32_t ch = 0, unsigned modifiers = 0) {
     InputEvent e;
@@ -76,6 +77,11 @@ struct InputEvent {
   static InputEvent Click(int x, int y) {
     InputEvent e;
     e.type = Type::Click, e.x = x, e.y = y;
+    return e;
+  }
+  static InputEvent Wheel(int x, int y, int notches) {
+    InputEvent e;
+    e.type = Type::Wheel, e.x = x, e.y = y, e.notches = notches;
     return e;
   }
   static InputEvent Resize(int cols, int rows) {

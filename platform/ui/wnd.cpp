@@ -28,6 +28,8 @@ BOOL CWnd::CreateEx(DWORD exStyle, DWORD style, const CString& text, const CRect
     DestroyWindow();
     return FALSE;
   }
+  if ((m_dwStyle & WS_CHILD) && m_hWnd)
+    SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(m_rect.Width(), m_rect.Height()));
   desktop->Invalidate();
   return TRUE;
 }
@@ -103,6 +105,10 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE: return OnGetDlgCode(static_cast<UINT>(wParam));
     case WM_HSCROLL: OnHScroll(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<CWnd*>(lParam)); return 0;
     case WM_VSCROLL: OnVScroll(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<CWnd*>(lParam)); return 0;
+    case WM_MOUSEWHEEL:
+      return OnMouseWheel(LOWORD(wParam), static_cast<short>(HIWORD(wParam)),
+                          CPoint(static_cast<short>(LOWORD(static_cast<WPARAM>(lParam))),
+                                 static_cast<short>(HIWORD(static_cast<WPARAM>(lParam)))));
     case WM_COMMAND: return OnCommand(wParam, lParam);
     case WM_NOTIFY: {
       LRESULT result = 0;

@@ -43,7 +43,8 @@ class CWnd {
   HWND GetSafeHwnd() const { return m_hWnd; }
 
   // Creates the window: rect in the parent's client pixels (screen pixels for
-  // a window without parent). FALSE when no Desktop is current.
+  // a window without parent). FALSE when no Desktop is current. A child then
+  // hears WM_SIZE with its size, as after any resize.
   virtual BOOL CreateEx(DWORD exStyle, DWORD style, const CString& text, const CRect& rect, CWnd* parent, UINT id);
   BOOL Create(DWORD style, const CString& text, const CRect& rect, CWnd* parent, UINT id) {
     return CreateEx(0, style, text, rect, parent, id);
@@ -134,6 +135,9 @@ class CWnd {
   // The soft-key labels while this top-level window is on top; false when it
   // has none of its own.
   virtual bool GetSoftKeys(CString& left, CString& right) const;
+  // A window inside this top-level one took the focus (a scrolled dialog
+  // brings it into view).
+  virtual void OnDescendantFocused(CWnd* /*focus*/) {}
   // The terminal changed size; dialogArea is the new dialog area (screen pixels).
   virtual void OnScreenResized(const CRect& /*dialogArea*/) {}
 
@@ -168,6 +172,9 @@ class CWnd {
   virtual UINT OnGetDlgCode(UINT /*vk*/) { return 0; }
   virtual void OnHScroll(UINT /*code*/, UINT /*pos*/, CWnd* /*bar*/) {}
   virtual void OnVScroll(UINT /*code*/, UINT /*pos*/, CWnd* /*bar*/) {}
+  // delta: WHEEL_DELTA per notch, positive away from the user; pt in screen
+  // pixels. TRUE when taken; FALSE passes it to the parent.
+  virtual BOOL OnMouseWheel(UINT /*flags*/, short /*delta*/, CPoint /*pt*/) { return FALSE; }
   // WM_COMMAND: offers it to the control it came from, then the command map.
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
   // WM_NOTIFY: offers it to the control it came from, then the notify map.

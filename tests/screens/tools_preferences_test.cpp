@@ -86,7 +86,7 @@ TEST(PreferenceStore, FailingWritesStopTheRest) {
 
 class PreferencesDialog : public ScreenTest {
  protected:
-  PreferencesDialog() : ScreenTest(48, 20) {}
+  PreferencesDialog(int cols = 48, int rows = 20) : ScreenTest(cols, rows) {}
   void SetMembers(const PreferenceValues& v) {
     app.m_nDefaultView = v.defaultView;
     app.m_nDecimalDigits = v.decimalDigits;
@@ -217,4 +217,40 @@ TEST(PreferenceStore, RoundTripThroughTheRegistryFile) {
   const std::string text(bytes.begin(), bytes.end());
   EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Microsoft\\DBPref]"), std::string::npos) << text;
   EXPECT_NE(text.find("\"DRHT104\"=dword:00000096"), std::string::npos) << text;
+}
+
+// On a short terminal the template's controls reach below the screen: the
+// dialog scrolls to the focused list and back.
+class SmallPreferencesDialog : public PreferencesDialog {
+ protected:
+  SmallPreferencesDialog() : PreferencesDialog(40, 12) {}
+};
+
+TEST_F(SmallPreferencesDialog, MovingDownBringsColumnWidthOnScreen) {
+  SetMembers({0, 2, 20, 50});
+  CPreferences dlg;
+  auto rowOf = [&](const char* text) {
+    for (int y = 0; y < 12; ++y)
+      if (dev.Row(y).find(text) != std::string::npos) return y;
+    return -1;
+  };
+  dev.Then([&] {
+    EXPECT_EQ(rowOf("Column Width in Grid View :"), -1) << dev.Text();
+    EXPECT_TRUE(dev.Row(1).ends_with("▲")) << "the scroll bar: " << dev.Text();
+    EXPECT_TRUE(dev.Row(10).ends_with("▼")) << dev.Text();
+  });
+  dev.Keys({VK_DOWN, VK_DOWN, VK_DOWN}).Then([&] {
+    EXPECT_TRUE(dlg.m_comboColumnWidth.HasFocus());
+    int combo = rowOf("◂50");
+    EXPECT_GT(combo, 0) << dev.Text();
+    EXPECT_LE(combo, 10) << "above the soft-key bar";
+    int label = rowOf("Column Width in Grid View :");
+    EXPECT_GT(label, 0);
+    EXPECT_LT(label, combo);
+  });
+  // Back up at the first list, its label shows again.
+  dev.Key(VK_RIGHT).Keys({VK_UP, VK_UP, VK_UP}).Then([&] { EXPECT_EQ(rowOf("Default View :"), 1); });
+  dev.Key(VK_F1);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(app.m_nColumnWidth, 60);
 }

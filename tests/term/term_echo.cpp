@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
     if (!device->WaitEvent(e)) break;
     if (e.type == ui::InputEvent::Type::Resize) {
       log.push_back("resize " + std::to_string(e.cols) + "x" + std::to_string(e.rows));
+    } else if (e.type == ui::InputEvent::Type::Wheel) {
+      log.push_back("wheel " + std::to_string(e.notches) + " at " + std::to_string(e.x) + "," + std::to_string(e.y));
     } else if (e.type == ui::InputEvent::Type::Click) {
       log.push_back("click " + std::to_string(e.x) + "," + std::to_string(e.y));
     } else {
