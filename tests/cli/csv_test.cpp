@@ -303,6 +303,21 @@ TEST_F(CsvTest, BadCsvNamesRowAndFieldAndLeavesTheDatabaseAlone) {
   EXPECT_FALSE(std::filesystem::exists(dir / "state/quorva/TempQuorvaFile.pdb"));
 }
 
+TEST_F(CsvTest, ImportStopsBeforeTheTableOverflows) {
+  PdbBuilder b;
+  b.fields = {{PDB_BYTE, "B"}};
+  b.records.assign(63999, Record({U8(1)}));
+  WriteFileBytes(dir / "t.pdb", b.Build());
+  Write("three.csv", "B\r\n2\r\n3\r\n4\r\n");
+  QuorvaResult r = Quorva({"import", "t.pdb", "three.csv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "row 4: the table is full (it holds at most 64001 records)\n");
+  EXPECT_EQ(File("t.pdb"), b.Build());
+  Write("two.csv", "B\r\n2\r\n3\r\n");
+  ASSERT_EQ(Quorva({"import", "t.pdb", "two.csv"}).status, 0);
+  EXPECT_EQ(Quorva({"info", "t.pdb"}).out.find("records\t64001\n"), std::string("name\tTest\n").size());
+}
+
 TEST_F(CsvTest, ExportReportsAnOutputThatCannotBeWritten) {
   PdbBuilder b;
   b.fields = {{PDB_TEXT, "Title", 32765, 0}};
