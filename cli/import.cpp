@@ -244,6 +244,8 @@ class Input {
     }
     return true;
   }
+  // The CSV's length when known (a file), else 0.
+  size_t Length() { return m_file.IsOpen() ? static_cast<size_t>(m_file.GetLength()) : 0; }
   size_t Read(char* buf, size_t n) {
     if (m_file.IsOpen()) return m_file.Read(buf, static_cast<UINT>(n));
     for (;;) {
@@ -325,6 +327,9 @@ int Import(int argc, char** argv) {
       for (WORD f = 0; f < fields; ++f) columnOfField[f] = f;
     }
 
+    // The records take about as many bytes as their CSV: one allocation, not
+    // a series of doublings, holds them.
+    data.reserve(std::min<size_t>(input.Length(), 0xFFFFFFFFULL));
     RowBuilder row(db);
     std::vector<BYTE> record;
     const size_t room = size_t{pdb::kMaxRecordsBeforeAppend} + 1 - std::min<size_t>(db.GetRecordCount(), 64001);
