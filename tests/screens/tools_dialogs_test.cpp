@@ -2,6 +2,7 @@
 #include "tools/arithmetic.h"
 #include "tools/goto_dlg.h"
 #include "tools/search_dlg.h"
+#include "tools/search_run.h"
 #include "tools_fixture.h"
 
 using namespace testing_pdb;
@@ -163,6 +164,37 @@ TEST_F(ArithmeticDialog, ATableWithoutRecordsShowsNothing) {
   dlg.m_nInitialColumn = 1;
   dev.Then([&] { EXPECT_EQ(Values(dlg), (std::vector<CString>{u"", u"", u"", u""})); }).Key(VK_F2);
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+}  // namespace
+
+namespace {
+
+class SearchRun : public ToolsTest {};
+
+TEST_F(SearchRun, FindNextUntilTheNotFoundMessageWithTheBusyMark) {
+  Open(Books());
+  SearchState s;
+  s.Reset();
+  EXPECT_FALSE(SearchAndReport(nullptr, app.m_database, s, 0, 0));  // no text: nothing happens
+  s.strText = u"book";
+  s.nField = -1;
+  dev.Answer(IDOK);
+  std::vector<int> records;
+  while (SearchAndReport(nullptr, app.m_database, s, -1, 0)) records.push_back(s.nRecord);
+  EXPECT_EQ(records, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(dev.BusyCount(), 4);  // each run that read the file
+  ASSERT_EQ(dev.MessageBoxes().size(), 1u);
+  EXPECT_EQ(dev.MessageBoxes()[0].text, CString(u"Not Found. \nQuorva finished searching database. "));
+  EXPECT_EQ(dev.MessageBoxes()[0].type & MB_ICONMASK, MB_ICONASTERISK);
+  EXPECT_EQ(std::make_tuple(s.nRecord, s.nField), std::make_tuple(-1, -1));
+
+  // From the cursor: record 2 field 0, though the first record matches too.
+  s.Reset();
+  s.strText = u"book";
+  s.bFromCursor = TRUE;
+  ASSERT_TRUE(SearchAndReport(nullptr, app.m_database, s, 2, 0));
+  EXPECT_EQ(s.nRecord, 2);
 }
 
 }  // namespace
