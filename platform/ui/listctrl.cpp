@@ -38,23 +38,32 @@ CString CListCtrl::GetColumnHeading(int col) const {
   return col >= 0 && col < GetColumnCount() ? m_columns[static_cast<size_t>(col)].heading : CString();
 }
 
+int CHeaderCtrl::GetItemCount() const { return m_list.GetColumnCount(); }
+
+int CHeaderCtrl::OrderToIndex(int order) const { return order >= 0 && order < GetItemCount() ? order : -1; }
+
 int CListCtrl::InsertItem(int item, const CString& text) {
   item = std::clamp(item, 0, GetItemCount());
   Item entry;
+  entry.texts.reserve(static_cast<size_t>(std::max(GetColumnCount(), 1)));
   entry.texts.push_back(text);
-  m_items.insert(m_items.begin() + item, entry);
-  if (m_nSelectionMark >= item) ++m_nSelectionMark;
+  m_items.insert(m_items.begin() + item, std::move(entry));
+  for (int* index : {&m_nSelectionMark, &m_nFocused, &m_nSelected})
+    if (*index >= item) ++*index;
   Invalidate();
   return item;
 }
 
 BOOL CListCtrl::DeleteItem(int item) {
   if (item < 0 || item >= GetItemCount()) return FALSE;
+  if (m_items[static_cast<size_t>(item)].state & LVIS_SELECTED) --m_nSelectedCount;
   m_items.erase(m_items.begin() + item);
-  if (m_nSelectionMark == item)
-    m_nSelectionMark = -1;
-  else if (m_nSelectionMark > item)
-    --m_nSelectionMark;
+  for (int* index : {&m_nSelectionMark, &m_nFocused, &m_nSelected}) {
+    if (*index == item)
+      *index = -1;
+    else if (*index > item)
+      --*index;
+  }
   m_nTop = std::clamp(m_nTop, 0, std::max(GetItemCount() - 1, 0));
   Invalidate();
   return TRUE;
@@ -62,7 +71,8 @@ BOOL CListCtrl::DeleteItem(int item) {
 
 BOOL CListCtrl::DeleteAllItems() {
   m_items.clear();
-  m_nSelectionMark = -1;
+  m_nSelectionMark = m_nFocused = m_nSelected = -1;
+  m_nSelectedCount = 0;
   m_nTop = 0;
   Invalidate();
   return TRUE;
@@ -99,24 +109,35 @@ BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
     for (int i = 0; i < GetItemCount(); ++i) SetItemState(i, state, mask);
     return TRUE;
   }
-  // One focused item; one selected item in single selection.
-  if ((mask & state & LVIS_FOCUSED) || ((m_dwStyle & LVS_SINGLESEL) && (mask & state & LVIS_SELECTED))) {
-    UINT clear = (mask & state) & (LVIS_FOCUSED | ((m_dwStyle & LVS_SINGLESEL) ? LVIS_SELECTED : 0));
-    for (int i = 0; i < GetItemCount(); ++i)
-      if (i != item && (m_items[static_cast<size_t>(i)].state & clear)) SetItemState(i, 0, clear);
-  }
+  // One focused item; one selected item in single selection: the holder gives it up first.
+  UINT taking = mask & state;
+  if ((taking & LVIS_FOCUSED) && m_nFocused >= 0 && m_nFocused != item) SetItemState(m_nFocused, 0, LVIS_FOCUSED);
+  if ((taking & LVIS_SELECTED) && SingleSel() && m_nSelected >= 0 && m_nSelected != item)
+    SetItemState(m_nSelected, 0, LVIS_SELECTED);
+  if (item >= GetItemCount()) return FALSE;  // a notification took items away
   Item& entry = m_items[static_cast<size_t>(item)];
   UINT old = entry.state;
   entry.state = (entry.state & ~mask) | (state & mask);
-  if (old != entry.state) {
-    NMLISTVIEW nm;
-    nm.iItem = item;
-    nm.uNewState = entry.state;
-    nm.uOldState = old;
-    nm.uChanged = LVIF_STATE;
-    NotifyParent(nm.hdr, LVN_ITEMCHANGED);
-    Invalidate();
+  if (old == entry.state) return TRUE;
+  if (entry.state & LVIS_FOCUSED)
+    m_nFocused = item;
+  else if (m_nFocused == item)
+    m_nFocused = -1;
+  if ((old ^ entry.state) & LVIS_SELECTED) {
+    bool selected = (entry.state & LVIS_SELECTED) != 0;
+    m_nSelectedCount += selected ? 1 : -1;
+    if (selected)
+      m_nSelected = item;
+    else if (m_nSelected == item)
+      m_nSelected = -1;
   }
+  NMLISTVIEW nm;
+  nm.iItem = item;
+  nm.uNewState = entry.state;
+  nm.uOldState = old;
+  nm.uChanged = LVIF_STATE;
+  NotifyParent(nm.hdr, LVN_ITEMCHANGED);
+  Invalidate();
   return TRUE;
 }
 
@@ -126,8 +147,11 @@ UINT CListCtrl::GetItemState(int item, UINT mask) const {
 
 int CListCtrl::GetNextItem(int start, UINT flags) const {
   UINT want = flags & (LVNI_FOCUSED | LVNI_SELECTED);
-  for (int i = start + 1; i < GetItemCount(); ++i)
-    if ((m_items[static_cast<size_t>(i)].state & want) == want) return i;
+  auto has = [&](int i) { return (m_items[static_cast<size_t>(i)].state & want) == want; };
+  int only = (want & LVNI_FOCUSED) ? m_nFocused : (want && SingleSel()) ? m_nSelected : -2;
+  if (only != -2) return only > start && only < GetItemCount() && has(only) ? only : -1;
+  for (int i = std::max(start + 1, 0); i < GetItemCount(); ++i)
+    if (has(i)) return i;
   return -1;
 }
 
@@ -135,11 +159,6 @@ int CListCtrl::SetSelectionMark(int item) {
   int old = m_nSelectionMark;
   m_nSelectionMark = item >= 0 && item < GetItemCount() ? item : -1;
   return old;
-}
-
-UINT CListCtrl::GetSelectedCount() const {
-  return static_cast<UINT>(
-      std::count_if(m_items.begin(), m_items.end(), [](const Item& i) { return i.state & LVIS_SELECTED; }));
 }
 
 int CListCtrl::GetCountPerPage() const { return std::max((m_rect.Height() - HeaderHeight()) / ui::kCellHeight, 1); }
@@ -153,10 +172,12 @@ BOOL CListCtrl::EnsureVisible(int item, BOOL) {
   return TRUE;
 }
 
-int CListCtrl::TotalWidth() const {
-  int total = 0;
-  for (const Column& c : m_columns) total += c.width;
-  return total;
+int CListCtrl::TotalWidth() const { return ColumnLeft(GetColumnCount()); }
+
+int CListCtrl::ColumnLeft(int col) const {
+  int x = 0;
+  for (int c = 0; c < col && c < GetColumnCount(); ++c) x += m_columns[static_cast<size_t>(c)].width;
+  return x;
 }
 
 void CListCtrl::ClampScroll() { m_nScrollX = std::clamp(m_nScrollX, 0, std::max(TotalWidth() - m_rect.Width(), 0)); }
@@ -172,19 +193,23 @@ BOOL CListCtrl::Scroll(CSize size) {
   return TRUE;
 }
 
-BOOL CListCtrl::GetItemRect(int item, CRect* rect, UINT) const {
+BOOL CListCtrl::GetItemRect(int item, CRect* rect, UINT code) const {
   if (item < 0 || item >= GetItemCount()) return FALSE;
   int y = HeaderHeight() + (item - m_nTop) * ui::kCellHeight;
-  *rect = CRect(-m_nScrollX, y, TotalWidth() - m_nScrollX, y + ui::kCellHeight);
-  return TRUE;
+  switch (code) {
+    case LVIR_BOUNDS: *rect = CRect(-m_nScrollX, y, TotalWidth() - m_nScrollX, y + ui::kCellHeight); return TRUE;
+    case LVIR_LABEL: *rect = CRect(-m_nScrollX, y, GetColumnWidth(0) - m_nScrollX, y + ui::kCellHeight); return TRUE;
+    default: return FALSE;
+  }
 }
 
 BOOL CListCtrl::GetSubItemRect(int item, int subItem, int code, CRect& rect) const {
-  if (!GetItemRect(item, &rect, static_cast<UINT>(code)) || subItem < 0 || subItem >= GetColumnCount()) return FALSE;
-  int x = -m_nScrollX;
-  for (int c = 0; c < subItem; ++c) x += m_columns[static_cast<size_t>(c)].width;
-  rect.left = x;
-  rect.right = x + m_columns[static_cast<size_t>(subItem)].width;
+  if (subItem < 0 || subItem >= std::max(GetColumnCount(), 1)) return FALSE;
+  if (!GetItemRect(item, &rect, static_cast<UINT>(code))) return FALSE;
+  if (subItem > 0) {
+    rect.left = ColumnLeft(subItem) - m_nScrollX;
+    rect.right = rect.left + GetColumnWidth(subItem);
+  }
   return TRUE;
 }
 
@@ -197,7 +222,7 @@ DWORD CListCtrl::SetExtendedStyle(DWORD exStyle) {
 
 void CListCtrl::MoveTo(int item) {
   if (item < 0 || item >= GetItemCount()) return;
-  if (!(m_dwStyle & LVS_SINGLESEL)) SetItemState(-1, 0, LVIS_SELECTED);
+  if (!SingleSel()) SetItemState(-1, 0, LVIS_SELECTED);
   SetItemState(item, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
   SetSelectionMark(item);
   EnsureVisible(item, FALSE);
@@ -226,53 +251,107 @@ void CListCtrl::OnKeyDown(UINT vk, UINT, UINT) {
 void CListCtrl::OnLButtonDown(UINT, CPoint pt) {
   NMITEMACTIVATE nm;
   nm.ptAction = pt;
-  int row = (pt.y - HeaderHeight()) / ui::kCellHeight + m_nTop;
-  if (pt.y >= HeaderHeight() && row < GetItemCount()) {
+  int row = pt.y >= HeaderHeight() ? (pt.y - HeaderHeight()) / ui::kCellHeight + m_nTop : -1;
+  int x = pt.x + m_nScrollX;
+  int col = -1;
+  for (int c = 0; c < GetColumnCount() && col < 0; ++c)
+    if (x < ColumnLeft(c + 1)) col = c;
+  // Beside the last column only a full-row selection reaches the row.
+  bool fullRow = (m_dwListExStyle & LVS_EX_FULLROWSELECT) != 0;
+  if (row >= 0 && row < GetItemCount() && (col >= 0 || fullRow)) {
     nm.iItem = row;
-    int x = -m_nScrollX;
-    for (int c = 0; c < GetColumnCount(); ++c) {
-      x += m_columns[static_cast<size_t>(c)].width;
-      if (pt.x < x) {
-        nm.iSubItem = c;
-        break;
-      }
-    }
+    nm.iSubItem = std::max(col, 0);
     MoveTo(row);
   }
   NotifyParent(nm.hdr, NM_CLICK);
+}
+
+void CListCtrl::DrawCell(CDC& dc, int col, const CRect& cell, const CString& text, COLORREF fg, COLORREF bg) const {
+  bool grid = (m_dwListExStyle & LVS_EX_GRIDLINES) != 0;
+  dc.FillSolidRect(cell, bg);
+  dc.SetTextColor(fg);
+  dc.SetBkColor(bg);
+  CRect inner = cell;
+  if (grid) inner.right -= ui::kCellWidth;  // the last cell holds the grid line
+  int fmt = m_columns[static_cast<size_t>(col)].format;
+  UINT align = fmt == LVCFMT_RIGHT ? DT_RIGHT : fmt == LVCFMT_CENTER ? DT_CENTER : DT_LEFT;
+  dc.DrawText(text, inner, align | DT_SINGLELINE | DT_NOPREFIX);
+  if (grid) {
+    dc.SetTextColor(ui::kGrayTextColor);
+    dc.DrawText(CString(u"│"), cell, DT_RIGHT | DT_SINGLELINE);
+  }
+}
+
+void CListCtrl::PaintHeader(CDC& dc) {
+  if (HeaderHeight() == 0) return;
+  for (int c = 0; c < GetColumnCount(); ++c) {
+    int left = ColumnLeft(c) - m_nScrollX;
+    CRect cell(left, 0, left + GetColumnWidth(c), ui::kCellHeight);
+    DrawCell(dc, c, cell, m_columns[static_cast<size_t>(c)].heading, ui::kTextColor, ui::kButtonFaceColor);
+  }
+}
+
+bool CListCtrl::PaintItem(CDC& dc, int i, LRESULT paintMode, bool showSel) {
+  const Item& item = m_items[static_cast<size_t>(i)];
+  NMLVCUSTOMDRAW icd;
+  icd.nmcd.hdc = &dc;
+  icd.nmcd.dwItemSpec = static_cast<std::uintptr_t>(i);
+  icd.nmcd.uItemState =
+      ((item.state & LVIS_SELECTED) ? CDIS_SELECTED : 0) | ((item.state & LVIS_FOCUSED) ? CDIS_FOCUS : 0);
+  icd.nmcd.lItemlParam = item.data;
+  GetItemRect(i, &icd.nmcd.rc, LVIR_BOUNDS);
+  icd.clrText = m_clrText;
+  icd.clrTextBk = m_clrTextBk;
+  bool selected = (item.state & LVIS_SELECTED) && showSel;
+  LRESULT itemMode = CDRF_DODEFAULT;
+  if (paintMode & CDRF_NOTIFYITEMDRAW) {
+    icd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+    itemMode = NotifyParent(icd.nmcd.hdr, NM_CUSTOMDRAW);
+    if (!m_hWnd) return false;
+    if (itemMode & CDRF_SKIPDEFAULT) return true;
+  }
+  for (int c = 0; c < GetColumnCount(); ++c)
+    if (!PaintSubItem(dc, icd, itemMode, c, selected)) return false;
+  if (itemMode & CDRF_NOTIFYPOSTPAINT) {
+    icd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT;
+    NotifyParent(icd.nmcd.hdr, NM_CUSTOMDRAW);
+    if (!m_hWnd) return false;
+  }
+  return true;
+}
+
+bool CListCtrl::PaintSubItem(CDC& dc, const NMLVCUSTOMDRAW& itemDraw, LRESULT itemMode, int c, bool selected) {
+  int i = static_cast<int>(itemDraw.nmcd.dwItemSpec);
+  NMLVCUSTOMDRAW scd = itemDraw;
+  scd.iSubItem = c;
+  scd.nmcd.rc.left = ColumnLeft(c) - m_nScrollX;
+  scd.nmcd.rc.right = scd.nmcd.rc.left + GetColumnWidth(c);
+  LRESULT subMode = CDRF_DODEFAULT;
+  if (itemMode & CDRF_NOTIFYSUBITEMDRAW) {
+    scd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
+    subMode = NotifyParent(scd.nmcd.hdr, NM_CUSTOMDRAW);
+    if (!m_hWnd) return false;
+  }
+  if (!(subMode & CDRF_SKIPDEFAULT)) {
+    COLORREF fg = scd.clrText, bg = scd.clrTextBk;
+    // Selection colours win over custom colours, as the phone draws them.
+    bool fullRow = (m_dwListExStyle & LVS_EX_FULLROWSELECT) != 0;
+    if (selected && (fullRow || c == 0)) fg = ui::kHighlightTextColor, bg = ui::kHighlightColor;
+    DrawCell(dc, c, scd.nmcd.rc, GetItemText(i, c), fg, bg);
+  }
+  if (subMode & CDRF_NOTIFYPOSTPAINT) {
+    scd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT | CDDS_SUBITEM;
+    NotifyParent(scd.nmcd.hdr, NM_CUSTOMDRAW);
+    if (!m_hWnd) return false;
+  }
+  return true;
 }
 
 void CListCtrl::OnPaint(CDC& dc) {
   CRect client;
   GetClientRect(&client);
   dc.FillSolidRect(client, m_clrBk);
-  bool grid = (m_dwListExStyle & LVS_EX_GRIDLINES) != 0;
-  bool fullRow = (m_dwListExStyle & LVS_EX_FULLROWSELECT) != 0;
-  bool showSel = HasFocus() || (m_dwStyle & LVS_SHOWSELALWAYS);
-
-  auto columnRect = [&](int c, int top) {
-    int x = -m_nScrollX;
-    for (int k = 0; k < c; ++k) x += m_columns[static_cast<size_t>(k)].width;
-    return CRect(x, top, x + m_columns[static_cast<size_t>(c)].width, top + ui::kCellHeight);
-  };
-  auto drawCell = [&](int c, const CRect& cell, const CString& text, COLORREF fg, COLORREF bg) {
-    dc.FillSolidRect(cell, bg);
-    dc.SetTextColor(fg);
-    dc.SetBkColor(bg);
-    CRect inner = cell;
-    if (grid) inner.right -= ui::kCellWidth;  // the last cell holds the grid line
-    int fmt = m_columns[static_cast<size_t>(c)].format;
-    UINT align = fmt == LVCFMT_RIGHT ? DT_RIGHT : fmt == LVCFMT_CENTER ? DT_CENTER : DT_LEFT;
-    dc.DrawText(text, inner, align | DT_SINGLELINE | DT_NOPREFIX);
-    if (grid) {
-      dc.SetTextColor(ui::kGrayTextColor);
-      dc.DrawText(CString(u"│"), cell, DT_RIGHT | DT_SINGLELINE);
-    }
-  };
-
-  if (HeaderHeight() > 0)
-    for (int c = 0; c < GetColumnCount(); ++c)
-      drawCell(c, columnRect(c, 0), m_columns[static_cast<size_t>(c)].heading, ui::kTextColor, ui::kButtonFaceColor);
+  PaintHeader(dc);
 
   NMLVCUSTOMDRAW cd;
   cd.nmcd.dwDrawStage = CDDS_PREPAINT;
@@ -281,49 +360,10 @@ void CListCtrl::OnPaint(CDC& dc) {
   LRESULT paintMode = NotifyParent(cd.nmcd.hdr, NM_CUSTOMDRAW);
   if (!m_hWnd || (paintMode & CDRF_SKIPDEFAULT)) return;
 
+  bool showSel = HasFocus() || (m_dwStyle & LVS_SHOWSELALWAYS);
   int page = GetCountPerPage();
-  for (int i = m_nTop; i < GetItemCount() && i < m_nTop + page + 1; ++i) {
-    const Item& item = m_items[static_cast<size_t>(i)];
-    int top = HeaderHeight() + (i - m_nTop) * ui::kCellHeight;
-    bool selected = (item.state & LVIS_SELECTED) && showSel;
-    NMLVCUSTOMDRAW icd;
-    icd.nmcd.hdc = &dc;
-    icd.nmcd.dwItemSpec = static_cast<std::uintptr_t>(i);
-    icd.nmcd.uItemState =
-        ((item.state & LVIS_SELECTED) ? CDIS_SELECTED : 0) | ((item.state & LVIS_FOCUSED) ? CDIS_FOCUS : 0);
-    icd.nmcd.lItemlParam = item.data;
-    icd.nmcd.rc = CRect(-m_nScrollX, top, TotalWidth() - m_nScrollX, top + ui::kCellHeight);
-    icd.clrText = m_clrText;
-    icd.clrTextBk = m_clrTextBk;
-    LRESULT itemMode = CDRF_DODEFAULT;
-    if (paintMode & CDRF_NOTIFYITEMDRAW) {
-      icd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
-      itemMode = NotifyParent(icd.nmcd.hdr, NM_CUSTOMDRAW);
-      if (!m_hWnd) return;
-      if (itemMode & CDRF_SKIPDEFAULT) continue;
-    }
-    for (int c = 0; c < GetColumnCount(); ++c) {
-      COLORREF fg = icd.clrText, bg = icd.clrTextBk;
-      if (itemMode & CDRF_NOTIFYSUBITEMDRAW) {
-        NMLVCUSTOMDRAW scd = icd;
-        scd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
-        scd.iSubItem = c;
-        scd.nmcd.rc = columnRect(c, top);
-        LRESULT subMode = NotifyParent(scd.nmcd.hdr, NM_CUSTOMDRAW);
-        if (!m_hWnd) return;
-        if (subMode & CDRF_SKIPDEFAULT) continue;
-        fg = scd.clrText, bg = scd.clrTextBk;
-      }
-      // Selection colours win over custom colours, as the phone draws them.
-      if (selected && (fullRow || c == 0)) fg = ui::kHighlightTextColor, bg = ui::kHighlightColor;
-      drawCell(c, columnRect(c, top), GetItemText(i, c), fg, bg);
-    }
-    if (itemMode & CDRF_NOTIFYPOSTPAINT) {
-      icd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT;
-      NotifyParent(icd.nmcd.hdr, NM_CUSTOMDRAW);
-      if (!m_hWnd) return;
-    }
-  }
+  for (int i = m_nTop; i < GetItemCount() && i < m_nTop + page + 1; ++i)
+    if (!PaintItem(dc, i, paintMode, showSel)) return;
   if (paintMode & CDRF_NOTIFYPOSTPAINT) {
     cd.nmcd.dwDrawStage = CDDS_POSTPAINT;
     NotifyParent(cd.nmcd.hdr, NM_CUSTOMDRAW);

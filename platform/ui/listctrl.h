@@ -1,48 +1,109 @@
 // The list view in report view: a heading line, then one line per item, the
-// columns at their pixel widths, scrolled sideways by pixels. Up/Down (and
-// Home, End, Page keys) move the focused and selected item and the selection
-// mark; Left/Right scroll sideways. Every key first reaches the parent as
-// LVN_KEYDOWN; a click selects and sends NM_CLICK. Painting asks the parent
-// for custom drawing (NM_CUSTOMDRAW: pre-paint, item and subitem stages),
-// which a derived control takes by reflection.
+// columns at their pixel widths, scrolled sideways by pixels and downwards by
+// whole items.
+//
+// Keys: every key press first reaches the parent as LVN_KEYDOWN (whatever the
+// parent answers, the list goes on); then Up/Down, Home/End and Page Up/Page
+// Down move the focused and selected item and the selection mark, and
+// Left/Right scroll sideways by four cells. A click selects the item under it
+// and sends NM_CLICK with the item and subitem hit. Painting asks the parent
+// for custom drawing (NM_CUSTOMDRAW), which a derived control takes by
+// reflection: see OnPaint below for the stages and the codes honoured.
+//
+// Costs, n items and c columns: item storage is a vector of rows, each row the
+// texts of its subitems. Appending an item is O(1) amortised; inserting or
+// deleting one elsewhere is O(n) (the rows after it move). The focused item,
+// and the selected item of a single-selection list, are tracked, so moving
+// them is O(1); in a multiple-selection list clearing the selection is O(n).
+// Painting touches only the items on the page: O(page x c).
 #pragma once
 
 #include <vector>
 
 #include "platform/ui/wnd.h"
 
+class CListCtrl;
+
+// The heading line of a list view. Columns are never reordered here, so
+// display order and column index are the same.
+class CHeaderCtrl {
+ public:
+  explicit CHeaderCtrl(const CListCtrl& list) : m_list(list) {}
+  // O(1). The number of columns.
+  int GetItemCount() const;
+  // O(1). The column shown at display position order (identity); -1 outside
+  // 0 .. GetItemCount() - 1.
+  int OrderToIndex(int order) const;
+
+ private:
+  const CListCtrl& m_list;
+};
+
 class CListCtrl : public CWnd {
  public:
+  CListCtrl() : m_header(*this) {}
+
+  // Columns (all O(c), and O(n) when items already hold texts for the
+  // columns after col). width -1: the heading's width plus two cells.
   int InsertColumn(int col, const CString& heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
   BOOL DeleteColumn(int col);
+  // O(1). 0 for a column that does not exist.
   int GetColumnWidth(int col) const;
+  // O(1), plus O(c) to keep the sideways scroll in range.
   BOOL SetColumnWidth(int col, int width);
   int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
   CString GetColumnHeading(int col) const;
+  CHeaderCtrl* GetHeaderCtrl() { return &m_header; }
 
+  // Items. InsertItem clamps item to 0 .. count and returns where it went:
+  // O(1) amortised at the end, O(n) elsewhere. DeleteItem O(n) but at the
+  // end; DeleteAllItems O(n). Neither sends notifications.
   int InsertItem(int item, const CString& text);
   BOOL DeleteItem(int item);
   BOOL DeleteAllItems();
   int GetItemCount() const { return static_cast<int>(m_items.size()); }
+  // O(1). SetItemText is FALSE for an item or subitem that does not exist.
   BOOL SetItemText(int item, int subItem, const CString& text);
   CString GetItemText(int item, int subItem) const;
   BOOL SetItemData(int item, LPARAM data);
   LPARAM GetItemData(int item) const;
+
+  // States: LVIS_FOCUSED (one item at most) and LVIS_SELECTED (one item at
+  // most with LVS_SINGLESEL). Setting either on one item takes it from the
+  // item that had it. Each item whose state changes sends LVN_ITEMCHANGED.
+  // O(1) for one item, except clearing other selections in a multiple-
+  // selection list (O(n)); item -1 means every item (O(n)).
   BOOL SetItemState(int item, UINT state, UINT mask);
   UINT GetItemState(int item, UINT mask) const;
-  // The next item after start (-1: from the first) with all flags' states.
+  // The next item after start (-1: from the first) that has every state the
+  // flags name (LVNI_FOCUSED, LVNI_SELECTED; LVNI_ALL: any item). O(1) when
+  // the flags name the focus, or the selection of a single-selection list;
+  // otherwise O(n).
   int GetNextItem(int start, UINT flags) const;
   int GetSelectionMark() const { return m_nSelectionMark; }
+  // -1 for an item that does not exist; returns the old mark.
   int SetSelectionMark(int item);
-  UINT GetSelectedCount() const;
+  // O(1).
+  UINT GetSelectedCount() const { return static_cast<UINT>(m_nSelectedCount); }
+
+  // Scrolling. EnsureVisible makes item the top or the bottom item of the page
+  // when it is outside it (partialOK changes nothing: items are whole lines).
   BOOL EnsureVisible(int item, BOOL partialOK);
   int GetTopIndex() const { return m_nTop; }
+  // Whole items that fit below the heading line; at least 1.
   int GetCountPerPage() const;
-  // Report view scrolls sideways by pixels, vertically by lines of size.cy pixels.
+  // Sideways by size.cx pixels, down by size.cy / one line's pixels items;
+  // both kept in range.
   BOOL Scroll(CSize size);
   int GetScrollPos() const { return m_nScrollX; }
+
+  // Rectangles in client pixels, O(c). Codes honoured: LVIR_BOUNDS (the whole
+  // item, every column) and LVIR_LABEL (column 0); others give FALSE.
   BOOL GetItemRect(int item, CRect* rect, UINT code) const;
+  // subItem 0 answers as GetItemRect; for another subitem both codes give
+  // its cell.
   BOOL GetSubItemRect(int item, int subItem, int code, CRect& rect) const;
+
   DWORD SetExtendedStyle(DWORD exStyle);
   DWORD GetExtendedStyle() const { return m_dwListExStyle; }
   BOOL SetTextColor(COLORREF color) {
@@ -64,12 +125,31 @@ class CListCtrl : public CWnd {
   COLORREF GetTextBkColor() const { return m_clrTextBk; }
 
  protected:
+  // Custom drawing, in this order, each stage an NM_CUSTOMDRAW to the parent
+  // with an NMLVCUSTOMDRAW:
+  //   CDDS_PREPAINT once. CDRF_SKIPDEFAULT paints no items; CDRF_NOTIFYITEMDRAW
+  //     asks for the item stages; CDRF_NOTIFYPOSTPAINT for CDDS_POSTPAINT.
+  //   For each item on the page, CDDS_ITEMPREPAINT (uItemState: CDIS_SELECTED,
+  //     CDIS_FOCUS). The answer's clrText/clrTextBk colour the item;
+  //     CDRF_SKIPDEFAULT skips it; CDRF_NOTIFYSUBITEMDRAW asks for the subitem
+  //     stages; CDRF_NOTIFYPOSTPAINT for its CDDS_ITEMPOSTPAINT.
+  //   For each subitem then, CDDS_ITEMPREPAINT | CDDS_SUBITEM with iSubItem and
+  //     the cell as rc: colours and CDRF_SKIPDEFAULT as above, and
+  //     CDRF_NOTIFYPOSTPAINT for CDDS_ITEMPOSTPAINT | CDDS_SUBITEM after the
+  //     cell is drawn.
+  // A selected item shown as selected (focus, or LVS_SHOWSELALWAYS) is drawn
+  // in the selection colours over the custom ones: the whole row with
+  // LVS_EX_FULLROWSELECT, else column 0.
   void OnPaint(CDC& dc) override;
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
   void OnLButtonDown(UINT flags, CPoint pt) override;
   void OnSetFocus(CWnd*) override { Invalidate(); }
   void OnKillFocus(CWnd*) override { Invalidate(); }
   UINT OnGetDlgCode(UINT) override { return DLGC_WANTARROWS; }
+
+  // Focus and select item (deselecting others in single selection), mark it,
+  // show it.
+  void MoveTo(int item);
 
  private:
   struct Column {
@@ -84,12 +164,21 @@ class CListCtrl : public CWnd {
   };
   int HeaderHeight() const { return (m_dwStyle & LVS_NOCOLUMNHEADER) ? 0 : ui::kCellHeight; }
   int TotalWidth() const;
-  // Focus and select item (deselecting others in single selection), mark it, show it.
-  void MoveTo(int item);
+  int ColumnLeft(int col) const;
   void ClampScroll();
+  bool SingleSel() const { return (m_dwStyle & LVS_SINGLESEL) != 0; }
+  // Paint steps; false when a notification destroyed the window.
+  void PaintHeader(CDC& dc);
+  bool PaintItem(CDC& dc, int item, LRESULT paintMode, bool showSel);
+  bool PaintSubItem(CDC& dc, const NMLVCUSTOMDRAW& itemDraw, LRESULT itemMode, int col, bool selected);
+  void DrawCell(CDC& dc, int col, const CRect& cell, const CString& text, COLORREF fg, COLORREF bg) const;
 
+  CHeaderCtrl m_header;
   std::vector<Column> m_columns;
   std::vector<Item> m_items;
+  int m_nFocused = -1;
+  int m_nSelected = -1;  // the selected item of a single-selection list
+  int m_nSelectedCount = 0;
   int m_nSelectionMark = -1;
   int m_nTop = 0;
   int m_nScrollX = 0;

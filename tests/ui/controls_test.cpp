@@ -210,6 +210,142 @@ TEST_F(Lists, EnsureVisibleScrollsAndDeleteKeepsMarkConsistent) {
   EXPECT_EQ(list.InsertItem(99, CString(u"end")), 8);
 }
 
+// The stages a custom-drawing control asks for, in the order they come, and
+// what it draws after a subitem lands on top of the list's own drawing.
+TEST_F(Lists, SubitemPostPaintFollowsEachCellAndDrawsOverIt) {
+  struct Marking : CListCtrl {
+    std::vector<std::pair<DWORD, int>> seen;  // (stage, subitem) of item 1
+    BOOL OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* result) override {
+      auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+      if (message != WM_NOTIFY || hdr->code != NM_CUSTOMDRAW) return FALSE;
+      auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(lParam);
+      DWORD stage = cd->nmcd.dwDrawStage;
+      *result = CDRF_DODEFAULT;
+      if (stage == CDDS_PREPAINT) *result = CDRF_NOTIFYITEMDRAW;
+      if (cd->nmcd.dwItemSpec != 1 || stage == CDDS_PREPAINT) return TRUE;
+      seen.emplace_back(stage, (stage & CDDS_SUBITEM) ? cd->iSubItem : -1);
+      if (stage == CDDS_ITEMPREPAINT) *result = CDRF_NOTIFYSUBITEMDRAW;
+      if (stage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM)) *result = CDRF_NOTIFYPOSTPAINT;
+      if (stage == (CDDS_ITEMPOSTPAINT | CDDS_SUBITEM) && cd->iSubItem == 1) {
+        CRect cell;
+        EXPECT_TRUE(GetSubItemRect(1, 1, LVIR_BOUNDS, cell));
+        EXPECT_EQ(cell, cd->nmcd.rc);
+        cd->nmcd.hdc->FillSolidRect(cell, RGB(1, 2, 3));
+      }
+      return TRUE;
+    }
+  } list;
+  CWnd parent;
+  ASSERT_TRUE(parent.Create(WS_POPUP | WS_VISIBLE, CString(), CRect(0, 20, 240, 100), nullptr, 0));
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CString(), CRect(0, 0, 240, 80), &parent, 1));
+  desktop.PushTopLevel(&parent);
+  list.InsertColumn(0, CString(u"A"), LVCFMT_LEFT, 30);
+  list.InsertColumn(1, CString(u"B"), LVCFMT_LEFT, 30);
+  for (int i = 0; i < 3; ++i) list.InsertItem(i, CString(u"x"));
+  desktop.Refresh(true);
+  using P = std::pair<DWORD, int>;
+  EXPECT_EQ(list.seen, (std::vector<P>{{CDDS_ITEMPREPAINT, -1},
+                                       {CDDS_ITEMPREPAINT | CDDS_SUBITEM, 0},
+                                       {CDDS_ITEMPOSTPAINT | CDDS_SUBITEM, 0},
+                                       {CDDS_ITEMPREPAINT | CDDS_SUBITEM, 1},
+                                       {CDDS_ITEMPOSTPAINT | CDDS_SUBITEM, 1}}));
+  EXPECT_EQ(dev.CellAt(5, 3).bg, RGB(1, 2, 3));  // item 1 is screen row 3 (caption, heading, item 0)
+  EXPECT_EQ(dev.CellAt(4, 3).bg, ui::kWindowColor);
+}
+
+TEST_F(Lists, RectanglesHeaderOrderAndClicksFollowTheColumns) {
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT, CString(), CRect(0, 0, 120, 100), nullptr, 1));
+  list.InsertColumn(0, CString(u"A"), LVCFMT_LEFT, 30);
+  list.InsertColumn(1, CString(u"B"), LVCFMT_LEFT, 60);
+  list.InsertColumn(2, CString(u"C"), LVCFMT_LEFT, 90);
+  for (int i = 0; i < 6; ++i) list.InsertItem(i, CString(u"x"));
+  list.Scroll(CSize(12, 40));  // 12 pixels right, two items down
+  CRect r;
+  struct {
+    int item, sub, code;
+    CRect want;
+  } cases[] = {
+      {3, 0, LVIR_BOUNDS, {-12, 40, 168, 60}},  // subitem 0: the whole item
+      {3, 0, LVIR_LABEL, {-12, 40, 18, 60}},
+      {3, 1, LVIR_BOUNDS, {18, 40, 78, 60}},
+      {3, 2, LVIR_LABEL, {78, 40, 168, 60}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(list.GetSubItemRect(c.item, c.sub, c.code, r)) << c.sub << "/" << c.code;
+    EXPECT_EQ(r, c.want) << c.sub << "/" << c.code;
+  }
+  EXPECT_TRUE(list.GetItemRect(2, &r, LVIR_LABEL));
+  EXPECT_EQ(r, CRect(-12, 20, 18, 40));
+  EXPECT_FALSE(list.GetItemRect(2, &r, 1));  // no icons
+  EXPECT_FALSE(list.GetSubItemRect(2, 3, LVIR_BOUNDS, r));
+  EXPECT_FALSE(list.GetSubItemRect(6, 1, LVIR_BOUNDS, r));
+
+  CHeaderCtrl* header = list.GetHeaderCtrl();
+  EXPECT_EQ(header->GetItemCount(), 3);
+  EXPECT_EQ(header->OrderToIndex(2), 2);
+  EXPECT_EQ(header->OrderToIndex(3), -1);
+  EXPECT_EQ(header->OrderToIndex(-1), -1);
+
+  struct Clicks : CListCtrl {
+    std::vector<std::pair<int, int>> hits;
+    BOOL OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT*) override {
+      auto* nm = reinterpret_cast<NMITEMACTIVATE*>(lParam);
+      if (message == WM_NOTIFY && nm->hdr.code == NM_CLICK) hits.emplace_back(nm->iItem, nm->iSubItem);
+      return FALSE;
+    }
+  } clicked;
+  CWnd parent;
+  ASSERT_TRUE(parent.Create(WS_VISIBLE, CString(), CRect(0, 0, 240, 100), nullptr, 0));
+  ASSERT_TRUE(clicked.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CString(), CRect(0, 0, 240, 100), &parent, 1));
+  clicked.InsertColumn(0, CString(u"A"), LVCFMT_LEFT, 30);
+  clicked.InsertColumn(1, CString(u"B"), LVCFMT_LEFT, 60);
+  for (int i = 0; i < 3; ++i) clicked.InsertItem(i, CString(u"x"));
+  for (CPoint pt : {CPoint(3, 30), CPoint(40, 50), CPoint(100, 50), CPoint(40, 10), CPoint(40, 90)})
+    clicked.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(pt.x, pt.y));
+  // Beside the last column, on the heading and below the last item: no item.
+  EXPECT_EQ(clicked.hits, (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {-1, 0}, {-1, 0}, {-1, 0}}));
+  EXPECT_EQ(clicked.GetSelectionMark(), 1);
+}
+
+// Focus and single selection move from item to item and follow inserts and
+// deletes, without looking at the other items.
+TEST_F(Lists, FocusAndSelectionAreTrackedThroughInsertsAndDeletes) {
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL, CString(), CRect(0, 0, 120, 100), nullptr, 1));
+  list.InsertColumn(0, CString(u"A"), LVCFMT_LEFT, 30);
+  for (int i = 0; i < 5; ++i) list.InsertItem(i, CString(u"x"));
+  const UINT both = LVIS_FOCUSED | LVIS_SELECTED;
+  list.SetItemState(1, both, both);
+  list.SetItemState(3, both, both);
+  EXPECT_EQ(list.GetItemState(1, both), 0u);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 3);
+  EXPECT_EQ(list.GetNextItem(3, LVNI_FOCUSED), -1);
+  EXPECT_EQ(list.GetSelectedCount(), 1u);
+  list.InsertItem(0, CString(u"new"));
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED | LVNI_FOCUSED), 4);
+  list.DeleteItem(2);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 3);
+  EXPECT_EQ(list.GetItemState(3, both), both);
+  list.DeleteItem(3);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), -1);
+  EXPECT_EQ(list.GetSelectedCount(), 0u);
+  list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  list.SetItemState(0, 0, LVIS_SELECTED);
+  EXPECT_EQ(list.GetSelectedCount(), 0u);
+
+  CListCtrl multi;  // several selected items, one focus
+  ASSERT_TRUE(multi.Create(WS_VISIBLE | LVS_REPORT, CString(), CRect(0, 0, 120, 100), nullptr, 2));
+  for (int i = 0; i < 4; ++i) multi.InsertItem(i, CString(u"x"));
+  multi.SetItemState(0, both, both);
+  multi.SetItemState(2, both, both);
+  EXPECT_EQ(multi.GetSelectedCount(), 2u);
+  EXPECT_EQ(multi.GetNextItem(0, LVNI_SELECTED), 2);
+  EXPECT_EQ(multi.GetItemState(0, both), static_cast<UINT>(LVIS_SELECTED));
+  multi.DeleteAllItems();
+  EXPECT_EQ(multi.GetSelectedCount(), 0u);
+}
+
 using Combos = UiTest;
 
 TEST_F(Combos, ClosedStepsOpenListChoosesBackCloses) {
