@@ -7,6 +7,7 @@
 #include "app/about_dlg.h"
 #include "app/new_profile.h"
 #include "app/quorva_app.h"
+#include "browse/view_dlg.h"
 #include "design/design_view_dlg.h"
 #include "engine/database_scan.h"
 #include "engine/pdb_format.h"
@@ -161,7 +162,11 @@ void CQuorvaDlg::OnOpenDatabase() {
   int row = m_listDatabases.GetSelectionMark();
   if (row < 0) return;
   QuorvaApp()->m_strDatabasePath = m_listDatabases.GetItemText(row, 1);
-  // The record browser, which opens m_database from this path, comes with browse/.
+  CViewDlg browser(this);
+  if (browser.DoModal() == IDOK) {
+    SelectRow(row);
+    m_listDatabases.EnsureVisible(row, FALSE);
+  }
 }
 
 void CQuorvaDlg::OnDesignView() {

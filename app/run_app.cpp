@@ -101,7 +101,21 @@ int RunApp(int argc, char** argv) {
     std::fprintf(stderr, "quorva: %s\n", error.c_str());
     return 1;
   }
-  ui::Desktop desktop(*terminal);
-  CQuorvaApp app;
-  return AfxWinMain(app);
+  // The last resort for an error no screen took: the terminal is given back
+  // before the error is printed, so the message lands on a usable screen.
+  std::string fatal;
+  int code = 0;
+  try {
+    ui::Desktop desktop(*terminal);
+    CQuorvaApp app;
+    code = AfxWinMain(app);
+  } catch (const std::exception& e) {
+    fatal = e.what();
+  }
+  terminal.reset();
+  if (!fatal.empty()) {
+    std::fprintf(stderr, "quorva: %s\n", fatal.c_str());
+    return 1;
+  }
+  return code;
 }

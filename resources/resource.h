@@ -98,3 +98,36 @@ inline constexpr UINT IDC_STATIC_AVERAGE = 1038;
 
 // Record edit.
 inline constexpr UINT IDD_UPDATE = 115;
+
+// Record browser.
+inline constexpr UINT IDD_VIEW_DIALOG = 107;
+inline constexpr UINT IDR_MENU_VIEW = 132;
+inline constexpr UINT IDC_GRID = 1000;
+inline constexpr UINT IDC_FIELD_HEADER = 987;
+inline constexpr UINT ID_ADD_RECORD = 32784;
+inline constexpr UINT ID_MODIFY_RECORD = 32785;
+inline constexpr UINT ID_DELETE_RECORD = 32786;
+inline constexpr UINT ID_DETAIL_VIEW = 32819;
+inline constexpr UINT ID_CHANGE_VIEW = 32787;
+inline constexpr UINT ID_FIND = 32789;
+inline constexpr UINT ID_FIND_NEXT = 32791;
+inline constexpr UINT ID_LAST_RECORD = 32816;
+inline constexpr UINT ID_FIRST_RECORD = 32817;
+inline constexpr UINT ID_RECORD_NUMBER = 32818;
+inline constexpr UINT ID_ARITHMETIC = 32813;
+inline constexpr UINT ID_OPEN_URL = 32820;
+inline constexpr UINT ID_SEND_MAIL = 32821;
+inline constexpr UINT ID_VIEW_BACK = 32793;
+// Commands the grid and the form send the browser on a key release (105: the
+// form moved to another record by itself).
+inline constexpr UINT IDK_RECORD_SHOWN = 105;
+inline constexpr UINT IDK_CHANGE_VIEW = 106;
+inline constexpr UINT IDK_FIND = 107;
+inline constexpr UINT IDK_FIND_NEXT = 108;
+inline constexpr UINT IDK_ADD_RECORD = 109;
+inline constexpr UINT IDK_MODIFY_RECORD = 110;
+inline constexpr UINT IDK_DELETE_RECORD = 111;
+inline constexpr UINT IDK_LAST_RECORD = 112;
+inline constexpr UINT IDK_FIRST_RECORD = 113;
+inline constexpr UINT IDK_RECORD_NUMBER = 114;
+inline constexpr UINT IDK_CALL = 119;

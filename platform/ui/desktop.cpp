@@ -152,9 +152,17 @@ void Desktop::DeliverPosted() {
 
 bool Desktop::RunModalLoop(const std::function<bool()>& done) {
   ++m_modalRuns;
+  auto guarded = [this](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const CFileException& e) {
+      CWnd* active = ActiveWindow();
+      if (!active || !active->OnFileException(e)) throw;
+    }
+  };
   while (!done()) {
     if (m_inputEnded) return false;
-    DeliverPosted();
+    guarded([this] { DeliverPosted(); });
     if (done()) break;
     Refresh();
     InputEvent event;
@@ -162,7 +170,7 @@ bool Desktop::RunModalLoop(const std::function<bool()>& done) {
       m_inputEnded = true;
       return false;
     }
-    Dispatch(event);
+    guarded([&] { Dispatch(event); });
   }
   Invalidate();
   return true;

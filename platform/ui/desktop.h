@@ -63,7 +63,9 @@ class Desktop {
   void Post(const MSG& msg) { m_posted.push_back(msg); }
 
   // Runs events until done() is true. Returns false when the device has no
-  // more input; from then on every modal loop ends at once.
+  // more input; from then on every modal loop ends at once. A CFileException
+  // that escapes an event goes to the active window's OnFileException; when
+  // that does not take it, it leaves the loop.
   bool RunModalLoop(const std::function<bool()>& done);
   bool InputEnded() const { return m_inputEnded; }
 

@@ -64,7 +64,8 @@ BOOL CListCtrl::DeleteItem(int item) {
     else if (*index > item)
       --*index;
   }
-  m_nTop = std::clamp(m_nTop, 0, std::max(GetItemCount() - 1, 0));
+  // Items below move up; the page stays full when there are enough of them.
+  m_nTop = std::clamp(m_nTop, 0, std::max(GetItemCount() - GetCountPerPage(), 0));
   Invalidate();
   return TRUE;
 }

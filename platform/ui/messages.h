@@ -152,6 +152,7 @@ constexpr UINT LVN_KEYDOWN = LVN_FIRST - 55;
 constexpr DWORD LVS_REPORT = 0x0001;
 constexpr DWORD LVS_SINGLESEL = 0x0004;
 constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
+constexpr DWORD LVS_ALIGNLEFT = 0x0800;  // icon views only; report view ignores it
 constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
 constexpr DWORD LVS_NOSORTHEADER = 0x8000;
 constexpr DWORD LVS_EX_GRIDLINES = 0x00000001;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/cstring.h"
+#include "platform/core/file.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/messages.h"
@@ -140,6 +141,11 @@ class CWnd {
   virtual void OnDescendantFocused(CWnd* /*focus*/) {}
   // The terminal changed size; dialogArea is the new dialog area (screen pixels).
   virtual void OnScreenResized(const CRect& /*dialogArea*/) {}
+  // A file error escaped the handling of an input event while this top-level
+  // window was on top. TRUE when the window dealt with it (told the user,
+  // ended itself); FALSE lets it leave the modal loop, to the screen below
+  // and at last to the program's own handler.
+  virtual bool OnFileException(const CFileException& /*e*/) { return false; }
 
   // Command and notification handlers, the run-time form of a message map.
   // A handler registered for a command id runs on WM_COMMAND with code 0 or 1.

@@ -181,23 +181,6 @@ TEST_F(ListCommands, NumberAndLetterKeysStartTheirCommands) {
   EXPECT_EQ(dlg.DoModal(), IDOK);
 }
 
-TEST_F(ListCommands, ActionKeyAndOpenDatabaseTakeTheSelectedPath) {
-  MakeDatabase("a.pdb", "A");
-  MakeDatabase("sub/b.pdb", "B");
-  CQuorvaDlg dlg;
-  std::string second;
-  dev.Then([&] { second = dlg.m_listDatabases.GetItemText(1, 1).ToUtf8(); });
-  dev.Key(VK_DOWN).Key(VK_RETURN).Then([&] {
-    EXPECT_EQ(app.m_strDatabasePath.ToUtf8(), second);
-    EXPECT_TRUE(ScreenShows("Profile Name")) << "the action key does not end the screen";
-  });
-  dev.Key(VK_UP).Key(VK_F1).Keys({VK_DOWN, VK_DOWN, VK_RETURN}).Then([&] {
-    EXPECT_EQ(app.m_strDatabasePath, dlg.m_listDatabases.GetItemText(0, 1));
-  });
-  dev.Key(VK_F2);
-  EXPECT_EQ(dlg.DoModal(), IDOK);
-}
-
 TEST_F(ListCommands, DesignViewShowsTheSelectedDatabaseAndClosesItAfterwards) {
   MakeDatabase("a.pdb", "A");
   CQuorvaDlg dlg;
@@ -271,6 +254,41 @@ TEST_F(ListCommands, TheListFillsTheScreenAndFollowsResizes) {
   dev.Resize(60, 20).Then([&] { EXPECT_EQ(dlg.m_listDatabases.GetRectInParent(), CRect(0, 0, 360, 360)); });
   dev.Key(VK_F2);
   dlg.DoModal();
+}
+
+}  // namespace
+
+namespace {
+
+// Enter and the menu's "Open Database" run the browser on the selected row;
+// after "Back" the list selects that row again, after the Back key it keeps focus.
+TEST_F(ListCommands, OpenDatabaseRunsTheBrowserAndReselectsTheRow) {
+  MakeDatabase("a.pdb", "Alpha");
+  MakeDatabase("b.pdb", "Beta");
+  struct {
+    std::vector<UINT> open;
+    UINT leave;
+  } cases[] = {{{VK_RETURN}, VK_F2}, {{VK_F1, VK_DOWN, VK_DOWN, VK_RETURN}, VK_F2}, {{VK_RETURN}, VK_ESCAPE}};
+  for (const auto& c : cases) {
+    CQuorvaDlg dlg;
+    std::string name;
+    dev.Key(VK_DOWN).Then([&] { name = dlg.m_listDatabases.GetItemText(1, 0).ToUtf8(); });
+    for (UINT k : c.open) dev.Key(k);
+    dev.Then([&] {
+      EXPECT_EQ(dev.Row(0), " Quorva");
+      EXPECT_EQ(dev.Row(1).substr(0, 4), "Name");
+      EXPECT_EQ(app.m_strDatabasePath.ToUtf8(), dlg.m_listDatabases.GetItemText(1, 1).ToUtf8());
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(app.m_database.GetHeader().name)), name);
+    });
+    dev.Key(c.leave).Then([&] {
+      EXPECT_EQ(Selected(dlg.m_listDatabases), 1);
+      EXPECT_TRUE(dlg.m_listDatabases.HasFocus());
+      EXPECT_EQ(dev.Row(1).substr(0, 12), "Profile Name");
+    });
+    dev.Key(VK_ESCAPE);
+    dlg.DoModal();
+    app.m_database.CloseDatabase();
+  }
 }
 
 }  // namespace

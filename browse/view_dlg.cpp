@@ -1,0 +1,263 @@
+#include "browse/view_dlg.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "app/quorva_app.h"
+#include "engine/pdb_format.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/dpi.h"
+#include "platform/ui/msgbox.h"
+#include "resources/browse_resources.h"
+#include "resources/resource.h"
+#include "tools/preferences.h"
+
+namespace {
+
+const CString kCaption(u"Quorva");
+// The strip above the form is 20 pixels high, whatever the screen.
+constexpr int kFieldHeaderHeight = 20;
+
+}  // namespace
+
+CViewDlg::CViewDlg(CWnd* parent) : CDialog(IDD_VIEW_DIALOG, parent) {
+  resources::RegisterBrowseResources();
+  MapCommands(ID_DETAIL_VIEW, 0, [this] { OnDetailView(); });
+  MapCommands(ID_CHANGE_VIEW, IDK_CHANGE_VIEW, [this] { OnChangeView(); });
+  MapCommands(ID_DELETE_RECORD, IDK_DELETE_RECORD, [this] { OnDeleteRecord(); });
+  MapCommands(ID_LAST_RECORD, IDK_LAST_RECORD, [this] { OnLastRecord(); });
+  MapCommands(ID_FIRST_RECORD, IDK_FIRST_RECORD, [this] { OnFirstRecord(); });
+  MapCommand(ID_VIEW_BACK, [this] { CDialog::OnOK(); });
+  // Add, Modify, Find, Find Next, Record Number, Arithmetic, Open URL, Send
+  // Mail and the Talk key (IDK_CALL) come with the record tools.
+}
+
+void CViewDlg::MapCommands(UINT menuId, UINT keyId, std::function<void()> handler) {
+  if (keyId) MapCommand(keyId, handler);
+  MapCommand(menuId, std::move(handler));
+}
+
+void CViewDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_GRID, m_grid);
+}
+
+BOOL CViewDlg::OnInitDialog() {
+  BeginWaitCursor();
+  CDialog::OnInitDialog();
+  if (!m_commandBar.Create(this) || !m_commandBar.InsertMenuBar(IDR_MENU_VIEW)) {
+    EndWaitCursor();
+    return FALSE;
+  }
+  bool built = BuildBrowser();
+  EndWaitCursor();
+  if (!built) EndDialog(IDCANCEL);
+  return TRUE;
+}
+
+bool CViewDlg::BuildBrowser() {
+  CQuorvaApp* app = QuorvaApp();
+  CPDBDatabase& db = app->m_database;
+  BOOL opened = FALSE;
+  try {
+    opened = db.OpenDatabase(app->m_strDatabasePath);
+  } catch (const CFileException&) {
+    opened = FALSE;
+  }
+  if (!opened) {
+    db.CloseDatabase();
+    EndWaitCursor();
+    MessageBox(CString(u"The database could not be opened."), kCaption, MB_OK | MB_ICONHAND);
+    BeginWaitCursor();
+    return false;
+  }
+
+  CRect client;
+  GetClientRect(&client);
+  m_grid.MoveWindow(client);
+  m_grid.SetExtendedStyle(m_grid.GetExtendedStyle() | LVS_EX_GRIDLINES);
+  try {
+    FillGrid();
+  } catch (const CFileException& e) {
+    db.CloseDatabase();
+    EndWaitCursor();
+    ReportFileError(e);
+    BeginWaitCursor();
+    return false;
+  }
+
+  CreateForm(CRect(0, kFieldHeaderHeight, client.right, client.bottom));
+  m_fieldHeader.Create(WS_CHILD | WS_VISIBLE, CString(), CRect(), this, IDC_FIELD_HEADER);
+  m_fieldHeader.ShowWindow(SW_SHOW);
+  m_fieldHeader.MoveWindow(0, 0, client.Width(), kFieldHeaderHeight, TRUE);
+  m_bBuilt = true;
+
+  m_bGridShown = app->m_nDefaultView == 0 || !HasForm();
+  SetView(m_bGridShown, FALSE);
+  return true;
+}
+
+void CViewDlg::FillGrid() {
+  CPDBDatabase& db = QuorvaApp()->m_database;
+  const int width = ui::ScaleX(LoadPreferences().columnWidth, this);
+  for (WORD field = 0; field < db.m_nFieldCount; ++field) {
+    m_grid.InsertColumn(field, db.GetFieldName(field), LVCFMT_LEFT);
+    m_grid.SetColumnWidth(field, width);
+  }
+  m_grid.m_nColumnCount = db.m_nFieldCount;
+  m_grid.m_nRowCount = db.GetRecordCount();
+  const WORD records = db.GetRecordCount();
+  for (WORD record = 0; record < records; ++record) {
+    m_grid.InsertItem(record, CString());
+    const DWORD offset = db.GetRecordOffset(record);
+    for (WORD field = 0; field < db.m_nFieldCount; ++field)
+      m_grid.SetItemText(record, field, db.GetFieldText(offset, field, 0));
+  }
+}
+
+int CViewDlg::GetCurrentPosition(int& nField) {
+  if (!m_bGridShown) return FormPosition(nField);
+  if (m_grid.GetItemCount() == 0) return -1;
+  nField = m_grid.m_nCurrentColumn;
+  return m_grid.m_nCurrentRow;
+}
+
+void CViewDlg::SetView(BOOL bGrid, BOOL bKeepField) {
+  int field = 0;
+  int record = GetCurrentPosition(field);
+  m_bGridShown = bGrid;
+  if (bGrid) {
+    m_grid.ShowWindow(SW_SHOW);
+    m_grid.SetFocus();
+    ShowForm(false);
+    m_fieldHeader.ShowWindow(SW_HIDE);
+  } else {
+    m_grid.ShowWindow(SW_HIDE);
+    m_fieldHeader.ShowWindow(SW_SHOW);
+    ShowForm(true);
+  }
+  if (record != -1) GoToRecord(record, bKeepField ? field : 0);
+}
+
+void CViewDlg::GoToRecord(int nRecord, int nField) {
+  if (!m_bGridShown) {
+    FormGoToRecord(nRecord, nField);
+    return;
+  }
+  m_grid.m_nCurrentRow = nRecord;
+  m_grid.m_nCurrentColumn = nField;
+  m_grid.SetFocus();
+  m_grid.SetItemState(nRecord, LVIS_FOCUSED, LVIS_FOCUSED);
+  m_grid.SetItemState(nRecord, LVIS_SELECTED, LVIS_SELECTED);
+  m_grid.SetSelectionMark(nRecord);
+  m_grid.EnsureVisible(nRecord, TRUE);
+  m_grid.SetCurrentSubItem(nRecord, nField);
+}
+
+void CViewDlg::UpdateHeaderText(int nRecord) {
+  CPDBDatabase& db = QuorvaApp()->m_database;
+  const char* raw = reinterpret_cast<const char*>(db.GetHeader().name);
+  CString name = CString::FromLatin1(std::string_view(raw, ::strnlen(raw, pdb::kNameSize)));
+  m_fieldHeader.m_strText = name + CString::Format(" : Record %d of %d", nRecord + 1, db.GetRecordCount());
+  m_fieldHeader.Invalidate();
+}
+
+void CViewDlg::FillGridRow(int nRow, BOOL bExistingRow) {
+  CPDBDatabase& db = QuorvaApp()->m_database;
+  if (!bExistingRow) m_grid.InsertItem(nRow, CString());
+  const DWORD offset = db.GetRecordOffset(static_cast<WORD>(nRow));
+  for (WORD field = 0; field < db.m_nFieldCount; ++field) {
+    CString text = db.GetFieldText(offset, field, 0);
+    m_grid.SetItemText(nRow, field, text.Trim());
+  }
+}
+
+BOOL CViewDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam);
+  // Before the browser is built (or after it failed) only leaving it works.
+  if (!m_bBuilt && id != IDCANCEL && id != ID_VIEW_BACK) return TRUE;
+  if (id == IDOK) {
+    OnDetailView();
+    return TRUE;
+  }
+  if (id == IDK_RECORD_SHOWN) {
+    int field = 0;
+    UpdateHeaderText(FormPosition(field));
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+void CViewDlg::OnSize(UINT type, int cx, int cy) {
+  CDialog::OnSize(type, cx, cy);
+  if (m_grid.GetSafeHwnd() && m_bBuilt) {
+    m_grid.MoveWindow(0, 0, cx, cy, TRUE);
+    // The current subitem stays in sight at any size.
+    int field = 0;
+    if (m_bGridShown && GetCurrentPosition(field) >= 0) {
+      m_grid.EnsureVisible(m_grid.m_nCurrentRow, TRUE);
+      m_grid.EnsureColumnVisible(m_grid.m_nCurrentColumn);
+    }
+  }
+  if (m_fieldHeader.GetSafeHwnd()) m_fieldHeader.MoveWindow(0, 0, cx, kFieldHeaderHeight, TRUE);
+  if (m_bBuilt) LayoutForm(cx, cy);
+}
+
+bool CViewDlg::OnFileException(const CFileException& e) {
+  QuorvaApp()->m_database.CloseDatabase();
+  ReportFileError(e);
+  EndDialog(IDCANCEL);
+  return true;
+}
+
+void CViewDlg::ReportFileError(const CFileException& e) {
+  MessageBox(CString(u"The database could not be read.\n\n") + CString::FromUtf8(e.what()), kCaption,
+             MB_OK | MB_ICONHAND);
+}
+
+void CViewDlg::OnDetailView() {
+  int field = 0;
+  int record = GetCurrentPosition(field);
+  if (record < 0) return;
+  CPDBDatabase& db = QuorvaApp()->m_database;
+  CString text = CString(u"Column Name : ") + db.GetFieldName(static_cast<WORD>(field)) + CString(u"\n\n") +
+                 db.GetFieldText(db.GetRecordOffset(static_cast<WORD>(record)), static_cast<WORD>(field), 2);
+  MessageBox(text, kCaption, MB_OK);
+}
+
+void CViewDlg::OnChangeView() {
+  if (HasForm()) SetView(!m_bGridShown, TRUE);
+}
+
+void CViewDlg::OnDeleteRecord() {
+  int field = 0;
+  int record = GetCurrentPosition(field);
+  if (record < 0) return;
+  CString question = CString::Format("Are you sure to delete record no. %d ?", record + 1);
+  if (MessageBox(question, kCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+
+  CPDBDatabase& db = QuorvaApp()->m_database;
+  int removed = 0;
+  {
+    CWaitCursor wait;
+    try {
+      removed = db.DeleteRecord(static_cast<WORD>(record));
+    } catch (const CFileException&) {
+      removed = 0;  // the file keeps its old content
+    }
+  }
+  if (removed <= 0) {
+    // The row stays: the screen must not show a file that was not changed.
+    MessageBox(CString(u"The record could not be deleted."), kCaption, MB_OK | MB_ICONHAND);
+    GoToRecord(record, field);
+    return;
+  }
+  const int count = db.GetRecordCount();
+  m_grid.m_nRowCount -= 1;
+  m_grid.DeleteItem(record);
+  if (record >= count) record = count - 1;
+  GoToRecord(record, 0);
+}
+
+void CViewDlg::OnLastRecord() { GoToRecord(QuorvaApp()->m_database.GetRecordCount() - 1, 0); }
+
+void CViewDlg::OnFirstRecord() { GoToRecord(0, 0); }

@@ -1,0 +1,73 @@
+// The record browser: the records of one database as a grid of all records or
+// as a one-record form, with the soft-key menu and the number keys that act on
+// the current record and field.
+#pragma once
+
+#include "browse/grid_list_ctrl.h"
+#include "platform/core/file.h"
+#include "platform/ui/commandbar.h"
+#include "platform/ui/dialog.h"
+
+class CViewDlg : public CDialog {
+ public:
+  // Runs on the database at the application object's m_strDatabasePath,
+  // which it opens into the application's m_database (left open at the end).
+  // Ends with IDOK through the soft key "Back", IDCANCEL through the Back key
+  // or when the database could not be opened or read.
+  explicit CViewDlg(CWnd* parent = nullptr);
+
+  BOOL m_bGridShown = FALSE;  // TRUE while the grid is the visible view
+  CCommandBar m_commandBar;
+  CGridListCtrl m_grid;
+  CFieldHeader m_fieldHeader;  // above the form: name, record number and count
+
+  // The current record of the visible view (-1 for none) and, through
+  // nField, its current field; nField is left alone when the grid has no rows.
+  int GetCurrentPosition(int& nField);
+  // Shows the grid (bGrid) or the form and carries the current record into
+  // it, with its field when bKeepField, else field 0.
+  void SetView(BOOL bGrid, BOOL bKeepField);
+  // Makes a record and a field current in the visible view.
+  void GoToRecord(int nRecord, int nField);
+  // The strip's text: the database name, then " : Record n of count".
+  void UpdateHeaderText(int nRecord);
+  // Inserts (bExistingRow FALSE) or refills grid row nRow from the database,
+  // each text trimmed of white space.
+  void FillGridRow(int nRow, BOOL bExistingRow);
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  // The action key shows the detail message; 105 updates the strip; the key
+  // commands 106 to 119 run the command of their menu item.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnSize(UINT type, int cx, int cy) override;
+  // A file error while the browser runs ends it with a message.
+  bool OnFileException(const CFileException& e) override;
+
+  void OnDetailView();
+  void OnChangeView();
+  void OnDeleteRecord();
+  void OnLastRecord();
+  void OnFirstRecord();
+
+ private:
+  // Opens the database and fills the grid; false (after telling the user)
+  // when the browser cannot run.
+  bool BuildBrowser();
+  void FillGrid();
+  // Menu id and key command id reach the same handler.
+  void MapCommands(UINT menuId, UINT keyId, std::function<void()> handler);
+  void ReportFileError(const CFileException& e);
+
+  // The form view's half of the browser (the one-record form below the
+  // strip). The grid is the only view until the form exists.
+  bool HasForm() const { return false; }
+  void CreateForm(const CRect& /*client*/) {}
+  void ShowForm(bool /*show*/) {}
+  int FormPosition(int& /*nField*/) { return -1; }
+  void FormGoToRecord(int /*nRecord*/, int /*nField*/) {}
+  void LayoutForm(int /*cx*/, int /*cy*/) {}
+
+  bool m_bBuilt = false;  // the database is open and the views exist
+};

@@ -1,0 +1,444 @@
+#include <filesystem>
+
+#include "browse_fixture.h"
+#include "support/fault_file_system.h"
+
+namespace {
+
+using BrowseGrid = BrowseTest;
+
+const CString kCaption(u"Quorva");
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+// Screen rows: 0 caption, 1 headings, 2 the first record. Columns of 50
+// pixels at 96 DPI: column 0 is cells 0-7, column 1 cells 8-16, column 2 cells 17-24.
+constexpr int kFirstRow = 2;
+
+TEST_F(BrowseGrid, MenuHasEveryCommandWithItsText) {
+  MakeLetters(1, 1);
+  CViewDlg dlg;
+  dev.Then([&] {
+    const auto& items = dlg.m_commandBar.Menu().items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].text, CString(u"Menu"));
+    EXPECT_EQ(items[1].text, CString(u"Back"));
+    EXPECT_EQ(items[1].id, ID_VIEW_BACK);
+    std::vector<std::pair<std::u16string, UINT>> flat;
+    for (const auto& item : items[0].popup) {
+      flat.emplace_back(item.separator ? u"-" : item.text.str(), item.id);
+      for (const auto& sub : item.popup) flat.emplace_back(u"  " + sub.text.str(), sub.id);
+    }
+    using P = std::pair<std::u16string, UINT>;
+    EXPECT_EQ(flat, (std::vector<P>{{u"Edit...", 0},
+                                    {u"  Add Record              [ 1 ]", 32784},
+                                    {u"  Modify Record          [ 2 ] ", 32785},
+                                    {u"  Delete Record           [ 3 ]", 32786},
+                                    {u"-", 0},
+                                    {u"Detail View", 32819},
+                                    {u"Change View  [ 7 ]", 32787},
+                                    {u"-", 0},
+                                    {u"Find               [ 8 ]", 32789},
+                                    {u"Find Next       [ 9 ]", 32791},
+                                    {u"-", 0},
+                                    {u"Goto", 0},
+                                    {u"  Last Record           [ 6 ]", 32816},
+                                    {u"  First Record           [ 4 ]", 32817},
+                                    {u"  Record Number ..   [ 5 ]", 32818},
+                                    {u"-", 0},
+                                    {u"Arithmetic", 32813},
+                                    {u"Open URL", 32820},
+                                    {u"Send Mail", 32821}}));
+  });
+  dev.Key(VK_F2);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+}
+
+// "Back" answers IDOK, the Back key IDCANCEL; the list re-selects its row only after IDOK.
+TEST_F(BrowseGrid, BackSoftKeyAndBackKeyEndWithTheirResults) {
+  MakeLetters(1, 1);
+  for (auto [key, want] : {std::pair<UINT, int>{VK_F2, IDOK}, {VK_ESCAPE, IDCANCEL}, {VK_BACK, IDCANCEL}}) {
+    CViewDlg dlg;
+    dev.Key(key);
+    EXPECT_EQ(dlg.DoModal(), want) << key;
+    EXPECT_TRUE(app.m_database.HasSchema()) << "the database stays open";
+  }
+}
+
+TEST_F(BrowseGrid, OpensWithTheFirstCellCurrentAndPaintsTheCurrentColumn) {
+  MakeLetters(3, 3);
+  CViewDlg dlg;
+  dev.Then([&] {
+    EXPECT_EQ(dev.Row(0), " Quorva");
+    EXPECT_EQ(Cells(1, 0, 18), "A      │B       │C");
+    EXPECT_EQ(Cells(kFirstRow, 0, 9), " A1     B");
+    EXPECT_EQ(Cells(kFirstRow + 1, 0, 11), "A2     │B2 ");
+    for (int x : {0, 7}) EXPECT_EQ(Bg(x, kFirstRow), kCurrentCellColor) << x;
+    EXPECT_EQ(Bg(8, kFirstRow), kWhite);
+    EXPECT_EQ(Bg(0, kFirstRow + 1), kWhite);
+    EXPECT_EQ(dev.CellAt(1, kFirstRow).fg, ui::kTextColor);
+    EXPECT_TRUE(dlg.m_grid.HasFocus());
+    EXPECT_EQ(dlg.m_grid.GetSelectionMark(), 0);
+  });
+  dev.Key(VK_RIGHT).Then([&] {
+    EXPECT_EQ(dlg.m_grid.m_nCurrentColumn, 1);
+    // The row's first column turns white with its text after one blank; the
+    // current cell takes the colour, its text after two.
+    for (int x : {0, 7}) EXPECT_EQ(Bg(x, kFirstRow), kWhite) << x;
+    EXPECT_EQ(Cells(kFirstRow, 0, 3), " A1");
+    for (int x : {8, 16}) EXPECT_EQ(Bg(x, kFirstRow), kCurrentCellColor) << x;
+    EXPECT_EQ(Cells(kFirstRow, 8, 5), "  B1 ");
+    EXPECT_EQ(Bg(17, kFirstRow), kWhite);
+    EXPECT_EQ(Bg(8, kFirstRow + 1), kWhite);
+  });
+  dev.Key(VK_DOWN).Then([&] {
+    EXPECT_EQ(dlg.m_grid.m_nCurrentRow, 1);
+    EXPECT_EQ(dlg.m_grid.m_nCurrentColumn, 1);
+    EXPECT_EQ(dlg.m_grid.GetSelectionMark(), 1);
+    EXPECT_EQ(Bg(8, kFirstRow + 1), kCurrentCellColor);
+    EXPECT_EQ(Bg(8, kFirstRow), kWhite);
+  });
+  dev.Key(VK_F2);
+  dlg.DoModal();
+}
+
+// Where each key leaves the current cell, from row 0, column 0 of a 3 x 20 grid.
+TEST_F(BrowseGrid, KeysMoveTheCurrentCellWithinTheGrid) {
+  MakeLetters(3, 20);
+  struct {
+    std::vector<UINT> keys;
+    int row, column;
+  } cases[] = {
+      {{VK_LEFT}, 0, 0},
+      {{VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_RIGHT}, 0, 2},
+      {{VK_UP}, 0, 0},
+      {{VK_RIGHT, VK_DOWN, VK_DOWN}, 2, 1},  // Up and Down keep the column
+      {{VK_END}, 19, 0},
+      {{VK_END, VK_DOWN, VK_DOWN}, 19, 0},
+      {{VK_NEXT}, 13, 0},  // a page is 13 rows at 40 x 16
+      {{VK_END, VK_PRIOR, VK_UP}, 5, 0},
+      {{VK_END, VK_HOME}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case ending at " << c.row << "," << c.column);
+    CViewDlg dlg;
+    for (UINT k : c.keys) dev.Key(k);
+    dev.Then([&] {
+      EXPECT_EQ(dlg.m_grid.m_nCurrentRow, c.row);
+      EXPECT_EQ(dlg.m_grid.m_nCurrentColumn, c.column);
+      EXPECT_EQ(dlg.m_grid.GetNextItem(-1, LVNI_FOCUSED), c.row) << "focus and current row part";
+      CPoint at = ScreenCell(dlg.m_grid, c.row, c.column);
+      EXPECT_EQ(Bg(at.x, at.y), kCurrentCellColor);
+    });
+    dev.Key(VK_F2);
+    dlg.DoModal();
+  }
+}
+
+// Columns beyond the right edge scroll in with their left edge at the left;
+// going back scrolls back.
+TEST_F(BrowseGrid, MovingToAHiddenColumnScrollsItIntoView) {
+  MakeLetters(12, 2);
+  CViewDlg dlg;
+  for (int i = 0; i < 5; ++i) dev.Key(VK_RIGHT);
+  dev.Then([&] {
+    EXPECT_EQ(dlg.m_grid.m_nCurrentColumn, 5);
+    EXPECT_EQ(dlg.m_grid.GetScrollPos(), 200);  // column 4 came in whole at the left; 5 is in view
+    EXPECT_EQ(Cells(1, 0, 1), "E");
+    EXPECT_EQ(Bg(8, kFirstRow), kCurrentCellColor);
+  });
+  dev.Key(VK_LEFT).Then([&] { EXPECT_EQ(dlg.m_grid.GetScrollPos(), 200); });
+  dev.Key(VK_LEFT).Then([&] {
+    EXPECT_EQ(dlg.m_grid.GetScrollPos(), 150);
+    EXPECT_EQ(Cells(1, 0, 1), "D");
+    EXPECT_EQ(Bg(0, kFirstRow), kCurrentCellColor);
+  });
+  dev.Key(VK_F2);
+  dlg.DoModal();
+}
+
+TEST_F(BrowseGrid, OneFieldNeverMovesSideways) {
+  MakeTable("one.pdb", "One", {u"Only"}, {{u"x"}, {u"y"}});
+  CViewDlg dlg;
+  dev.Key(VK_RIGHT).Key(VK_LEFT).Key(VK_RIGHT).Then([&] {
+    EXPECT_EQ(dlg.m_grid.m_nCurrentColumn, 0);
+    EXPECT_EQ(Bg(0, kFirstRow), kCurrentCellColor);
+    EXPECT_EQ(dev.Row(kFirstRow).substr(0, 2), " x");
+  });
+  dev.Key(VK_F2);
+  dlg.DoModal();
+}
+
+// A click makes the clicked cell current; a click beside every item changes nothing.
+TEST_F(BrowseGrid, ClickMakesTheCellCurrent) {
+  MakeLetters(3, 4);
+  CViewDlg dlg;
+  dev.Click(18, kFirstRow + 2).Then([&] {
+    EXPECT_EQ(dlg.m_grid.m_nCurrentRow, 2);
+    EXPECT_EQ(dlg.m_grid.m_nCurrentColumn, 2);
+    EXPECT_EQ(Bg(18, kFirstRow + 2), kCurrentCellColor);
+  });
+  dev.Click(5, 10).Click(30, kFirstRow).Then([&] {  // below the last row; beside the last column
+    EXPECT_EQ(dlg.m_grid.m_nCurrentRow, 2);
+    EXPECT_EQ(dlg.m_grid.m_nCurrentColumn, 2);
+    EXPECT_EQ(dlg.m_grid.GetSelectionMark(), 2);
+  });
+  dev.Key(VK_F2);
+  dlg.DoModal();
+}
+
+// Key releases send the browser the command of their key; '0' sends nothing.
+TEST_F(BrowseGrid, NumberKeysSendTheirCommandsOnRelease) {
+  MakeLetters(2, 2);
+  LoggingViewDlg dlg;
+  for (UINT k : std::initializer_list<UINT>{'0', 'W', '1', 'S', '4', 'F', '6', 'D', 'X', 'C', 'Z', VK_F3}) dev.Key(k);
+  dev.Key(VK_F2);
+  dlg.DoModal();
+  std::vector<UINT> want = {109, 109, 113, 113, 112, 112, 114, 107, 108, 106, 119, ID_VIEW_BACK};
+  EXPECT_EQ(dlg.commands, want);
+}
+
+TEST_F(BrowseGrid, FirstAndLastRecordGoToTheirRowAndColumnZero) {
+  MakeLetters(3, 30);
+  CViewDlg dlg;
+  dev.Key(VK_RIGHT).Key('6').Then([&] {
+    EXPECT_EQ(dlg.m_grid.m_nCurrentRow, 29);
+    EXPECT_EQ(dlg.m_grid.m_nCurrentColumn, 0);
+    EXPECT_EQ(dlg.m_grid.GetSelectionMark(), 29);
+    EXPECT_EQ(dlg.m_grid.GetTopIndex(), 30 - dlg.m_grid.GetCountPerPage());
+  });
+  dev.Key(VK_RIGHT).Key('S').Then([&] {
+    EXPECT_EQ(dlg.m_grid.m_nCurrentRow, 0);
+    EXPECT_EQ(dlg.m_grid.m_nCurrentColumn, 0);
+    EXPECT_EQ(dlg.m_grid.GetTopIndex(), 0);
+  });
+  dev.Key(VK_F2);
+  dlg.DoModal();
+}
+
+TEST_F(BrowseGrid, DetailViewShowsTheCurrentFieldInFull) {
+  MakeTable("d.pdb", "D", {u"Name", u"Note"}, {{u"Ann", u"  padded  "}});
+  CViewDlg dlg;
+  dev.Key(VK_RIGHT).Answer(IDOK).Key(VK_RETURN).Then([&] {
+    ASSERT_EQ(dev.MessageBoxes().size(), 1u);
+    const auto& box = dev.MessageBoxes().back();
+    EXPECT_EQ(box.text, CString(u"Column Name : Note\n\n  padded  "));
+    EXPECT_EQ(box.caption, kCaption);
+    EXPECT_EQ(box.type, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(Cells(kFirstRow, 8, 9), "    padde");  // grid texts are used as they come
+  });
+  dev.Key(VK_F2);
+  dlg.DoModal();
+}
+
+// Stored bytes are Latin-1 characters on screen.
+TEST_F(BrowseGrid, EightBitTextsShowAsLatin1) {
+  MakeTable("l.pdb", "L", {u"Caf\u00e9"}, {{u"cr\u00e8me br\u00fbl\u00e9e"}});
+  CViewDlg dlg;
+  dev.Then([&] {
+    EXPECT_EQ(Cells(1, 0, 4), "Café");
+    EXPECT_EQ(dlg.m_grid.GetItemText(0, 0), CString(u"cr\u00e8me br\u00fbl\u00e9e"));
+  });
+  dev.Key(VK_F2);
+  dlg.DoModal();
+}
+
+// Deleting the last row makes the new last row current; a middle row keeps
+// its index, now the next record; the only row leaves none.
+TEST_F(BrowseGrid, DeleteRecordAsksDeletesAndGoesToTheRightRow) {
+  struct {
+    int rows;
+    int downs;
+    int want;
+  } cases[] = {{3, 2, 1}, {3, 1, 1}, {3, 0, 0}, {1, 0, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << " rows, delete row " << c.downs);
+    MakeLetters(2, c.rows);
+    CViewDlg dlg;
+    dev.Key(VK_RIGHT);
+    for (int i = 0; i < c.downs; ++i) dev.Key(VK_DOWN);
+    size_t boxes = dev.MessageBoxes().size();
+    dev.Answer(IDYES).Key('3').Then([&] {
+      ASSERT_EQ(dev.MessageBoxes().size(), boxes + 1);
+      const auto& box = dev.MessageBoxes().back();
+      EXPECT_EQ(box.text.ToUtf8(), "Are you sure to delete record no. " + std::to_string(c.downs + 1) + " ?");
+      EXPECT_EQ(box.caption, kCaption);
+      EXPECT_EQ(box.type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+      std::vector<std::string> left;
+      for (int r = 0; r < c.rows; ++r)
+        if (r != c.downs) left.push_back("A" + std::to_string(r + 1));
+      EXPECT_EQ(Column(dlg.m_grid, 0), left);
+      EXPECT_EQ(dlg.m_grid.m_nRowCount, c.rows - 1);
+      EXPECT_EQ(app.m_database.GetRecordCount(), c.rows - 1);
+      int field = 7;
+      EXPECT_EQ(dlg.GetCurrentPosition(field), c.want);
+      if (c.want >= 0) {
+        EXPECT_EQ(field, 0);
+        EXPECT_EQ(dlg.m_grid.GetSelectionMark(), c.want);
+      }
+    });
+    dev.Key(VK_F2);
+    dlg.DoModal();
+    app.m_database.CloseDatabase();
+    CPDBDatabase reread;
+    ASSERT_TRUE(reread.OpenDatabase(app.m_strDatabasePath));
+    EXPECT_EQ(reread.GetRecordCount(), c.rows - 1);
+  }
+}
+
+TEST_F(BrowseGrid, AnsweringNoKeepsTheRecord) {
+  MakeLetters(1, 2);
+  CViewDlg dlg;
+  dev.Answer(IDNO).Key('R').Then([&] {
+    EXPECT_EQ(Column(dlg.m_grid, 0), (std::vector<std::string>{"A1", "A2"}));
+    EXPECT_EQ(app.m_database.GetRecordCount(), 2);
+  });
+  dev.Key(VK_F2);
+  dlg.DoModal();
+}
+
+// An empty database shows its headings; the commands that need a record do nothing.
+TEST_F(BrowseGrid, EmptyDatabaseShowsHeadingsAndCommandsDoNothing) {
+  MakeTable("e.pdb", "Empty", {u"Name", u"Phone"}, {});
+  CViewDlg dlg;
+  dev.Keys({'3', VK_RETURN, '6', '4', VK_DOWN, VK_RIGHT}).Then([&] {
+    EXPECT_TRUE(dev.MessageBoxes().empty());
+    EXPECT_EQ(Cells(1, 0, 13), "Name   │Phone");
+    EXPECT_EQ(dev.Row(kFirstRow), "");
+    int field = 0;
+    EXPECT_EQ(dlg.GetCurrentPosition(field), -1);
+    EXPECT_EQ(dlg.m_grid.GetSelectionMark(), -1);
+  });
+  dev.Key(VK_F2);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+}
+
+// A delete that the file refuses is reported and the row stays.
+class BrowseFailingDisk : public BrowseTest {
+ protected:
+  BrowseFailingDisk() : BrowseTest(40, 16, 96, faults) {}
+  FaultFileSystem faults{1 << 30, false};
+};
+
+TEST_F(BrowseFailingDisk, FailedDeleteKeepsTheRowAndSaysSo) {
+  MakeLetters(2, 3);
+  CViewDlg dlg;
+  dev.Key(VK_DOWN).Key(VK_RIGHT).Then([&] { faults = FaultFileSystem(0, false); });
+  dev.Answer(IDYES).Answer(IDOK).Key('3').Then([&] {
+    ASSERT_EQ(dev.MessageBoxes().size(), 2u);
+    const auto& box = dev.MessageBoxes().back();
+    EXPECT_EQ(box.text, CString(u"The record could not be deleted."));
+    EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONHAND));
+    EXPECT_EQ(Column(dlg.m_grid, 0), (std::vector<std::string>{"A1", "A2", "A3"}));
+    EXPECT_EQ(dlg.m_grid.m_nRowCount, 3);
+    EXPECT_EQ(dlg.m_grid.m_nCurrentRow, 1);
+    EXPECT_EQ(dlg.m_grid.m_nCurrentColumn, 1);
+  });
+  dev.Key(VK_F2);
+  dlg.DoModal();
+  app.m_database.CloseDatabase();
+  CPDBDatabase reread;
+  ASSERT_TRUE(reread.OpenDatabase(app.m_strDatabasePath));
+  EXPECT_EQ(reread.GetRecordCount(), 3);
+}
+
+// The file shrinks while the browser shows it: the delete is refused, not
+// done on a layout that no longer holds.
+TEST_F(BrowseGrid, FileShrunkUnderneathRefusesTheDelete) {
+  MakeLetters(2, 3);
+  const std::string host = files.Documents("letters.pdb");
+  CViewDlg dlg;
+  dev.Then([&] { std::filesystem::resize_file(host, 80); });  // the record list is cut
+  dev.Answer(IDYES).Answer(IDOK).Key(VK_DOWN).Key('3').Then([&] {
+    ASSERT_EQ(dev.MessageBoxes().size(), 2u);
+    EXPECT_EQ(dev.MessageBoxes().back().text, CString(u"The record could not be deleted."));
+    EXPECT_EQ(dlg.m_grid.GetItemCount(), 3);
+  });
+  dev.Key(VK_F2);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+}
+
+TEST_F(BrowseGrid, DatabaseThatCannotBeOpenedIsReportedAndTheBrowserEnds) {
+  app.m_strDatabasePath = CString(u"\\My Documents\\missing.pdb");
+  LoggingViewDlg dlg;
+  dev.Answer(IDOK);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  ASSERT_EQ(dev.MessageBoxes().size(), 1u);
+  EXPECT_EQ(dev.MessageBoxes()[0].text, CString(u"The database could not be opened."));
+  EXPECT_EQ(dev.MessageBoxes()[0].caption, kCaption);
+  EXPECT_EQ(dev.MessageBoxes()[0].type, static_cast<UINT>(MB_OK | MB_ICONHAND));
+  // Commands that reach it then act on nothing.
+  for (UINT id : std::initializer_list<UINT>{IDOK, IDK_DELETE_RECORD, IDK_LAST_RECORD, ID_DETAIL_VIEW, IDK_CHANGE_VIEW})
+    dlg.SendMessage(WM_COMMAND, id, 0);
+  EXPECT_EQ(dev.MessageBoxes().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Reads of a file fail once they reach past its first `limit` bytes.
+class FailingReads final : public platform::FileSystem {
+ public:
+  uint64_t limit = UINT64_MAX;
+  std::unique_ptr<platform::FileHandle> Open(const std::string& path, platform::OpenMode mode, int* err) override {
+    auto inner = platform::FileSystem::Posix().Open(path, mode, err);
+    if (!inner) return nullptr;
+    return std::make_unique<Handle>(std::move(inner), this);
+  }
+  int Remove(const std::string& path) override { return platform::FileSystem::Posix().Remove(path); }
+  int SyncFolderOf(const std::string& path) override { return platform::FileSystem::Posix().SyncFolderOf(path); }
+  int Rename(const std::string& from, const std::string& to) override {
+    return platform::FileSystem::Posix().Rename(from, to);
+  }
+  int CreateDir(const std::string& path) override { return platform::FileSystem::Posix().CreateDir(path); }
+
+ private:
+  struct Handle final : platform::FileHandle {
+    Handle(std::unique_ptr<platform::FileHandle> in, FailingReads* fs) : inner(std::move(in)), owner(fs) {}
+    int ReadAt(void* buf, size_t n, uint64_t off, size_t* got) override {
+      return off + n > owner->limit ? EIO : inner->ReadAt(buf, n, off, got);
+    }
+    int WriteAt(const void* buf, size_t n, uint64_t off) override { return inner->WriteAt(buf, n, off); }
+    int Size(uint64_t* size) override { return inner->Size(size); }
+    int Truncate(uint64_t size) override { return inner->Truncate(size); }
+    int Sync() override { return inner->Sync(); }
+    std::unique_ptr<platform::FileHandle> inner;
+    FailingReads* owner;
+  };
+};
+
+class BrowseFailingReads : public BrowseTest {
+ protected:
+  BrowseFailingReads() : BrowseTest(40, 16, 96, reads) {}
+  FailingReads reads;
+};
+
+// A file error while the grid fills ends the browser with a message; the
+// program goes on.
+TEST_F(BrowseFailingReads, ReadErrorWhileFillingEndsTheBrowserWithAMessage) {
+  // The header, the record list and the schema lie in the first page the file reads.
+  MakeTable("big.pdb", "Big", {u"Text"}, Rows(3, {std::u16string(16000, u'a')}));
+  reads.limit = 16 * 1024;  // the file reads in pages of 16 KB
+  CViewDlg dlg;
+  dev.Answer(IDOK);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  ASSERT_EQ(dev.MessageBoxes().size(), 1u);
+  const auto& box = dev.MessageBoxes()[0];
+  EXPECT_EQ(box.text.Left(31), CString(u"The database could not be read."));
+  EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONHAND));
+  EXPECT_FALSE(dev.Busy());
+}
+
+// A file error in a command, once the browser runs, ends it the same way.
+TEST_F(BrowseFailingReads, ReadErrorInACommandEndsTheBrowserWithAMessage) {
+  MakeTable("big.pdb", "Big", {u"Text"}, Rows(8, {std::u16string(16000, u'x')}));
+  CViewDlg dlg;
+  // Record 2 lies in a page the file no longer keeps once the grid is filled.
+  dev.Key(VK_DOWN).Key(VK_DOWN).Then([&] { reads.limit = 0; });
+  dev.Answer(IDOK).Key(VK_RETURN);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  ASSERT_EQ(dev.MessageBoxes().size(), 1u);
+  EXPECT_EQ(dev.MessageBoxes()[0].text.Left(31), CString(u"The database could not be read."));
+}
+
+}  // namespace
