@@ -7,6 +7,10 @@
 #   NUMBER column (bench/tools_time), against quorva dump
 #   quorva export FILE > /dev/null      against   sqlite3 -csv DB 'select * from t'
 #   quorva import EMPTY CSV (all rows)  against   sqlite3 EMPTYDB '.import --csv CSV t'
+#   the record browser opened on it to its first painted grid, and its peak
+#   memory (bench/browse_time, headless 80 x 24), against quorva dump
+#   a Down, Right, Page Down and End key in that grid against the same key in
+#   a grid of 10 records
 # The append goes to a 64,000-record copy (a table holds at most 64,001
 # records, so the full one refuses it) and makes it 64,001; each run starts
 # from a fresh copy. Wall times over RUNS runs (default 10): median and best.
@@ -21,7 +25,7 @@ quorva_need_packages "${QUORVA_BUILD_PACKAGES[@]}" libbenchmark-dev sqlite3 bc
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVA_BENCH=ON -DQUORVA_TESTS=OFF >&2
 fi
-cmake --build "$build" --target quorva make_bench_db engine_bench tools_time >&2
+cmake --build "$build" --target quorva make_bench_db engine_bench tools_time browse_time >&2
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorva-measure-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -29,6 +33,7 @@ export XDG_STATE_HOME="$work/state"   # the rebuild's temporary file lands here
 quorva="$build/quorva"
 "$build/bench/make_bench_db" "$work/full.pdb" 64001
 "$build/bench/make_bench_db" "$work/almost.pdb" 64000
+"$build/bench/make_bench_db" "$work/ten.pdb" 10
 
 # The same rows in sqlite, from Quorva's own dump, in six typed columns.
 "$quorva" dump "$work/full.pdb" > "$work/rows.tsv"
@@ -90,6 +95,17 @@ measure "sqlite3 '.import --csv' (empty table)" "fresh_empty" \
   "sqlite3 \"$work/empty.db\" \".import --csv --skip 1 $work/rows.csv t\""
 [ "$(sqlite3 "$work/empty.db" 'select count(*) from t')" = 64001 ] ||
   { echo "sqlite imported too few rows" >&2; exit 1; }
+measure "browser: open to the first painted grid" ":" "\"$build/bench/browse_time\" \"$work/full.pdb\" > /dev/null"
+
+# Per key, from inside: the mean cost of 200 presses, painting included, in
+# the 64,001-record grid and in a 10-record one.
+keys=()
+for key in down right pagedown end; do
+  big=$("$build/bench/browse_time" "$work/full.pdb" $key 200 | awk '{print $1}')
+  small=$("$build/bench/browse_time" "$work/ten.pdb" $key 200 | awk '{print $1}')
+  keys+=("$(printf '%-44s %10s %10s' "key $key (us): 64,001 rows vs 10 rows" "$big" "$small")")
+done
+browse_peak=$("$build/bench/browse_time" "$work/full.pdb" | sed 's/.*peak \([0-9]*\) KB/\1/')
 
 echo
 echo "64,001 records, $(stat -c %s "$work/full.pdb") bytes; $runs runs each, wall time in ms"
@@ -102,3 +118,6 @@ if [ -x /usr/bin/time ]; then
   size=$(( $(stat -c %s "$work/empty.pdb") / 1024 ))
   echo "peak memory of the import: $peak KB (quorva info: $base KB; the new file: $size KB)"
 fi
+echo
+printf '%s\n' "${keys[@]}"
+echo "browser peak memory with the 64,001-record grid open: $((browse_peak / 1024)) MB ($browse_peak KB)"

@@ -183,6 +183,12 @@ int CListCtrl::ColumnLeft(int col) const {
 
 void CListCtrl::ClampScroll() { m_nScrollX = std::clamp(m_nScrollX, 0, std::max(TotalWidth() - m_rect.Width(), 0)); }
 
+void CListCtrl::OnSize(UINT type, int cx, int cy) {
+  CWnd::OnSize(type, cx, cy);
+  m_nTop = std::clamp(m_nTop, 0, std::max(GetItemCount() - GetCountPerPage(), 0));
+  ClampScroll();
+}
+
 BOOL CListCtrl::Scroll(CSize size) {
   m_nScrollX += size.cx;
   ClampScroll();

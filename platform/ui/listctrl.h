@@ -143,6 +143,8 @@ class CListCtrl : public CWnd {
   void OnPaint(CDC& dc) override;
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
   void OnLButtonDown(UINT flags, CPoint pt) override;
+  // A taller list scrolls up rather than leave lines empty below the last item.
+  void OnSize(UINT type, int cx, int cy) override;
   void OnSetFocus(CWnd*) override { Invalidate(); }
   void OnKillFocus(CWnd*) override { Invalidate(); }
   UINT OnGetDlgCode(UINT) override { return DLGC_WANTARROWS; }

@@ -144,6 +144,47 @@ TEST_F(EndToEnd, NewDatabaseIsCreatedThroughTheScreens) {
   ExpectCleanExit();
 }
 
+// Open a database from the list, move in its grid, delete a record and find
+// the file changed.
+TEST_F(EndToEnd, BrowserOpensFromTheListMovesAndDeletesARecord) {
+  const std::string file = Docs("Crew.pdb");
+  Quorva("create " + Quote(file) + " Name:TEXT City:TEXT Age:NUMBER");
+  for (const char* row : {"Ada Paris 36", "Bo Rome 41", "Cy Oslo 29"}) {
+    std::istringstream in(row);
+    std::string name, city, age;
+    in >> name >> city >> age;
+    Quorva("add " + Quote(file) + " " + name + " " + city + " " + age);
+  }
+  Start();
+  ASSERT_TRUE(WaitFor("Profile Name")) << Screen();
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("Back F2")) << Screen();
+  std::string screen = Screen();
+  EXPECT_NE(screen.find("Name"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Oslo"), std::string::npos) << screen;
+  Keys("Down");
+  Keys("Right");
+  Keys("Enter");  // the current field in full
+  ASSERT_TRUE(WaitFor("Column Name : City")) << Screen();
+  EXPECT_NE(Screen().find("Rome"), std::string::npos) << Screen();
+  Keys("Enter");
+  Keys("3");
+  ASSERT_TRUE(WaitFor("Are you sure to delete record no. 2 ?")) << Screen();
+  Keys("y");
+  ASSERT_TRUE(WaitFor("Back F2")) << Screen();
+  for (int i = 0; i < 50 && Screen().find("Rome") != std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(Screen().find("Rome"), std::string::npos) << Screen();
+
+  auto [dump, rc] = Shell(Quote(Binary()) + " dump " + Quote(file) + " 2>&1");
+  EXPECT_EQ(rc, 0) << dump;
+  EXPECT_EQ(dump, "Name\tCity\tAge\nAda\tParis\t36.00\nCy\tOslo\t29.00\n");
+  Keys("F2");  // "Back": the list again, its row selected
+  ASSERT_TRUE(WaitFor("Profile Name")) << Screen();
+  Keys("F2");
+  ExpectCleanExit();
+}
+
 TEST_F(EndToEnd, ATerminalThatCannotPlaceTheCursorIsRefused) {
   Start("dumb");
   ASSERT_TRUE(WaitFor("ended")) << Screen();

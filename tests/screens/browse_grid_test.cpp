@@ -156,6 +156,31 @@ TEST_F(BrowseGrid, MovingToAHiddenColumnScrollsItIntoView) {
   dlg.DoModal();
 }
 
+// A resize relays out the grid to the new screen, keeps the current cell in
+// sight and still works at 40 x 12.
+TEST_F(BrowseGrid, ResizeRelaysOutTheGridAndKeepsTheCurrentCellInSight) {
+  MakeLetters(8, 30);
+  CViewDlg dlg;
+  dev.Key(VK_END).Resize(80, 24).Then([&] {
+    CRect grid;
+    dlg.m_grid.GetWindowRect(&grid);
+    EXPECT_EQ(grid, CRect(0, 20, 480, 460));
+    EXPECT_EQ(dev.Row(22).substr(0, 4), " A30");  // no empty lines below the last record
+  });
+  dev.Key(VK_HOME).Resize(40, 12).Then([&] {
+    EXPECT_EQ(dlg.m_grid.GetCountPerPage(), 9);
+    EXPECT_EQ(dev.Row(kFirstRow).substr(0, 3), " A1");
+  });
+  for (int i = 0; i < 7; ++i) dev.Key(VK_RIGHT);
+  dev.Key(VK_DOWN).Then([&] {
+    CPoint at = ScreenCell(dlg.m_grid, 1, 7);
+    EXPECT_EQ(Bg(at.x, at.y), kCurrentCellColor);
+    EXPECT_EQ(Cells(at.y, at.x, 4), "  H2");
+  });
+  dev.Key(VK_F2);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+}
+
 TEST_F(BrowseGrid, OneFieldNeverMovesSideways) {
   MakeTable("one.pdb", "One", {u"Only"}, {{u"x"}, {u"y"}});
   CViewDlg dlg;
@@ -322,7 +347,8 @@ class BrowseFailingDisk : public BrowseTest {
 TEST_F(BrowseFailingDisk, FailedDeleteKeepsTheRowAndSaysSo) {
   MakeLetters(2, 3);
   CViewDlg dlg;
-  dev.Key(VK_DOWN).Key(VK_RIGHT).Then([&] { faults = FaultFileSystem(0, false); });
+  // Every change from here on fails.
+  dev.Key(VK_DOWN).Key(VK_RIGHT).Then([&] { faults = FaultFileSystem(0, true); });
   dev.Answer(IDYES).Answer(IDOK).Key('3').Then([&] {
     ASSERT_EQ(dev.MessageBoxes().size(), 2u);
     const auto& box = dev.MessageBoxes().back();

@@ -1,0 +1,109 @@
+// browse_time FILE [KEY COUNT]: the record browser on FILE, headless at 80 x 24.
+// Without KEY: prints the milliseconds from starting the browser to its first
+// painted screen (the grid filled), and the process's peak memory in KB while
+// the browser is open. With KEY (down, right, pagedown, end): presses it COUNT
+// times after the first screen and prints the microseconds each press costs,
+// its painting included.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/quorva_app.h"
+#include "browse/view_dlg.h"
+#include "platform/core/device.h"
+#include "platform/core/registry.h"
+#include "platform/ui/desktop.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long PeakKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+// Gives the browser `count` presses of `vk`, then the soft key "Back";
+// notes when the first screen is up and when the last press is painted.
+class BenchDevice : public ui::ScreenDevice {
+ public:
+  BenchDevice(UINT vk, int count) : m_vk(vk), m_count(count) {}
+  int Columns() const override { return 80; }
+  int Rows() const override { return 24; }
+  void Present(const ui::Surface&) override {}
+  bool WaitEvent(ui::InputEvent& event) override {
+    Clock::time_point now = Clock::now();
+    if (m_waits++ == 0) {
+      firstScreen = now;
+      peakKb = PeakKb();
+    }
+    lastScreen = now;
+    event = ui::InputEvent::Key(m_sent < m_count ? m_vk : VK_F2);
+    ++m_sent;
+    return m_sent <= m_count + 1;
+  }
+  void SetBusy(bool) override {}
+  void Suspend() override {}
+  void Resume() override {}
+
+  Clock::time_point firstScreen;
+  Clock::time_point lastScreen;
+  long peakKb = 0;
+
+ private:
+  UINT m_vk;
+  int m_count;
+  int m_waits = 0;
+  int m_sent = 0;
+};
+
+UINT KeyOf(const char* name) {
+  if (std::strcmp(name, "down") == 0) return VK_DOWN;
+  if (std::strcmp(name, "right") == 0) return VK_RIGHT;
+  if (std::strcmp(name, "pagedown") == 0) return VK_NEXT;
+  if (std::strcmp(name, "end") == 0) return VK_END;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  UINT vk = argc == 4 ? KeyOf(argv[2]) : 0;
+  int count = argc == 4 ? std::atoi(argv[3]) : 0;
+  if ((argc != 2 && argc != 4) || (argc == 4 && (!vk || count < 1))) {
+    std::fprintf(stderr, "usage: browse_time FILE [down|right|pagedown|end COUNT]\n");
+    return 1;
+  }
+  std::filesystem::path file = std::filesystem::absolute(argv[1]);
+  const char* state = std::getenv("XDG_STATE_HOME");
+  platform::Device device(file.parent_path().string(), state ? state : "/tmp");
+  platform::ScopedDevice deviceScope(device);
+  platform::MemoryRegistry registry;  // the default preferences: the grid, 50-pixel columns
+  platform::ScopedRegistry registryScope(registry);
+
+  BenchDevice screen(vk, count);
+  ui::Desktop desktop(screen);
+  CQuorvaApp app;
+  app.m_strDatabasePath = CString::FromUtf8("\\My Documents\\" + file.filename().string());
+  Clock::time_point start = Clock::now();
+  CViewDlg browser;
+  if (browser.DoModal() != IDOK) {
+    std::fprintf(stderr, "browse_time: the browser did not run on %s\n", argv[1]);
+    return 1;
+  }
+  if (argc == 2) {
+    double ms = std::chrono::duration<double, std::milli>(screen.firstScreen - start).count();
+    std::printf("%.1f ms to the first screen, peak %ld KB\n", ms, screen.peakKb);
+  } else {
+    double us = std::chrono::duration<double, std::micro>(screen.lastScreen - screen.firstScreen).count() / count;
+    std::printf("%.1f us a key\n", us);
+  }
+  return 0;
+}
