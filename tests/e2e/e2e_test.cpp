@@ -176,13 +176,14 @@ TEST_F(EndToEnd, BrowserOpensFromTheListMovesAndDeletesARecord) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(Screen().find("Rome"), std::string::npos) << Screen();
 
-  auto [dump, rc] = Shell(Quote(Binary()) + " dump " + Quote(file) + " 2>&1");
-  EXPECT_EQ(rc, 0) << dump;
-  EXPECT_EQ(dump, "Name\tCity\tAge\nAda\tParis\t36.00\nCy\tOslo\t29.00\n");
   Keys("F2");  // "Back": the list again, its row selected
   ASSERT_TRUE(WaitFor("Profile Name")) << Screen();
   Keys("F2");
   ExpectCleanExit();
+  // The program holds its open database to itself; once it has ended the file shows the change.
+  auto [dump, rc] = Shell(Quote(Binary()) + " dump " + Quote(file) + " 2>&1");
+  EXPECT_EQ(rc, 0) << dump;
+  EXPECT_EQ(dump, "Name\tCity\tAge\nAda\tParis\t36.00\nCy\tOslo\t29.00\n");
 }
 
 TEST_F(EndToEnd, ATerminalThatCannotPlaceTheCursorIsRefused) {
