@@ -3,7 +3,8 @@
 // painted screen (the grid filled), and the process's peak memory in KB while
 // the browser is open. With KEY (down, right, pagedown, end): presses it COUNT
 // times after the first screen and prints the microseconds each press costs,
-// its painting included.
+// its painting included. formdown and formright first press Change View (7),
+// then Down or Right in the form; the Change View press is timed on its own.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +35,7 @@ long PeakKb() {
 // notes when the first screen is up and when the last press is painted.
 class BenchDevice : public ui::ScreenDevice {
  public:
-  BenchDevice(UINT vk, int count) : m_vk(vk), m_count(count) {}
+  BenchDevice(UINT vk, int count, bool form) : m_vk(vk), m_count(count), m_form(form) {}
   int Columns() const override { return 80; }
   int Rows() const override { return 24; }
   void Present(const ui::Surface&) override {}
@@ -44,7 +45,12 @@ class BenchDevice : public ui::ScreenDevice {
       firstScreen = now;
       peakKb = PeakKb();
     }
+    if (m_form && m_waits == 2) viewChanged = now;
     lastScreen = now;
+    if (m_form && m_waits == 1) {
+      event = ui::InputEvent::Key('7', U'7');
+      return true;
+    }
     event = ui::InputEvent::Key(m_sent < m_count ? m_vk : VK_F2);
     ++m_sent;
     return m_sent <= m_count + 1;
@@ -55,11 +61,13 @@ class BenchDevice : public ui::ScreenDevice {
 
   Clock::time_point firstScreen;
   Clock::time_point lastScreen;
+  Clock::time_point viewChanged;  // form keys: the form is on screen
   long peakKb = 0;
 
  private:
   UINT m_vk;
   int m_count;
+  bool m_form;
   int m_waits = 0;
   int m_sent = 0;
 };
@@ -69,6 +77,8 @@ UINT KeyOf(const char* name) {
   if (std::strcmp(name, "right") == 0) return VK_RIGHT;
   if (std::strcmp(name, "pagedown") == 0) return VK_NEXT;
   if (std::strcmp(name, "end") == 0) return VK_END;
+  if (std::strcmp(name, "formdown") == 0) return VK_DOWN;
+  if (std::strcmp(name, "formright") == 0) return VK_RIGHT;
   return 0;
 }
 
@@ -78,7 +88,7 @@ int main(int argc, char** argv) {
   UINT vk = argc == 4 ? KeyOf(argv[2]) : 0;
   int count = argc == 4 ? std::atoi(argv[3]) : 0;
   if ((argc != 2 && argc != 4) || (argc == 4 && (!vk || count < 1))) {
-    std::fprintf(stderr, "usage: browse_time FILE [down|right|pagedown|end COUNT]\n");
+    std::fprintf(stderr, "usage: browse_time FILE [down|right|pagedown|end|formdown|formright COUNT]\n");
     return 1;
   }
   std::filesystem::path file = std::filesystem::absolute(argv[1]);
@@ -88,7 +98,8 @@ int main(int argc, char** argv) {
   platform::MemoryRegistry registry;  // the default preferences: the grid, 50-pixel columns
   platform::ScopedRegistry registryScope(registry);
 
-  BenchDevice screen(vk, count);
+  bool form = argc == 4 && std::strncmp(argv[2], "form", 4) == 0;
+  BenchDevice screen(vk, count, form);
   ui::Desktop desktop(screen);
   CQuorvaApp app;
   app.m_strDatabasePath = CString::FromUtf8("\\My Documents\\" + file.filename().string());
@@ -101,6 +112,10 @@ int main(int argc, char** argv) {
   if (argc == 2) {
     double ms = std::chrono::duration<double, std::milli>(screen.firstScreen - start).count();
     std::printf("%.1f ms to the first screen, peak %ld KB\n", ms, screen.peakKb);
+  } else if (form) {
+    double change = std::chrono::duration<double, std::micro>(screen.viewChanged - screen.firstScreen).count();
+    double us = std::chrono::duration<double, std::micro>(screen.lastScreen - screen.viewChanged).count() / count;
+    std::printf("%.1f us a key, Change View %.1f us\n", us, change);
   } else {
     double us = std::chrono::duration<double, std::micro>(screen.lastScreen - screen.firstScreen).count() / count;
     std::printf("%.1f us a key\n", us);

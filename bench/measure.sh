@@ -10,7 +10,7 @@
 #   the record browser opened on it to its first painted grid, and its peak
 #   memory (bench/browse_time, headless 80 x 24), against quorva dump
 #   a Down, Right, Page Down and End key in that grid against the same key in
-#   a grid of 10 records
+#   a grid of 10 records; Change View, then Down and Right in the form
 # The append goes to a 64,000-record copy (a table holds at most 64,001
 # records, so the full one refuses it) and makes it 64,001; each run starts
 # from a fresh copy. Wall times over RUNS runs (default 10): median and best.
@@ -104,6 +104,11 @@ for key in down right pagedown end; do
   big=$("$build/bench/browse_time" "$work/full.pdb" $key 200 | awk '{print $1}')
   small=$("$build/bench/browse_time" "$work/ten.pdb" $key 200 | awk '{print $1}')
   keys+=("$(printf '%-44s %10s %10s' "key $key (us): 64,001 rows vs 10 rows" "$big" "$small")")
+done
+# Change View to the form on the first record, then Down (fields, then
+# records) or Right (records) in it: the mean cost of a key, and the switch.
+for key in formdown formright; do
+  keys+=("$(printf '%-44s %s' "$key on 64,001 records:" "$("$build/bench/browse_time" "$work/full.pdb" $key 200)")")
 done
 browse_peak=$("$build/bench/browse_time" "$work/full.pdb" | sed 's/.*peak \([0-9]*\) KB/\1/')
 

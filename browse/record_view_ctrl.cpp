@@ -4,8 +4,10 @@
 
 #include "app/quorva_app.h"
 #include "browse/field_editors.h"
+#include "browse/grid_list_ctrl.h"
 #include "engine/pdb_types.h"
 #include "platform/ui/dpi.h"
+#include "resources/resource.h"
 #include "tools/preferences.h"
 
 namespace {
@@ -16,23 +18,11 @@ constexpr COLORREF kLabelColor = RGB(234, 234, 234);
 
 }  // namespace
 
-UINT ViewKeyCommand(UINT vk, bool editMode) {
-  struct Key {
-    UINT digit;
-    UINT letter;
-    UINT command;
-    bool inEditMode;
-  };
-  static constexpr Key kKeys[] = {
-      {'1', 'W', ID_VIEW_ADD_RECORD, false},    {'2', 'E', ID_VIEW_MODIFY_RECORD, false},
-      {'3', 'R', ID_VIEW_DELETE_RECORD, false}, {'4', 'S', ID_VIEW_FIRST_RECORD, true},
-      {'5', 'D', ID_VIEW_RECORD_NUMBER, true},  {'6', 'F', ID_VIEW_LAST_RECORD, true},
-      {'7', 'Z', ID_VIEW_CHANGE_VIEW, false},   {'8', 'X', ID_VIEW_FIND, false},
-      {'9', 'C', ID_VIEW_FIND_NEXT, false},     {VK_F3, VK_F3, ID_VIEW_CALL, true},
-  };
-  for (const Key& key : kKeys)
-    if ((vk == key.digit || vk == key.letter) && (key.inEditMode || !editMode)) return key.command;
-  return 0;
+UINT FormKeyCommand(UINT vk, bool editMode) {
+  UINT command = KeyCommand(vk);
+  bool inEditMode =
+      command == IDK_FIRST_RECORD || command == IDK_LAST_RECORD || command == IDK_RECORD_NUMBER || command == IDK_CALL;
+  return !editMode || inEditMode ? command : 0;
 }
 
 CRecordViewCtrl::~CRecordViewCtrl() {
@@ -296,7 +286,7 @@ void CRecordViewCtrl::StepRecord(int delta) {
   int next = m_nCurrentRecord + delta;
   if (delta < 0 ? m_nCurrentRecord <= 0 : m_nCurrentRecord >= count - 1) return;
   LoadRecord(next);
-  SendCommand(ID_VIEW_RECORD_CHANGED);
+  SendCommand(IDK_RECORD_SHOWN);
 }
 
 void CRecordViewCtrl::SendCommand(UINT id) {
@@ -332,7 +322,7 @@ void CRecordViewCtrl::OnKeyUp(UINT vk, UINT repeat, UINT flags) {
         m_pEditors[static_cast<size_t>(m_nCurrentField)]->SetFocus();
       break;
     default:
-      if (UINT command = ViewKeyCommand(vk, !m_bReadOnly)) SendCommand(command);
+      if (UINT command = FormKeyCommand(vk, !m_bReadOnly)) SendCommand(command);
       break;
   }
   CWnd::OnKeyUp(vk, repeat, flags);

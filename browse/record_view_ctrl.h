@@ -30,24 +30,12 @@
 #include "platform/ui/scrollbar.h"
 #include "platform/ui/wnd.h"
 
-// Commands the form sends its parent (WM_COMMAND, id in wParam, lParam 0).
-inline constexpr UINT ID_VIEW_RECORD_CHANGED = 105;  // moved to another record by itself
-inline constexpr UINT ID_VIEW_CHANGE_VIEW = 106;
-inline constexpr UINT ID_VIEW_FIND = 107;
-inline constexpr UINT ID_VIEW_FIND_NEXT = 108;
-inline constexpr UINT ID_VIEW_ADD_RECORD = 109;
-inline constexpr UINT ID_VIEW_MODIFY_RECORD = 110;
-inline constexpr UINT ID_VIEW_DELETE_RECORD = 111;
-inline constexpr UINT ID_VIEW_LAST_RECORD = 112;
-inline constexpr UINT ID_VIEW_FIRST_RECORD = 113;
-inline constexpr UINT ID_VIEW_RECORD_NUMBER = 114;
-inline constexpr UINT ID_VIEW_CALL = 119;
 inline constexpr UINT IDC_RECORD_VIEW_SCROLLBAR = 35002;
 
-// The command a key release sends from a view (read-only form or grid), 0
-// for none: digits 1-9 and the letters that carry them (W E R, S D F, Z X C),
-// and the Talk key. editMode keeps only those an edit form sends.
-UINT ViewKeyCommand(UINT vk, bool editMode = false);
+// The command (IDK_ in resource.h) a key release sends from the form, 0 for
+// none: the grid's key commands, of which an edit form sends only First,
+// Last and Record Number and the Talk key.
+UINT FormKeyCommand(UINT vk, bool editMode);
 
 class CRecordViewCtrl : public CWnd {
  public:

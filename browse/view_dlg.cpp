@@ -94,6 +94,8 @@ bool CViewDlg::BuildBrowser() {
 
   m_bGridShown = app->m_nDefaultView == 0 || !HasForm();
   SetView(m_bGridShown, FALSE);
+  // A browser that opens on the form shows the first record at once.
+  if (!m_bGridShown) GoToRecord(0, 0);
   return true;
 }
 
@@ -136,7 +138,10 @@ void CViewDlg::SetView(BOOL bGrid, BOOL bKeepField) {
     m_fieldHeader.ShowWindow(SW_SHOW);
     ShowForm(true);
   }
-  if (record != -1) GoToRecord(record, bKeepField ? field : 0);
+  if (record != -1)
+    GoToRecord(record, bKeepField ? field : 0);
+  else if (!bGrid)
+    UpdateHeaderText(m_recordView.m_nCurrentRecord);  // the strip names the database even without a record
 }
 
 void CViewDlg::GoToRecord(int nRecord, int nField) {
@@ -256,6 +261,40 @@ void CViewDlg::OnDeleteRecord() {
   m_grid.DeleteItem(record);
   if (record >= count) record = count - 1;
   GoToRecord(record, 0);
+}
+
+void CViewDlg::CreateForm(const CRect& rect) {
+  m_recordView.m_bReadOnly = TRUE;
+  m_recordView.Create(WS_CHILD | WS_VISIBLE, CString(), rect, this, 0);
+}
+
+void CViewDlg::ShowForm(bool show) {
+  if (!HasForm()) return;
+  m_recordView.ShowWindow(show ? SW_SHOW : SW_HIDE);
+  if (show) m_recordView.SetFocus();
+}
+
+int CViewDlg::FormPosition(int& nField) {
+  if (!HasForm()) return -1;
+  nField = m_recordView.m_nCurrentField;
+  return m_recordView.m_nCurrentRecord;
+}
+
+void CViewDlg::FormGoToRecord(int nRecord, int nField) {
+  if (!HasForm()) return;
+  m_recordView.SetFocus();
+  m_recordView.LoadRecord(nRecord);
+  UpdateHeaderText(m_recordView.m_nCurrentRecord);
+  if (nField != -1) {
+    // The form is not scrolled to the field's editor.
+    m_recordView.Unmark(m_recordView.m_nCurrentField);
+    m_recordView.m_nCurrentField = nField;
+    m_recordView.Mark(nField);
+  }
+}
+
+void CViewDlg::LayoutForm(int cx, int cy) {
+  if (HasForm()) m_recordView.MoveWindow(0, kFieldHeaderHeight, cx, cy - kFieldHeaderHeight, TRUE);
 }
 
 void CViewDlg::OnLastRecord() { GoToRecord(QuorvaApp()->m_database.GetRecordCount() - 1, 0); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "browse/grid_list_ctrl.h"
+#include "browse/record_view_ctrl.h"
 #include "platform/core/file.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/dialog.h"
@@ -18,6 +19,7 @@ class CViewDlg : public CDialog {
 
   BOOL m_bGridShown = FALSE;  // TRUE while the grid is the visible view
   CCommandBar m_commandBar;
+  CRecordViewCtrl m_recordView;  // the form, read-only
   CGridListCtrl m_grid;
   CFieldHeader m_fieldHeader;  // above the form: name, record number and count
 
@@ -62,12 +64,12 @@ class CViewDlg : public CDialog {
 
   // The form view's half of the browser (the one-record form below the
   // strip). The grid is the only view until the form exists.
-  bool HasForm() const { return false; }
-  void CreateForm(const CRect& /*client*/) {}
-  void ShowForm(bool /*show*/) {}
-  int FormPosition(int& /*nField*/) { return -1; }
-  void FormGoToRecord(int /*nRecord*/, int /*nField*/) {}
-  void LayoutForm(int /*cx*/, int /*cy*/) {}
+  bool HasForm() const { return m_recordView.GetSafeHwnd() != nullptr; }
+  void CreateForm(const CRect& rect);
+  void ShowForm(bool show);
+  int FormPosition(int& nField);
+  void FormGoToRecord(int nRecord, int nField);
+  void LayoutForm(int cx, int cy);
 
   bool m_bBuilt = false;  // the database is open and the views exist
 };

@@ -194,6 +194,36 @@ TEST_F(EndToEnd, ATerminalThatCannotPlaceTheCursorIsRefused) {
   EXPECT_EQ(ReadAll(m_dir / "stty-after"), ReadAll(m_dir / "stty-before"));
 }
 
+TEST_F(EndToEnd, TheFormShowsOneRecordAndMovesBetweenRecords) {
+  Quorva("create " + Quote(Docs("Books.pdb")) + " Title:TEXT Year:NUMBER Read:TRUE/FALSE");
+  for (const char* title : {"Dune", "Café Society", "Emma"})
+    Quorva("add " + Quote(Docs("Books.pdb")) + " " + Quote(title) + " 1965 TRUE");
+  auto [before, rc] = Shell(Quote(Binary()) + " dump " + Quote(Docs("Books.pdb")));
+  ASSERT_EQ(rc, 0);
+  Start();
+  ASSERT_TRUE(WaitFor("Books.pdb")) << Screen();
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("Title")) << Screen();
+  Keys("Down 7");  // the second record, then Change View
+  ASSERT_TRUE(WaitFor("Books : Record 2 of 3")) << Screen();
+  EXPECT_NE(Screen().find("Café Society"), std::string::npos) << "Latin-1 text in a UTF-8 terminal\n" << Screen();
+  Keys("Right");
+  ASSERT_TRUE(WaitFor("Books : Record 3 of 3")) << Screen();
+  Keys("Up");  // field 0 of a record: back to the one before
+  ASSERT_TRUE(WaitFor("Books : Record 2 of 3")) << Screen();
+  Keys("4");
+  ASSERT_TRUE(WaitFor("Books : Record 1 of 3")) << Screen();
+  EXPECT_NE(Screen().find("Dune"), std::string::npos) << Screen();
+  Keys("Down Down 7");  // to the grid on record 1, field 2
+  ASSERT_TRUE(WaitFor("Read")) << Screen();
+  EXPECT_EQ(Screen().find("Books : Record"), std::string::npos) << Screen();
+  Keys("F2");
+  ASSERT_TRUE(WaitFor("Profile Name")) << Screen();
+  Keys("F2");
+  ExpectCleanExit();
+  EXPECT_EQ(Shell(Quote(Binary()) + " dump " + Quote(Docs("Books.pdb"))).first, before) << "browsing changes nothing";
+}
+
 TEST(EndToEndStart, RefusesWithoutATerminalAndOnBadOptions) {
   TempDir dir;
   struct {
