@@ -189,6 +189,11 @@ void CListCtrl::OnSize(UINT type, int cx, int cy) {
   ClampScroll();
 }
 
+BOOL CListCtrl::OnMouseWheel(UINT, short delta, CPoint) {
+  Scroll(CSize(0, -delta / WHEEL_DELTA * 3 * ui::kCellHeight));
+  return TRUE;
+}
+
 BOOL CListCtrl::Scroll(CSize size) {
   m_nScrollX += size.cx;
   ClampScroll();

@@ -145,6 +145,8 @@ class CListCtrl : public CWnd {
   void OnLButtonDown(UINT flags, CPoint pt) override;
   // A taller list scrolls up rather than leave lines empty below the last item.
   void OnSize(UINT type, int cx, int cy) override;
+  // Three items a notch, the view only: the focus and the selection stay.
+  BOOL OnMouseWheel(UINT flags, short delta, CPoint pt) override;
   void OnSetFocus(CWnd*) override { Invalidate(); }
   void OnKillFocus(CWnd*) override { Invalidate(); }
   UINT OnGetDlgCode(UINT) override { return DLGC_WANTARROWS; }

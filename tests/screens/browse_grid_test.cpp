@@ -211,6 +211,22 @@ TEST_F(BrowseGrid, ClickMakesTheCellCurrent) {
   dlg.DoModal();
 }
 
+// The wheel scrolls the grid's view; the current cell stays where it is.
+TEST_F(BrowseGrid, WheelScrollsTheGrid) {
+  MakeLetters(2, 40);
+  CViewDlg dlg;
+  dev.Wheel(5, 6, -2).Then([&] {
+    EXPECT_EQ(dlg.m_grid.GetTopIndex(), 6);
+    EXPECT_EQ(Cells(kFirstRow, 0, 2), "A7");
+    EXPECT_EQ(dlg.m_grid.m_nCurrentRow, 0);
+    EXPECT_EQ(dlg.m_grid.GetSelectionMark(), 0);
+  });
+  dev.Wheel(5, 6, 1).Then([&] { EXPECT_EQ(dlg.m_grid.GetTopIndex(), 3); });
+  dev.Wheel(5, 6, 5).Then([&] { EXPECT_EQ(dlg.m_grid.GetTopIndex(), 0); });
+  dev.Key(VK_F2);
+  dlg.DoModal();
+}
+
 // Key releases send the browser the command of their key; '0' sends nothing.
 TEST_F(BrowseGrid, NumberKeysSendTheirCommandsOnRelease) {
   MakeLetters(2, 2);
