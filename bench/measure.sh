@@ -97,13 +97,19 @@ measure "sqlite3 '.import --csv' (empty table)" "fresh_empty" \
   { echo "sqlite imported too few rows" >&2; exit 1; }
 measure "browser: open to the first painted grid" ":" "\"$build/bench/browse_time\" \"$work/full.pdb\" > /dev/null"
 
-# Per key, from inside: the mean cost of 200 presses, painting included, in
-# the 64,001-record grid and in a 10-record one.
+# The same from inside the process: start of the browser to its first painted
+# screen, without the process's start and end.
+inside=$(for ((i = 0; i < runs; i++)); do "$build/bench/browse_time" "$work/full.pdb" | awk '{print $1}'; done | sort -n)
+table+=("$(printf '%-44s %10s %10s' "browser: the same, timed inside" \
+  "$(echo "$inside" | sed -n "$(( (runs + 1) / 2 ))p")" "$(echo "$inside" | head -1)")")
+
+# Per key, from inside: the mean cost of 500 presses, painting included, in
+# the 64,001-record grid and in a 10-record one; the best of RUNS runs.
+best_key() { for ((i = 0; i < runs; i++)); do "$build/bench/browse_time" "$1" "$2" 500 | awk '{print $1}'; done | sort -n | head -1; }
 keys=()
 for key in down right pagedown end; do
-  big=$("$build/bench/browse_time" "$work/full.pdb" $key 200 | awk '{print $1}')
-  small=$("$build/bench/browse_time" "$work/ten.pdb" $key 200 | awk '{print $1}')
-  keys+=("$(printf '%-44s %10s %10s' "key $key (us): 64,001 rows vs 10 rows" "$big" "$small")")
+  keys+=("$(printf '%-44s %10s %10s' "key $key (us): 64,001 rows vs 10 rows" \
+    "$(best_key "$work/full.pdb" $key)" "$(best_key "$work/ten.pdb" $key)")")
 done
 # Change View to the form on the first record, then Down (fields, then
 # records) or Right (records) in it: the mean cost of a key, and the switch.

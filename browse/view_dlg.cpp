@@ -109,6 +109,7 @@ void CViewDlg::FillGrid() {
   m_grid.m_nColumnCount = db.m_nFieldCount;
   m_grid.m_nRowCount = db.GetRecordCount();
   const WORD records = db.GetRecordCount();
+  m_grid.SetItemCount(records);
   for (WORD record = 0; record < records; ++record) {
     m_grid.InsertItem(record, CString());
     const DWORD offset = db.GetRecordOffset(record);
@@ -173,7 +174,8 @@ void CViewDlg::FillGridRow(int nRow, BOOL bExistingRow) {
   const DWORD offset = db.GetRecordOffset(static_cast<WORD>(nRow));
   for (WORD field = 0; field < db.m_nFieldCount; ++field) {
     CString text = db.GetFieldText(offset, field, 0);
-    m_grid.SetItemText(nRow, field, text.Trim());
+    text.Trim();
+    m_grid.SetItemText(nRow, field, std::move(text));
   }
 }
 

@@ -79,11 +79,15 @@ BOOL CListCtrl::DeleteAllItems() {
   return TRUE;
 }
 
-BOOL CListCtrl::SetItemText(int item, int subItem, const CString& text) {
+void CListCtrl::SetItemCount(int count) {
+  if (count > GetItemCount()) m_items.reserve(static_cast<size_t>(count));
+}
+
+BOOL CListCtrl::SetItemText(int item, int subItem, CString text) {
   if (item < 0 || item >= GetItemCount() || subItem < 0 || subItem >= std::max(GetColumnCount(), 1)) return FALSE;
   auto& texts = m_items[static_cast<size_t>(item)].texts;
   if (static_cast<int>(texts.size()) <= subItem) texts.resize(static_cast<size_t>(subItem) + 1);
-  texts[static_cast<size_t>(subItem)] = text;
+  texts[static_cast<size_t>(subItem)] = std::move(text);
   Invalidate();
   return TRUE;
 }

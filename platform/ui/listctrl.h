@@ -62,8 +62,11 @@ class CListCtrl : public CWnd {
   BOOL DeleteItem(int item);
   BOOL DeleteAllItems();
   int GetItemCount() const { return static_cast<int>(m_items.size()); }
-  // O(1). SetItemText is FALSE for an item or subitem that does not exist.
-  BOOL SetItemText(int item, int subItem, const CString& text);
+  // Makes room for count items at once, before adding many. O(count).
+  void SetItemCount(int count);
+  // O(1); the text is moved in when the caller hands it over. FALSE for an
+  // item or subitem that does not exist.
+  BOOL SetItemText(int item, int subItem, CString text);
   CString GetItemText(int item, int subItem) const;
   BOOL SetItemData(int item, LPARAM data);
   LPARAM GetItemData(int item) const;

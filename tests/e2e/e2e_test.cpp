@@ -155,6 +155,8 @@ TEST_F(EndToEnd, BrowserOpensFromTheListMovesAndDeletesARecord) {
     in >> name >> city >> age;
     Quorva("add " + Quote(file) + " " + name + " " + city + " " + age);
   }
+  // Stored as the bytes E9 and 1B: Latin-1 on screen, and no escape sequence reaches the terminal.
+  Quorva("add " + Quote(file) + " " + Quote("D\u00e9\x1b[7m") + " Nice 50");
   Start();
   ASSERT_TRUE(WaitFor("Profile Name")) << Screen();
   Keys("Enter");
@@ -162,6 +164,8 @@ TEST_F(EndToEnd, BrowserOpensFromTheListMovesAndDeletesARecord) {
   std::string screen = Screen();
   EXPECT_NE(screen.find("Name"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Oslo"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("D\u00e9?[7m"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Nice"), std::string::npos) << screen;
   Keys("Down");
   Keys("Right");
   Keys("Enter");  // the current field in full
@@ -183,7 +187,7 @@ TEST_F(EndToEnd, BrowserOpensFromTheListMovesAndDeletesARecord) {
   // The program holds its open database to itself; once it has ended the file shows the change.
   auto [dump, rc] = Shell(Quote(Binary()) + " dump " + Quote(file) + " 2>&1");
   EXPECT_EQ(rc, 0) << dump;
-  EXPECT_EQ(dump, "Name\tCity\tAge\nAda\tParis\t36.00\nCy\tOslo\t29.00\n");
+  EXPECT_EQ(dump, "Name\tCity\tAge\nAda\tParis\t36.00\nCy\tOslo\t29.00\nD\u00e9\x1b[7m\tNice\t50.00\n");
 }
 
 TEST_F(EndToEnd, ATerminalThatCannotPlaceTheCursorIsRefused) {
