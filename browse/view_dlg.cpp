@@ -5,12 +5,18 @@
 
 #include "app/quorva_app.h"
 #include "engine/pdb_format.h"
+#include "platform/core/numbers.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/dpi.h"
 #include "platform/ui/msgbox.h"
 #include "resources/browse_resources.h"
 #include "resources/resource.h"
+#include "tools/arithmetic.h"
+#include "tools/field_actions.h"
+#include "tools/goto_dlg.h"
 #include "tools/preferences.h"
+#include "tools/search_dlg.h"
+#include "tools/search_run.h"
 
 namespace {
 
@@ -28,8 +34,14 @@ CViewDlg::CViewDlg(CWnd* parent) : CDialog(IDD_VIEW_DIALOG, parent) {
   MapCommands(ID_LAST_RECORD, IDK_LAST_RECORD, [this] { OnLastRecord(); });
   MapCommands(ID_FIRST_RECORD, IDK_FIRST_RECORD, [this] { OnFirstRecord(); });
   MapCommand(ID_VIEW_BACK, [this] { CDialog::OnOK(); });
-  // Add, Modify, Find, Find Next, Record Number, Arithmetic, Open URL, Send
-  // Mail and the Talk key (IDK_CALL) come with the record tools.
+  // Add Record and Modify Record come with the record form, which their dialog holds.
+  MapCommands(ID_FIND, IDK_FIND, [this] { OnFind(); });
+  MapCommands(ID_FIND_NEXT, IDK_FIND_NEXT, [this] { OnFindNext(); });
+  MapCommands(ID_RECORD_NUMBER, IDK_RECORD_NUMBER, [this] { OnRecordNumber(); });
+  MapCommands(ID_ARITHMETIC, 0, [this] { OnArithmetic(); });
+  MapCommands(ID_OPEN_URL, 0, [this] { OnOpenUrl(); });
+  MapCommands(ID_SEND_MAIL, 0, [this] { OnSendMail(); });
+  MapCommand(IDK_CALL, [this] { OnCall(); });
 }
 
 void CViewDlg::MapCommands(UINT menuId, UINT keyId, std::function<void()> handler) {
@@ -302,3 +314,88 @@ void CViewDlg::LayoutForm(int cx, int cy) {
 void CViewDlg::OnLastRecord() { GoToRecord(QuorvaApp()->m_database.GetRecordCount() - 1, 0); }
 
 void CViewDlg::OnFirstRecord() { GoToRecord(0, 0); }
+
+void CViewDlg::FocusView() {
+  if (m_bGridShown) {
+    m_grid.SetFocus();
+  } else {
+    ShowForm(true);
+  }
+}
+
+void CViewDlg::OnFind() {
+  CSearchDlg dlg(this);
+  m_search.Reset();
+  dlg.m_strSearch = m_search.strText;
+  dlg.m_pSearch = &m_search;
+  if (dlg.DoModal() == IDOK) {
+    RunSearch();
+  } else {
+    FocusView();
+  }
+}
+
+void CViewDlg::OnFindNext() {
+  if (m_search.nRecord != -1 && m_search.nField != -1) RunSearch();
+}
+
+void CViewDlg::RunSearch() {
+  int field = 0;
+  const int record = GetCurrentPosition(field);
+  if (SearchAndReport(this, QuorvaApp()->m_database, m_search, record, field)) {
+    GoToRecord(m_search.nRecord, m_search.nField);
+  } else {
+    FocusView();
+  }
+}
+
+void CViewDlg::OnRecordNumber() {
+  int field = 0;
+  const int current = GetCurrentPosition(field);
+  CGotoDlg dlg(this);
+  if (dlg.DoModal() == IDOK) {
+    CString number = dlg.m_strRecordNumber;
+    GoToRecord(static_cast<int>(platform::WcsToL(number.Trim())) - 1, 0);
+  } else if (current != -1) {
+    GoToRecord(current, field);
+  } else {
+    FocusView();
+  }
+}
+
+void CViewDlg::OnArithmetic() {
+  int field = 0;
+  const int current = GetCurrentPosition(field);
+  CArithmetic dlg(this);
+  dlg.m_nInitialColumn = field;
+  dlg.DoModal();
+  if (current != -1) {
+    GoToRecord(current, field);
+  } else {
+    FocusView();
+  }
+}
+
+bool CViewDlg::CurrentFieldText(CString& text) {
+  int field = 0;
+  const int record = GetCurrentPosition(field);
+  if (record < 0) return false;
+  CPDBDatabase& db = QuorvaApp()->m_database;
+  text = db.GetFieldText(db.GetRecordOffset(static_cast<WORD>(record)), static_cast<WORD>(field), 2);
+  return true;
+}
+
+void CViewDlg::OnOpenUrl() {
+  CString text;
+  if (CurrentFieldText(text)) OpenUrlAction(this, text);
+}
+
+void CViewDlg::OnSendMail() {
+  CString text;
+  if (CurrentFieldText(text)) SendMailAction(this, text);
+}
+
+void CViewDlg::OnCall() {
+  CString text;
+  if (CurrentFieldText(text)) CallAction(this, text);
+}

@@ -5,6 +5,7 @@
 
 #include "browse/grid_list_ctrl.h"
 #include "browse/record_view_ctrl.h"
+#include "engine/search.h"
 #include "platform/core/file.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/dialog.h"
@@ -20,6 +21,8 @@ class CViewDlg : public CDialog {
   BOOL m_bGridShown = FALSE;  // TRUE while the grid is the visible view
   CCommandBar m_commandBar;
   CRecordViewCtrl m_recordView;  // the form, read-only
+  // Find's settings, reset by every Find; Find Next goes on from them.
+  SearchState m_search;
   CGridListCtrl m_grid;
   CFieldHeader m_fieldHeader;  // above the form: name, record number and count
 
@@ -52,6 +55,20 @@ class CViewDlg : public CDialog {
   void OnDeleteRecord();
   void OnLastRecord();
   void OnFirstRecord();
+  // The record tools, each followed by GoToRecord so that the view takes the
+  // focus again (Record Number's Cancel and Arithmetic: the record and field
+  // current before).
+  void OnFind();
+  void OnFindNext();
+  void OnRecordNumber();
+  void OnArithmetic();
+  // The current field's full text handed to the browser, mail or phone; with
+  // no current record nothing happens.
+  void OnOpenUrl();
+  void OnSendMail();
+  void OnCall();
+  // One search run with m_search; a match becomes the current record and field.
+  void RunSearch();
 
  private:
   // Opens the database and fills the grid; false (after telling the user)
@@ -61,6 +78,10 @@ class CViewDlg : public CDialog {
   // Menu id and key command id reach the same handler.
   void MapCommands(UINT menuId, UINT keyId, std::function<void()> handler);
   void ReportFileError(const CFileException& e);
+  // The current field's full display text; false when there is no current record.
+  bool CurrentFieldText(CString& text);
+  // Gives the focus back to the visible view.
+  void FocusView();
 
   // The form view's half of the browser (the one-record form below the
   // strip). The grid is the only view until the form exists.

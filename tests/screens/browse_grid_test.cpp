@@ -231,7 +231,9 @@ TEST_F(BrowseGrid, WheelScrollsTheGrid) {
 TEST_F(BrowseGrid, NumberKeysSendTheirCommandsOnRelease) {
   MakeLetters(2, 2);
   LoggingViewDlg dlg;
-  for (UINT k : std::initializer_list<UINT>{'0', 'W', '1', 'S', '4', 'F', '6', 'D', 'X', 'C', 'Z', VK_F3}) dev.Key(k);
+  // D (Record Number) and X (Find) open their dialogs, which F2 cancels.
+  for (UINT k : std::initializer_list<UINT>{'0', 'W', '1', 'S', '4', 'F', '6', 'D', VK_F2, 'X', VK_F2, 'C', 'Z', VK_F3})
+    dev.Key(k);
   dev.Key(VK_F2);
   dlg.DoModal();
   std::vector<UINT> want = {109, 109, 113, 113, 112, 112, 114, 107, 108, 106, 119, ID_VIEW_BACK};

@@ -14,6 +14,7 @@
 #include "platform/ui/desktop.h"
 #include "platform/ui/headless_device.h"
 #include "support/test_device.h"
+#include "support/test_launcher.h"
 #include "support/test_registry.h"
 
 class ScreenTest : public ::testing::Test {
@@ -34,6 +35,7 @@ class ScreenTest : public ::testing::Test {
 
   TestDevice files;
   TestRegistry registry;
+  RecordingLauncher launcher;  // the field actions start nothing real
   CQuorvaApp app;
   ui::HeadlessDevice dev;
   ui::Desktop desktop{dev};
