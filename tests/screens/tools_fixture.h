@@ -7,7 +7,8 @@
 
 class ToolsTest : public ScreenTest {
  protected:
-  explicit ToolsTest(int cols = 40, int rows = 16) : ScreenTest(cols, rows) {}
+  explicit ToolsTest(int cols = 40, int rows = 16, platform::FileSystem& fs = platform::FileSystem::Posix())
+      : ScreenTest(cols, rows, 96, fs) {}
 
   void Open(const testing_pdb::PdbBuilder& b) {
     app.m_database.CloseDatabase();
@@ -22,6 +23,12 @@ class ToolsTest : public ScreenTest {
   }
   std::string Path() const { return files.Documents("t.pdb"); }
   std::vector<unsigned char> FileBytes() const { return ReadFile(Path()); }
+
+  // The text of field f's editor in a dialog that holds the form.
+  template <typename Dialog>
+  static std::string EditorText(Dialog& dlg, int f) {
+    return dlg.m_recordView.m_pEditors[static_cast<size_t>(f)]->GetWindowTextString().ToUtf8();
+  }
 
   // The message boxes' texts so far.
   std::vector<CString> Boxes() const {

@@ -1,0 +1,156 @@
+#include <fstream>
+
+#include "support/fault_file_system.h"
+#include "tools/update_dlg1.h"
+#include "tools_fixture.h"
+
+using namespace testing_pdb;
+
+namespace {
+
+const CString kSaveQuestion(u"Do you want to save changes?");
+const CString kInsertQuestion(u"Do you want to insert new record?");
+
+// Title TEXT(20) | Price NUMBER | Read TRUE/FALSE | Pages LONG
+PdbBuilder Books() {
+  PdbBuilder b;
+  b.fields = {{PDB_TEXT, "Title", 20}, {PDB_DOUBLE, "Price"}, {PDB_BOOLEAN, "Read"}, {PDB_LONG, "Pages"}};
+  b.records = {Record({Text("Dune"), Double(9.5), U8(1), U32(412)}),
+               Record({Text("Solaris"), Double(7.25), U8(0), U32(204)})};
+  return b;
+}
+
+class UpdateDialog : public ToolsTest {
+ protected:
+  UpdateDialog() : ToolsTest(40, 16) {}
+  void SetUp() override { Open(Books()); }
+  // Every display text of record r.
+  std::vector<std::string> Texts(int r) {
+    CPDBDatabase& db = app.m_database;
+    std::vector<std::string> texts;
+    for (WORD f = 0; f < db.m_nFieldCount; ++f)
+      texts.push_back(db.GetFieldText(db.GetRecordOffset(static_cast<WORD>(r)), f, 2).ToUtf8());
+    return texts;
+  }
+};
+
+TEST_F(UpdateDialog, AddAsksThenStoresTheTypedValuesAsTheLastRecord) {
+  CUpdateDlg1 dlg;
+  dlg.m_bModify = 0;
+  dev.Then([&] {
+    EXPECT_EQ(dlg.m_nRecordIndex, 2);  // where the new record will go
+    EXPECT_TRUE(dlg.m_recordView.m_pEditors[0]->HasFocus());
+    EXPECT_EQ(dev.Row(15).substr(0, 6), "F1 Ok ");
+    EXPECT_NE(dev.Row(15).find("Cancel F2"), std::string::npos);
+  });
+  dev.Type("Hyperiox").Key(VK_BACK).Type("n");   // Back deletes a character, it does not close
+  dev.Key(VK_DOWN).Type("12.5").Key(VK_RETURN);  // the action key does nothing
+  dev.Key(VK_DOWN).Key(VK_DOWN).Type("482");     // TRUE/FALSE left unselected
+  dev.Answer(IDYES).Key(VK_F1);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(Boxes(), std::vector<CString>{kInsertQuestion});
+  EXPECT_EQ(dev.MessageBoxes()[0].type, static_cast<UINT>(MB_YESNO));  // no icon
+  EXPECT_EQ(dlg.m_nRecordIndex, 2);
+  ASSERT_EQ(app.m_database.GetRecordCount(), 3);
+  EXPECT_EQ(Texts(2), (std::vector<std::string>{"Hyperion", "12.50", "FALSE", "482"}));
+  EXPECT_EQ(Texts(0), (std::vector<std::string>{"Dune", "9.50", "TRUE", "412"}));
+}
+
+TEST_F(UpdateDialog, NoToTheAddQuestionClosesAndNoToTheSaveQuestionStays) {
+  const auto before = FileBytes();
+  CUpdateDlg1 add;
+  add.m_bModify = 0;
+  dev.Type("x").Answer(IDNO).Key(VK_F1);
+  EXPECT_EQ(add.DoModal(), IDCANCEL);
+
+  CUpdateDlg1 modify;
+  modify.m_nRecordIndex = 1;
+  dev.Then([&] { EXPECT_EQ(EditorText(modify, 0), "Solaris"); });
+  dev.Type("!").Answer(IDNO).Key(VK_F1);
+  dev.Then([&] {
+    EXPECT_TRUE(modify.IsModalRunning());
+    EXPECT_EQ(EditorText(modify, 0), "Solaris!");
+  });
+  dev.Keys({VK_BACK, VK_ESCAPE}).Then([&] { EXPECT_TRUE(modify.IsModalRunning()); });
+  dev.Key(VK_F2);  // only Cancel closes
+  EXPECT_EQ(modify.DoModal(), IDCANCEL);
+  EXPECT_EQ(Boxes(), (std::vector<CString>{kInsertQuestion, kSaveQuestion}));
+  EXPECT_EQ(FileBytes(), before);
+}
+
+TEST_F(UpdateDialog, ModifyWritesTheChangedRecord) {
+  CUpdateDlg1 dlg;
+  dlg.m_nRecordIndex = 0;
+  dev.Then([&] { EXPECT_EQ(EditorText(dlg, 1), "9.50"); });
+  dev.Type(" Messiah").Key(VK_DOWN).Keys({VK_BACK, VK_BACK}).Type("75");  // 9.50 -> 9.75
+  dev.Key(VK_DOWN).Key(VK_LEFT);                                          // TRUE/FALSE: TRUE -> FALSE
+  dev.Answer(IDYES).Key(VK_F1);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.m_nRecordIndex, 0);
+  EXPECT_EQ(Texts(0), (std::vector<std::string>{"Dune Messiah", "9.75", "FALSE", "412"}));
+  EXPECT_EQ(Texts(1), (std::vector<std::string>{"Solaris", "7.25", "FALSE", "204"}));
+}
+
+TEST_F(UpdateDialog, ValidationNamesTheFirstBadFieldAndKeepsTheTexts) {
+  struct {
+    std::string title, pages;
+    const char* field;
+  } cases[] = {
+      {"x", "2147483648", "Pages"},
+      {"x", "-2147483648", "Pages"},
+      {"21 characters, too lo", "1", "Title"},
+      {"5 \xE2\x82\xAC", "1", "Title"},          // no single byte holds the euro sign
+      {"\xE2\x82\xAC", "99999999999", "Title"},  // two bad fields: the first is named
+  };
+  for (const auto& c : cases) {
+    const auto before = FileBytes();
+    const size_t shown = dev.MessageBoxes().size();
+    CUpdateDlg1 dlg;
+    dlg.m_bModify = 0;
+    dev.Type(c.title).Keys({VK_DOWN, VK_DOWN, VK_DOWN}).Type(c.pages);
+    dev.Answer(IDYES).Answer(IDOK).Key(VK_F1);
+    dev.Then([&] {
+      ASSERT_EQ(dev.MessageBoxes().size(), shown + 2);
+      const ui::MessageBoxInfo& box = dev.MessageBoxes().back();
+      EXPECT_EQ(box.text, CString(u"The value you entered isn't valid for [") + CString::FromUtf8(c.field) + u"]");
+      EXPECT_EQ(box.type & MB_ICONMASK, MB_ICONHAND);
+      EXPECT_TRUE(dlg.IsModalRunning());
+      EXPECT_EQ(EditorText(dlg, 0), c.title);
+      EXPECT_EQ(EditorText(dlg, 3), c.pages);
+    });
+    dev.Key(VK_F2);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL) << c.title;
+    EXPECT_EQ(FileBytes(), before);
+  }
+}
+
+// The disk fails the first change the save makes.
+struct FailingDisk {
+  FaultFileSystem fs{0, false};
+};
+class UpdateOnFailingDisk : public FailingDisk, public ToolsTest {
+ protected:
+  UpdateOnFailingDisk() : ToolsTest(40, 16, fs) {}
+};
+
+TEST_F(UpdateOnFailingDisk, AFailedSaveIsReportedAndTheDialogKeepsTheTexts) {
+  Open(Books());
+  CUpdateDlg1 dlg;
+  dlg.m_bModify = 0;
+  dev.Type("Ubik").Answer(IDYES).Answer(IDOK).Key(VK_F1);
+  dev.Then([&] {
+    ASSERT_EQ(Boxes(), (std::vector<CString>{kInsertQuestion, u"The record could not be saved."}));
+    EXPECT_EQ(dev.MessageBoxes()[1].type & MB_ICONMASK, MB_ICONHAND);
+    EXPECT_TRUE(dlg.IsModalRunning());
+    EXPECT_EQ(EditorText(dlg, 0), "Ubik");
+  });
+  dev.Key(VK_F2);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_TRUE(fs.fired());
+  app.m_database.CloseDatabase();
+  CPDBDatabase reopened;
+  ASSERT_TRUE(reopened.OpenDatabase(CString::FromUtf8(Path())));
+  EXPECT_EQ(reopened.GetRecordCount(), 2);
+}
+
+}  // namespace

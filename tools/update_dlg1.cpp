@@ -1,0 +1,108 @@
+#include "tools/update_dlg1.h"
+
+#include "app/quorva_app.h"
+#include "platform/ui/desktop.h"
+#include "resources/resource.h"
+#include "resources/tools_resources.h"
+
+const char16_t kNotSavedMessage[] = u"The record could not be saved.";
+
+namespace {
+const CString kCaption(u"Quorva");
+}  // namespace
+
+CUpdateDlg1::CUpdateDlg1(CWnd* parent) : CDialog(IDD_UPDATE, parent) {
+  resources::RegisterToolsResources();
+  MapCommand(ID_EDIT_OK, [this] { OnOk(); });
+  MapCommand(ID_EDIT_CANCEL, [this] { CDialog::OnCancel(); });
+}
+
+BOOL CUpdateDlg1::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (!m_commandBar.Create(this) || !m_commandBar.InsertMenuBar(IDR_MENU_EDIT_OK_CANCEL)) return FALSE;
+  CRect client;
+  GetClientRect(&client);
+  m_recordView.m_bReadOnly = FALSE;
+  m_recordView.Create(WS_CHILD | WS_VISIBLE, CString(), client, this, 0);
+  if (m_bModify) {
+    m_recordView.LoadRecord(m_nRecordIndex);
+  } else {
+    m_nRecordIndex = QuorvaApp()->m_database.GetRecordCount();
+    if (!m_recordView.m_pEditors.empty()) m_recordView.m_pEditors[0]->SetFocus();
+  }
+  return TRUE;
+}
+
+void CUpdateDlg1::OnSize(UINT type, int cx, int cy) {
+  CDialog::OnSize(type, cx, cy);
+  if (m_recordView.m_hWnd) m_recordView.MoveWindow(0, 0, cx, cy, TRUE);
+}
+
+void CUpdateDlg1::OnCancel() {
+  const int field = m_recordView.m_nCurrentField;
+  if (field >= 0 && field < static_cast<int>(m_recordView.m_pEditors.size()) &&
+      m_recordView.m_pEditors[static_cast<size_t>(field)]) {
+    m_recordView.m_pEditors[static_cast<size_t>(field)]->SendMessage(WM_CHAR, VK_BACK, 0);
+  }
+}
+
+std::vector<FieldValue> CUpdateDlg1::EditorValues(CPDBDatabase& db) {
+  std::vector<FieldValue> values(db.m_nFieldCount);
+  for (WORD f = 0; f < db.m_nFieldCount && f < m_recordView.m_pEditors.size(); ++f) {
+    CWnd* editor = m_recordView.m_pEditors[f].get();
+    if (!editor) continue;
+    FieldValue& v = values[f];
+    switch (db.GetFieldType(f)) {
+      case PDB_BOOLEAN: v.selection = static_cast<int>(editor->SendMessage(CB_GETCURSEL)); break;
+      case PDB_DATE:
+      case PDB_TIME:
+      case PDB_TIMESTAMP: editor->SendMessage(DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&v.time)); break;
+      default: editor->GetWindowText(v.text); break;
+    }
+  }
+  return values;
+}
+
+BOOL CUpdateDlg1::ValidateRecord(CPDBDatabase& db) {
+  const int bad = ::ValidateRecord(db, EditorValues(db));
+  if (bad < 0) return TRUE;
+  MessageBox(InvalidValueMessage(db, bad), kCaption, MB_OK | MB_ICONHAND);
+  return FALSE;
+}
+
+BOOL CUpdateDlg1::SaveRecord(CPDBDatabase& db) {
+  const std::optional<std::vector<BYTE>> record = BuildRecord(db, EditorValues(db));
+  if (!record) {
+    MessageBox(CString(kRecordTooLargeMessage), kCaption, MB_OK | MB_ICONHAND);
+    return FALSE;
+  }
+  bool saved = false;
+  {
+    CWaitCursor wait;  // a change in the middle rewrites the whole file
+    try {
+      const int n = static_cast<int>(record->size());
+      if (m_bModify) {
+        saved = db.ModifyRecord(m_nRecordIndex, record->data(), n) >= 0;
+      } else {
+        saved = db.AppendRecord(record->data(), n) != FALSE;
+        if (saved) m_nRecordIndex = static_cast<WORD>(db.GetRecordCount() - 1);
+      }
+    } catch (const CFileException&) {
+      saved = false;  // the engine left the file with its old or its new content
+    }
+  }
+  if (!saved) MessageBox(CString(kNotSavedMessage), kCaption, MB_OK | MB_ICONHAND);
+  return saved ? TRUE : FALSE;
+}
+
+void CUpdateDlg1::OnOk() {
+  if (m_bModify) {
+    if (MessageBox(CString(u"Do you want to save changes?"), kCaption, MB_YESNO) != IDYES) return;
+  } else if (MessageBox(CString(u"Do you want to insert new record?"), kCaption, MB_YESNO) != IDYES) {
+    CDialog::OnCancel();
+    return;
+  }
+  CPDBDatabase& db = QuorvaApp()->m_database;
+  if (!ValidateRecord(db) || !SaveRecord(db)) return;
+  CDialog::OnOK();
+}
