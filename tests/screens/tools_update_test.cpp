@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <fstream>
 
 #include "support/fault_file_system.h"
@@ -124,33 +125,70 @@ TEST_F(UpdateDialog, ValidationNamesTheFirstBadFieldAndKeepsTheTexts) {
   }
 }
 
-// The disk fails the first change the save makes.
-struct FailingDisk {
-  FaultFileSystem fs{0, false};
-};
-class UpdateOnFailingDisk : public FailingDisk, public ToolsTest {
- protected:
-  UpdateOnFailingDisk() : ToolsTest(40, 16, fs) {}
+// A disk that takes no more writes once full (reads and folders still work).
+class FullDisk final : public platform::FileSystem {
+ public:
+  bool full = false;
+  std::unique_ptr<platform::FileHandle> Open(const std::string& path, platform::OpenMode mode, int* err) override {
+    if (full && mode == platform::OpenMode::kCreateReadWrite) {
+      *err = ENOSPC;
+      return nullptr;
+    }
+    auto inner = Posix().Open(path, mode, err);
+    return inner ? std::make_unique<Handle>(std::move(inner), this) : nullptr;
+  }
+  int Remove(const std::string& path) override { return Posix().Remove(path); }
+  int Rename(const std::string& from, const std::string& to) override { return Posix().Rename(from, to); }
+  int CreateDir(const std::string& path) override { return Posix().CreateDir(path); }
+  int SyncFolderOf(const std::string& path) override { return Posix().SyncFolderOf(path); }
+
+ private:
+  class Handle final : public platform::FileHandle {
+   public:
+    Handle(std::unique_ptr<platform::FileHandle> inner, FullDisk* disk) : m_inner(std::move(inner)), m_disk(disk) {}
+    int ReadAt(void* buf, size_t n, uint64_t off, size_t* got) override { return m_inner->ReadAt(buf, n, off, got); }
+    int WriteAt(const void* buf, size_t n, uint64_t off) override {
+      return m_disk->full ? ENOSPC : m_inner->WriteAt(buf, n, off);
+    }
+    int Size(uint64_t* size) override { return m_inner->Size(size); }
+    int Truncate(uint64_t size) override { return m_disk->full ? ENOSPC : m_inner->Truncate(size); }
+    int Sync() override { return m_inner->Sync(); }
+
+   private:
+    std::unique_ptr<platform::FileHandle> m_inner;
+    FullDisk* m_disk;
+  };
 };
 
-TEST_F(UpdateOnFailingDisk, AFailedSaveIsReportedAndTheDialogKeepsTheTexts) {
-  Open(Books());
-  CUpdateDlg1 dlg;
-  dlg.m_bModify = 0;
-  dev.Type("Ubik").Answer(IDYES).Answer(IDOK).Key(VK_F1);
-  dev.Then([&] {
-    ASSERT_EQ(Boxes(), (std::vector<CString>{kInsertQuestion, u"The record could not be saved."}));
-    EXPECT_EQ(dev.MessageBoxes()[1].type & MB_ICONMASK, MB_ICONHAND);
-    EXPECT_TRUE(dlg.IsModalRunning());
-    EXPECT_EQ(EditorText(dlg, 0), "Ubik");
-  });
-  dev.Key(VK_F2);
-  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-  EXPECT_TRUE(fs.fired());
-  app.m_database.CloseDatabase();
-  CPDBDatabase reopened;
-  ASSERT_TRUE(reopened.OpenDatabase(CString::FromUtf8(Path())));
-  EXPECT_EQ(reopened.GetRecordCount(), 2);
+struct FullDiskMember {
+  FullDisk disk;
+};
+class UpdateOnFullDisk : public FullDiskMember, public ToolsTest {
+ protected:
+  UpdateOnFullDisk() : ToolsTest(40, 16, disk) {}
+};
+
+TEST_F(UpdateOnFullDisk, AFailedSaveIsReportedAndTheDialogKeepsTheTexts) {
+  for (BYTE modify : {0, 1}) {
+    Open(Books());
+    const auto before = FileBytes();
+    disk.full = true;
+    CUpdateDlg1 dlg;
+    dlg.m_bModify = modify;
+    dlg.m_nRecordIndex = 0;
+    dev.Type("Ubik").Answer(IDYES).Answer(IDOK).Key(VK_F1);
+    dev.Then([&] {
+      EXPECT_EQ(dev.MessageBoxes().back().text, CString(u"The record could not be saved."));
+      EXPECT_EQ(dev.MessageBoxes().back().type & MB_ICONMASK, MB_ICONHAND);
+      EXPECT_TRUE(dlg.IsModalRunning());
+      EXPECT_EQ(EditorText(dlg, 0), modify ? "DuneUbik" : "Ubik");
+    });
+    dev.Key(VK_F2);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    disk.full = false;
+    app.m_database.CloseDatabase();
+    EXPECT_EQ(FileBytes(), before) << int{modify};
+  }
 }
 
 }  // namespace
