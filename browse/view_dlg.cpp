@@ -17,6 +17,7 @@
 #include "tools/preferences.h"
 #include "tools/search_dlg.h"
 #include "tools/search_run.h"
+#include "tools/update_dlg1.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ CViewDlg::CViewDlg(CWnd* parent) : CDialog(IDD_VIEW_DIALOG, parent) {
   MapCommands(ID_LAST_RECORD, IDK_LAST_RECORD, [this] { OnLastRecord(); });
   MapCommands(ID_FIRST_RECORD, IDK_FIRST_RECORD, [this] { OnFirstRecord(); });
   MapCommand(ID_VIEW_BACK, [this] { CDialog::OnOK(); });
-  // Add Record and Modify Record come with the record form, which their dialog holds.
+  MapCommands(ID_ADD_RECORD, IDK_ADD_RECORD, [this] { OnAddRecord(); });
+  MapCommands(ID_MODIFY_RECORD, IDK_MODIFY_RECORD, [this] { OnModifyRecord(); });
   MapCommands(ID_FIND, IDK_FIND, [this] { OnFind(); });
   MapCommands(ID_FIND_NEXT, IDK_FIND_NEXT, [this] { OnFindNext(); });
   MapCommands(ID_RECORD_NUMBER, IDK_RECORD_NUMBER, [this] { OnRecordNumber(); });
@@ -321,6 +323,38 @@ void CViewDlg::FocusView() {
   } else {
     ShowForm(true);
   }
+}
+
+void CViewDlg::OnAddRecord() {
+  int field = 0;
+  const int current = GetCurrentPosition(field);
+  CUpdateDlg1 dlg(this);
+  dlg.m_bModify = 0;
+  dlg.m_nRecordIndex = static_cast<WORD>(current);
+  const int lastRow = m_grid.m_nRowCount - 1;
+  if (dlg.DoModal() == IDOK) {
+    const int record = dlg.m_nRecordIndex;
+    if (record != lastRow) {
+      FillGridRow(record, FALSE);
+      m_grid.m_nRowCount += 1;
+    }
+    GoToRecord(record, 0);
+  } else if (current != -1) {
+    GoToRecord(current, field);
+  } else {
+    FocusView();
+  }
+}
+
+void CViewDlg::OnModifyRecord() {
+  int field = 0;
+  const int record = GetCurrentPosition(field);
+  if (record < 0) return;
+  CUpdateDlg1 dlg(this);
+  dlg.m_bModify = 1;
+  dlg.m_nRecordIndex = static_cast<WORD>(record);
+  if (dlg.DoModal() == IDOK) FillGridRow(record, TRUE);
+  GoToRecord(record, 0);
 }
 
 void CViewDlg::OnFind() {

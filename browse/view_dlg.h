@@ -56,8 +56,10 @@ class CViewDlg : public CDialog {
   void OnLastRecord();
   void OnFirstRecord();
   // The record tools, each followed by GoToRecord so that the view takes the
-  // focus again (Record Number's Cancel and Arithmetic: the record and field
-  // current before).
+  // focus again (Add and Modify: the record written, field 0; Cancel, Record
+  // Number's Cancel and Arithmetic: the record and field current before).
+  void OnAddRecord();
+  void OnModifyRecord();
   void OnFind();
   void OnFindNext();
   void OnRecordNumber();

@@ -231,8 +231,9 @@ TEST_F(BrowseGrid, WheelScrollsTheGrid) {
 TEST_F(BrowseGrid, NumberKeysSendTheirCommandsOnRelease) {
   MakeLetters(2, 2);
   LoggingViewDlg dlg;
-  // D (Record Number) and X (Find) open their dialogs, which F2 cancels.
-  for (UINT k : std::initializer_list<UINT>{'0', 'W', '1', 'S', '4', 'F', '6', 'D', VK_F2, 'X', VK_F2, 'C', 'Z', VK_F3})
+  // W and 1 (Add), D (Record Number) and X (Find) open their dialogs, which F2 cancels.
+  for (UINT k : std::initializer_list<UINT>{'0', 'W', VK_F2, '1', VK_F2, 'S', '4', 'F', '6', 'D', VK_F2, 'X', VK_F2,
+                                            'C', 'Z', VK_F3})
     dev.Key(k);
   dev.Key(VK_F2);
   dlg.DoModal();

@@ -8,6 +8,35 @@ using BrowseTools = BrowseTest;
 // The grid's current cell.
 std::pair<int, int> Current(CViewDlg& dlg) { return {dlg.m_grid.m_nCurrentRow, dlg.m_grid.m_nCurrentColumn}; }
 
+TEST_F(BrowseTools, AddAndModifyRecordWriteTheFileAndTheGridRow) {
+  MakeLetters(2, 2);
+  CViewDlg dlg;
+  dev.Key(VK_RIGHT).Key('1');  // Add Record from cell (0, 1)
+  dev.Type("new").Key(VK_DOWN).Type("row").Answer(IDYES).Key(VK_F1);
+  dev.Then([&] {
+    EXPECT_EQ(Column(dlg.m_grid, 0), (std::vector<std::string>{"A1", "A2", "new"}));
+    EXPECT_EQ(dlg.m_grid.m_nRowCount, 3);
+    EXPECT_EQ(Current(dlg), std::make_pair(2, 0));  // the new record, field 0
+  });
+  dev.Key(VK_UP).Key(VK_RIGHT).Key('E');  // Modify Record (the letter key) on (1, 1): the form starts at field 0
+  dev.Type(" changed").Answer(IDYES).Key(VK_F1);
+  dev.Then([&] {
+    EXPECT_EQ(Column(dlg.m_grid, 0), (std::vector<std::string>{"A1", "A2 changed", "new"}));
+    EXPECT_EQ(Current(dlg), std::make_pair(1, 0));
+  });
+  dev.Key(VK_RIGHT).Key('1').Type("dropped").Key(VK_F2);  // Cancel keeps the current cell
+  dev.Then([&] {
+    EXPECT_EQ(dlg.m_grid.m_nRowCount, 3);
+    EXPECT_EQ(Current(dlg), std::make_pair(1, 1));
+  });
+  dev.Key(VK_F2);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  CPDBDatabase& db = app.m_database;
+  ASSERT_EQ(db.GetRecordCount(), 3);
+  EXPECT_EQ(db.GetFieldText(db.GetRecordOffset(1), 0, 2), CString(u"A2 changed"));
+  EXPECT_EQ(db.GetFieldText(db.GetRecordOffset(2), 0, 2), CString(u"new"));
+}
+
 TEST_F(BrowseTools, CommandsThatNeedARecordDoNothingInAnEmptyTable) {
   MakeTable("empty.pdb", "Empty", {u"Name"}, {});
   CViewDlg dlg;
