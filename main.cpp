@@ -1,5 +1,7 @@
 // quorva [DOCUMENTS]: the interactive program; quorva SUBCOMMAND ...: the CLI.
+#include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 
 #include "cli/cli.h"
@@ -28,5 +30,11 @@ int main(int argc, char** argv) {
   // The subcommands take host paths; the device root holds a change's temporary file and journal.
   platform::Device device = platform::Device::FromEnvironment();
   platform::ScopedDevice deviceScope(device);
-  return cli::Main(argc, argv);
+  int rc = cli::Main(argc, argv);
+  // Output that the close finds undeliverable is output not written.
+  if (std::fclose(stdout) != 0 && rc == 0) {
+    std::fprintf(stderr, "quorva: cannot write the output: %s\n", std::strerror(errno));
+    rc = 1;
+  }
+  return rc;
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -68,6 +69,29 @@ int Fail(const std::string& message) {
   return kUsage;
 }
 
+namespace {
+
+// Writes to standard output; false (with errno set) when not all of it went out.
+bool Emit(const std::string& text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); }
+
+int OutputFailed() { return Fail(std::string("quorva: cannot write the output: ") + std::strerror(errno)); }
+
+// The whole output is out, or the command fails.
+int Finish() { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kOk : OutputFailed(); }
+
+// Why a record change did not start.
+std::string Refusal(const CPDBDatabase& db) {
+  return db.GetChangeNote().empty() ? "the file's layout does not allow it" : db.GetChangeNote();
+}
+
+// A change reported done may still have something to say.
+int Done(const CPDBDatabase& db) {
+  if (!db.GetChangeNote().empty()) std::fprintf(stderr, "quorva: %s\n", db.GetChangeNote().c_str());
+  return kOk;
+}
+
+}  // namespace
+
 int OpenTable(CPDBDatabase& db, const char* file, bool forWriting) {
   CFileException error;
   if (!db.OpenDatabase(CString::FromUtf8(file), forWriting ? CFile::modeReadWrite : CFile::modeRead, &error)) {
@@ -96,6 +120,8 @@ std::optional<long> RecordNumber(const char* text) {
 
 void AppendEscaped(std::string& out, const CString& value) {
   // One pass over the code units; only runs of non-ASCII go through UTF-8 encoding.
+  // Control characters never reach the terminal as they are.
+  static constexpr char kHex[] = "0123456789abcdef";
   const std::u16string& s = value.str();
   for (size_t i = 0; i < s.size();) {
     char16_t c = s[i];
@@ -111,7 +137,14 @@ void AppendEscaped(std::string& out, const CString& value) {
       case u'\t': out += "\\t"; break;
       case u'\r': out += "\\r"; break;
       case u'\n': out += "\\n"; break;
-      default: out += static_cast<char>(c);
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += "\\x";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+        } else {
+          out += static_cast<char>(c);
+        }
     }
     ++i;
   }
@@ -126,21 +159,21 @@ int Info(int argc, char** argv) {
   const PDBHeader& h = db.GetHeader();
   size_t nameLen = strnlen(reinterpret_cast<const char*>(h.name), sizeof h.name);
   CString name = CString::FromLatin1(std::string_view(reinterpret_cast<const char*>(h.name), nameLen));
-  std::string head = "name\t";
-  AppendEscaped(head, name);
-  std::printf("%s\nrecords\t%u\nfields\t%u\nappinfo\t%u\n", head.c_str(), db.GetRecordCount(), db.m_nFieldCount,
-              static_cast<unsigned>(h.appInfoID));
+  std::string out = "name\t";
+  AppendEscaped(out, name);
+  out += "\nrecords\t" + std::to_string(db.GetRecordCount()) + "\nfields\t" + std::to_string(db.m_nFieldCount) +
+         "\nappinfo\t" + std::to_string(h.appInfoID) + "\n";
   for (WORD f = 0; f < db.m_nFieldCount; ++f) {
     int type = db.GetFieldType(f);
     CString size = (type == PDB_TEXT || type == PDB_NUMERIC) ? CString::Format("%u", db.GetFieldSize(f))
                                                              : CDatatypeConversion::GetTypeSizeText(type);
-    std::string line = "field\t";
-    AppendEscaped(line, db.GetFieldName(f));
-    line.append("\t").append(CDatatypeConversion::GetTypeName(type).ToUtf8());
-    line.append("\t").append(size.ToUtf8()).append("\n");
-    std::fputs(line.c_str(), stdout);
+    out += "field\t";
+    AppendEscaped(out, db.GetFieldName(f));
+    out.append("\t").append(CDatatypeConversion::GetTypeName(type).ToUtf8());
+    out.append("\t").append(size.ToUtf8()).append("\n");
   }
-  return kOk;
+  if (!Emit(out)) return OutputFailed();
+  return Finish();
 }
 
 int Dump(int argc, char** argv) {
@@ -173,12 +206,12 @@ int Dump(int argc, char** argv) {
     }
     out += '\n';
     if (out.size() > (1 << 16)) {
-      std::fwrite(out.data(), 1, out.size(), stdout);
+      if (!Emit(out)) return OutputFailed();
       out.clear();
     }
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  return std::fflush(stdout) == 0 ? kOk : Fail("quorva: cannot write the output");
+  if (!Emit(out)) return OutputFailed();
+  return Finish();
 }
 
 int Create(int argc, char** argv) {
@@ -216,14 +249,10 @@ int Create(int argc, char** argv) {
   }
   CNewPDBGenerator generator;
   generator.SetDatabase(CString::FromUtf8(base), CString::FromUtf8(file));
-  if (!generator.CreateDatabase()) return Fail("quorva: cannot create " + file);
-  try {
-    generator.WriteSchema(schema.block.data(), static_cast<int>(schema.block.size()));
-    generator.Close();
-  } catch (const CFileException&) {
-    std::remove(file.c_str());  // leave no half-written database behind
-    throw;
-  }
+  // Written beside FILE and renamed over it: any failure leaves FILE as it was.
+  if (!generator.CreateDatabase()) return Fail("quorva: cannot create " + file + ": " + generator.GetError());
+  generator.WriteSchema(schema.block.data(), static_cast<int>(schema.block.size()));
+  generator.Close();
   return kOk;
 }
 
@@ -255,9 +284,9 @@ int Add(int argc, char** argv) {
   if (db.GetRecordCount() > pdb::kMaxRecordsBeforeAppend)
     return Fail("quorva: the table holds as many records as it can");
   if (!db.AppendRecord(record->data(), static_cast<int>(record->size()))) {
-    return Fail("quorva: the record could not be added: the file's layout or the temporary file refused it");
+    return Fail("quorva: the record could not be added: " + Refusal(db));
   }
-  return kOk;
+  return Done(db);
 }
 
 int Set(int argc, char** argv) {
@@ -272,9 +301,9 @@ int Set(int argc, char** argv) {
   std::optional<std::vector<BYTE>> record = BuildRecord(db, values);
   if (!record) return Fail(CString(kRecordTooLargeMessage).ToUtf8());
   if (db.ModifyRecord(static_cast<WORD>(*n - 1), record->data(), static_cast<int>(record->size())) < 0) {
-    return Fail("quorva: the record could not be changed: the file's layout or the temporary file refused it");
+    return Fail("quorva: the record could not be changed: " + Refusal(db));
   }
-  return kOk;
+  return Done(db);
 }
 
 int Delete(int argc, char** argv) {
@@ -285,9 +314,9 @@ int Delete(int argc, char** argv) {
   if (int rc = OpenTable(db, argv[0], true)) return rc;
   if (*n < 1 || *n > db.GetRecordCount()) return Fail("Specified Record does not exits");
   if (db.DeleteRecord(static_cast<WORD>(*n - 1)) <= 0) {
-    return Fail("quorva: the record could not be deleted: the file's layout or the temporary file refused it");
+    return Fail("quorva: the record could not be deleted: " + Refusal(db));
   }
-  return kOk;
+  return Done(db);
 }
 
 }  // namespace

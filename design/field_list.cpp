@@ -142,25 +142,19 @@ bool CFieldList::CreateDatabaseFile(const CString& name, const std::vector<BYTE>
     app->m_database.CloseDatabase();
   }
   CWaitCursor wait;
-  bool created = false;
-  bool written = false;
   {
+    // A failure at any step leaves the old file (if any) whole and no new one.
     CNewPDBGenerator generator;
     generator.SetDatabase(name);
     try {
-      created = generator.CreateDatabase();
-      if (created) {
+      if (generator.CreateDatabase()) {
         generator.WriteSchema(block.data(), static_cast<int>(block.size()));
         generator.Close();
-        written = true;
+        return true;
       }
     } catch (const CFileException&) {
-      created = true;  // whatever of the file exists is a header without its schema
     }
   }
-  if (written) return true;
-  // A header without its schema is no database: leave no such file behind.
-  if (created) DeleteFileW(path);
   MessageBox(CString(u"The database could not be created."), kCaption, MB_OK | MB_ICONHAND);
   return false;
 }

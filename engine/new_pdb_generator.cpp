@@ -1,9 +1,11 @@
 #include "engine/new_pdb_generator.h"
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
 #include "engine/coding.h"
+#include "platform/core/device.h"
 
 using namespace pdb;
 
@@ -72,13 +74,34 @@ SchemaBlockResult BuildSchemaBlock(const std::vector<DesignColumn>& columns) {
 DWORD PdbTimeNow() { return static_cast<DWORD>(static_cast<long long>(std::time(nullptr)) + kPdbEpochToUnix); }
 
 CNewPDBGenerator::~CNewPDBGenerator() {
-  if (m_bOpen) m_file.Abort();  // never raise from a destructor
+  if (m_bOpen) Discard();  // never raise from a destructor
+}
+
+void CNewPDBGenerator::Discard() {
+  m_file.Abort();
+  platform::Device& device = platform::Device::Current();
+  if (std::optional<std::string> host = device.HostPath(m_strNewFile)) device.Fs().Remove(*host);
+  m_bOpen = FALSE;
 }
 
 BOOL CNewPDBGenerator::CreateDatabase() {
   m_bOpen = FALSE;
-  CString path = m_strPath.IsEmpty() ? CString(u"\\My Documents\\") + m_strName + u".pdb" : m_strPath;
-  if (!m_file.Open(path, CFile::modeCreate | CFile::modeReadWrite)) return FALSE;
+  m_strError.clear();
+  m_strTarget = m_strPath.IsEmpty() ? CString(u"\\My Documents\\") + m_strName + u".pdb" : m_strPath;
+  m_strNewFile = m_strTarget + u".quorva-new";
+  platform::Device& device = platform::Device::Current();
+  std::optional<std::string> host = device.HostPath(m_strNewFile);
+  if (!host) {
+    m_strError = m_strTarget.ToUtf8() + ": not a name a file can have";
+    return FALSE;
+  }
+  CFileException error;
+  if (!m_file.Open(m_strNewFile, CFile::modeCreate | CFile::modeReadWrite, &error)) {
+    m_strError = error.what();
+    // Made, perhaps, before emptying it failed; one that is in use is another creation's.
+    if (error.m_lOsError != EBUSY && error.m_lOsError != ENOENT) device.Fs().Remove(*host);
+    return FALSE;
+  }
   m_bOpen = TRUE;
   WriteHeader();
   return TRUE;
@@ -105,10 +128,25 @@ int CNewPDBGenerator::WriteSchema(const BYTE* block, int n) {
 }
 
 BOOL CNewPDBGenerator::Close() {
-  if (m_bOpen) {
+  if (!m_bOpen) return TRUE;
+  platform::Device& device = platform::Device::Current();
+  try {
     m_file.Flush();
     m_file.Close();
+    // A database that someone holds open is not swapped from under them.
+    CFile held;
+    CFileException error;
+    if (!held.Open(m_strTarget, CFile::modeReadWrite, &error) && error.m_lOsError == EBUSY) throw error;
+    const std::string target = device.HostPath(m_strTarget).value_or("");
+    if (int err = device.Fs().Rename(device.HostPath(m_strNewFile).value_or(""), target)) {
+      throw CFileException::FromOsError(err, m_strTarget, target);
+    }
     m_bOpen = FALSE;
+    // The new database is in place; this only makes the rename durable sooner.
+    device.Fs().SyncFolderOf(target);
+  } catch (const CFileException&) {
+    Discard();
+    throw;
   }
   return TRUE;
 }

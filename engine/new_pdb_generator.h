@@ -49,21 +49,33 @@ class CNewPDBGenerator {
     m_strPath = path;
   }
 
-  // TRUE exactly when the file was created; writes the header.
+  // Begins the new file beside the database's place and writes the header.
+  // TRUE when it was begun; FALSE (GetError says why) leaves nothing behind.
+  // The database appears, replacing any file of its name, only when Close
+  // succeeds, so the old file survives every failure before that.
   BOOL CreateDatabase();
   // Writes the block right after the header. Returns n.
   int WriteSchema(const BYTE* block, int n);
+  // Flushes the new file to storage and renames it over the database's place.
+  // Raises CFileException when it cannot (also when another opener holds the
+  // file it would replace); the new file is then removed and the old one whole.
   BOOL Close();
+  // Why CreateDatabase returned FALSE: the host path and the system's reason.
+  const std::string& GetError() const { return m_strError; }
 
   std::vector<NewColumnMetaData> m_columns;
 
  private:
   void WriteHeader();
+  void Discard();
 
   CFile m_file;
   BOOL m_bOpen = FALSE;
   CString m_strName;
   CString m_strPath;
+  CString m_strTarget;     // the database's path
+  CString m_strNewFile;    // the file being written beside it
+  std::string m_strError;
 };
 
 // Seconds since 1 January 1904 now, as the header's dates count.

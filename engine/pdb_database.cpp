@@ -14,8 +14,14 @@ CPDBDatabase::~CPDBDatabase() { CloseDatabase(); }
 
 BOOL CPDBDatabase::OpenDatabase(const CString& path, UINT nOpenFlags, CFileException* pError) {
   CloseDatabase();
-  // A rebuild of this file that was cut short is finished before anyone reads it.
-  RecoverInterruptedRebuild(path);
+  // A change to this file that was cut short is finished before anyone reads
+  // it; one that cannot be finished leaves a file nobody should read.
+  try {
+    SettleBeforeOpen(path);
+  } catch (const CFileException& e) {
+    if (pError) *pError = e;
+    return FALSE;
+  }
   m_bOpen = Open(path, nOpenFlags, pError);
   if (!m_bOpen) return FALSE;
   ReadHeader();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/pdb_types.h"
@@ -25,7 +26,8 @@ class CPDBDatabase : public CFile {
   // Opens path for reading and writing, shared with nobody (or, with modeRead,
   // for reading beside other readers). TRUE when the file opened, even when it
   // is not a database (it then has no fields); *pError says why it did not.
-  // Completes an interrupted rebuild of this file first.
+  // Completes an interrupted change to this file first, and refuses the file
+  // when that change cannot be finished (see SettleBeforeOpen).
   BOOL OpenDatabase(const CString& path, UINT nOpenFlags = modeReadWrite, CFileException* pError = nullptr);
   // TRUE when the open file passed the signature test and has a schema block.
   BOOL HasSchema() const { return m_bHasSchema; }
@@ -62,11 +64,14 @@ class CPDBDatabase : public CFile {
   CString ApplyDecimalDigits(const CString& text) const;
 
   // Record changes. The results are those the callers were written against:
-  // AppendRecord FALSE when the table is full or the temporary file cannot be
-  // made; ModifyRecord 0 in place, |size change| after a rebuild, -1 refused;
-  // DeleteRecord the bytes removed, -1 for a bad record, 0 when the temporary
-  // file cannot be made. A write error raises CFileException with the file
-  // holding its old or its new content.
+  // AppendRecord FALSE when the table is full or the change cannot start;
+  // ModifyRecord 0 in place, |size change| after a rebuild, -1 refused;
+  // DeleteRecord the bytes removed, -1 for a bad record, 0 when the change
+  // cannot start. A change cannot start when the temporary file cannot be made,
+  // another process's change still holds it after a few seconds, or an
+  // interrupted change cannot be finished; GetChangeNote says which. A write
+  // error before the change is committed raises CFileException with the file
+  // holding its old content; once committed, the change is reported done.
   BOOL AppendRecord(const BYTE* data, int n);
   // Appends count records in one rebuild of the file: record i is the bytes
   // [ends[i - 1], ends[i]) of data, the first starting at 0. All or none:
@@ -79,6 +84,11 @@ class CPDBDatabase : public CFile {
   BOOL AppendRecords(const BYTE* data, const DWORD* ends, WORD count);
   int ModifyRecord(WORD r, const BYTE* data, int n);
   int DeleteRecord(WORD r);
+  // After a refused change: why it could not start ("" for a bad record
+  // number, a full table or a layout the copies cannot follow). After a change
+  // reported done: "" or what is left for the next open (the change is saved
+  // in the journal but could not yet be written into the file).
+  const std::string& GetChangeNote() const { return m_strChangeNote; }
   // Makes this file's content the first `length` bytes of source. Unjournalled:
   // the record changes above wrap it in their journal.
   void CopyFromFile(CFile& source, DWORD length);
@@ -89,15 +99,18 @@ class CPDBDatabase : public CFile {
   void ReadHeader();
   // Reads exactly n bytes at the current position, zero-filling beyond the end.
   void ReadExact(void* out, UINT n);
-  // Rebuild steps.
-  bool ResolvePendingRebuild();
+  // Rebuild steps. BeginChange takes the rebuild lock and settles what an
+  // earlier change left; FALSE (with the note set) when the change cannot start.
+  BOOL BeginChange(std::unique_ptr<pdb::RebuildLock>* lock);
   BOOL OpenTempFile(CFile& temp);
+  void DiscardTempFile(CFile& temp);
   void CopyStretch(CFile& temp, DWORD from, DWORD to);
   std::vector<BYTE> ReadEntries(WORD first, WORD count);
-  void WriteRebuiltHeader(CFile& temp, WORD numRecords);
-  // Journal, apply, unjournal: see rebuild_journal.h.
+  std::vector<BYTE> RebuiltHeader(WORD numRecords);
+  // Journal, apply, unjournal: see rebuild_journal.h. False when the journal
+  // stays (the change is made, but finished from the journal later).
   template <typename Apply>
-  void Commit(const pdb::RebuildJournal& journal, Apply apply);
+  bool Commit(const pdb::RebuildJournal& journal, Apply apply);
   void CommitRebuild(CFile& temp);
   BOOL WriteInPlace(DWORD at, const BYTE* data, int n, DWORD newLength);
 
@@ -111,6 +124,7 @@ class CPDBDatabase : public CFile {
   std::unique_ptr<WORD[]> m_pNameOfField;    // per field: its index into m_pFieldNames
   std::unique_ptr<PDBFieldDef[]> m_pFieldDefs;
   const int* m_pDecimalDigits = nullptr;
+  std::string m_strChangeNote;
 };
 
 // Date packing and conversions shared with the record builder.

@@ -2,6 +2,7 @@
 // length, or that concerns the last record, is written in place; anything else
 // rebuilds the whole file in the temporary file and copies it back.
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "engine/coding.h"
@@ -17,26 +18,30 @@ constexpr ULONGLONG kMaxFileLength = 0xFFFFFFFFULL;  // offsets are 32-bit
 
 }  // namespace
 
-bool CPDBDatabase::ResolvePendingRebuild() {
-  std::optional<RebuildJournal> journal = ReadJournal();
-  if (!journal) return true;
+BOOL CPDBDatabase::BeginChange(std::unique_ptr<RebuildLock>* lock) {
+  if (!m_bOpen) return FALSE;
   try {
-    if (journal->database == CanonicalHostPath(GetFilePath())) {
-      FinishRebuild(*journal, this);
-      ReadHeader();
-    } else {
-      FinishRebuild(*journal, nullptr);
-    }
-  } catch (const CFileException&) {
+    *lock = std::make_unique<RebuildLock>(kChangeWaitMs);
+    if (SettlePending(this)) ReadHeader();
+  } catch (const CFileException& e) {
+    m_strChangeNote = e.what();
+    lock->reset();
+    return FALSE;
   }
-  // The temporary file may be emptied only once no journal depends on it.
-  return !ReadJournal();
+  return TRUE;
 }
 
 BOOL CPDBDatabase::OpenTempFile(CFile& temp) {
-  if (!ResolvePendingRebuild()) return FALSE;
-  platform::Device::Current().CreateRootDir();
-  return temp.Open(kTempFilePath, modeCreate | modeReadWrite);
+  CFileException error;
+  if (temp.Open(kTempFilePath, modeCreate | modeReadWrite, &error)) return TRUE;
+  m_strChangeNote = std::string("cannot create ") + error.what();
+  RemoveTempFile();  // created, perhaps, before emptying it failed
+  return FALSE;
+}
+
+void CPDBDatabase::DiscardTempFile(CFile& temp) {
+  temp.Abort();
+  RemoveTempFile();
 }
 
 void CPDBDatabase::CopyStretch(CFile& temp, DWORD from, DWORD to) {
@@ -58,77 +63,103 @@ std::vector<BYTE> CPDBDatabase::ReadEntries(WORD first, WORD count) {
   return entries;
 }
 
-void CPDBDatabase::WriteRebuiltHeader(CFile& temp, WORD numRecords) {
-  BYTE header[kHeaderSize];
+std::vector<BYTE> CPDBDatabase::RebuiltHeader(WORD numRecords) {
+  std::vector<BYTE> header(kHeaderSize);
   Seek(0, begin);
-  ReadExact(header, kHeaderSize);
-  SetWord(header + kNumRecordsOffset, numRecords);
-  SetDword(header + kAppInfoIdOffset, static_cast<DWORD>(kHeaderSize + kRecordEntrySize * numRecords));
-  temp.Write(header, kHeaderSize);
+  ReadExact(header.data(), kHeaderSize);
+  SetWord(header.data() + kNumRecordsOffset, numRecords);
+  SetDword(header.data() + kAppInfoIdOffset, static_cast<DWORD>(kHeaderSize + kRecordEntrySize * numRecords));
+  return header;
 }
 
+namespace {
+
+bool TryRemoveJournal() {
+  try {
+    RemoveJournal();
+    return true;
+  } catch (const CFileException&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 template <typename Apply>
-void CPDBDatabase::Commit(const RebuildJournal& journal, Apply apply) {
+bool CPDBDatabase::Commit(const RebuildJournal& journal, Apply apply) {
   try {
     WriteJournal(journal);
   } catch (const CFileException&) {
-    try {
-      RemoveJournal();
-    } catch (const CFileException&) {
-    }
-    throw;
+    if (TryRemoveJournal()) throw;  // never committed
+    JournalState left = ReadJournal().state;
+    if (left == JournalState::kAbsent || left == JournalState::kTorn) throw;  // never acted on
+    // A journal that may be whole stays and would carry the change out later:
+    // carry it out now.
   }
+  // Committed: from here on the change is made, now or from the journal.
   bool touched = false;
   try {
     apply(&touched);
   } catch (const CFileException&) {
-    if (!touched) {
-      // The database still holds its old content: the change simply failed.
-      try {
-        RemoveJournal();
-      } catch (const CFileException&) {
-      }
-      throw;
+    if (!touched && TryRemoveJournal()) throw;  // the old content is whole: the change failed
+    try {
+      apply(nullptr);
+    } catch (const CFileException& again) {
+      m_strChangeNote = "the change is saved, but could not be written into " + GetHostPath() + " yet (" +
+                        again.what() + "); it is finished when the database is next opened";
+      return false;
     }
-    // Part written: finish from the journal now, or leave it for the next open.
-    apply(nullptr);
   }
   try {
     RemoveJournal();
-  } catch (const CFileException&) {
-    // A journal left behind only repeats the same writes later.
+  } catch (const CFileException& e) {
+    m_strChangeNote = std::string("the change is made, but its journal stays (") + e.what() +
+                      "); it is written again when the database is next opened";
+    return false;
   }
+  return true;
 }
 
 void CPDBDatabase::CommitRebuild(CFile& temp) {
-  const DWORD length = static_cast<DWORD>(temp.GetLength());
-  temp.Flush();
-  Commit(RebuildJournal{CanonicalHostPath(GetFilePath()), length},
-         [&](bool* touched) { CopyBack(temp, *this, length, touched); });
+  DWORD length = 0;
+  bool settled = false;
+  try {
+    length = static_cast<DWORD>(temp.GetLength());
+    temp.Flush();
+    settled = Commit(RebuildJournal{CanonicalHostPath(GetFilePath()), length},
+                     [&](bool* touched) { CopyBack(temp, *this, length, touched); });
+  } catch (const CFileException&) {
+    DiscardTempFile(temp);  // rolled back: no journal needs it
+    throw;
+  }
   temp.Close();
-  platform::Device::Current().Fs().Remove(platform::Device::Current().HostPath(kTempFilePath).value_or(""));
+  if (settled) RemoveTempFile();  // else the journal still needs it
 }
 
 BOOL CPDBDatabase::WriteInPlace(DWORD at, const BYTE* data, int n, DWORD newLength) {
-  if (!ResolvePendingRebuild()) return FALSE;
   RebuildJournal journal{CanonicalHostPath(GetFilePath()), newLength, true, at, std::vector<BYTE>(data, data + n)};
   Commit(journal, [&](bool* touched) { WritePatch(*this, at, data, static_cast<size_t>(n), newLength, touched); });
   return TRUE;
 }
 
 BOOL CPDBDatabase::AppendRecord(const BYTE* data, int n) {
+  m_strChangeNote.clear();
   if (n < 0) return FALSE;
   const DWORD length = static_cast<DWORD>(n);
   return AppendRecords(data, &length, 1);
 }
 
 BOOL CPDBDatabase::AppendRecords(const BYTE* data, const DWORD* ends, WORD count) {
-  const WORD N = m_header.numRecords;
+  m_strChangeNote.clear();
   if (count == 0) return TRUE;
-  if (ULONGLONG{N} + count > ULONGLONG{kMaxRecordsBeforeAppend} + 1) return FALSE;
+  if (ULONGLONG{m_header.numRecords} + count > ULONGLONG{kMaxRecordsBeforeAppend} + 1) return FALSE;
   for (WORD i = 1; i < count; ++i) {
     if (ends[i] < ends[i - 1]) return FALSE;
   }
+  std::unique_ptr<RebuildLock> lock;
+  if (!BeginChange(&lock)) return FALSE;
+  const WORD N = m_header.numRecords;
+  if (ULONGLONG{N} + count > ULONGLONG{kMaxRecordsBeforeAppend} + 1) return FALSE;
   const DWORD total = ends[count - 1];
   const DWORD A = m_header.appInfoID;
   const DWORD list = static_cast<DWORD>(kHeaderSize + kRecordEntrySize * N);
@@ -142,31 +173,43 @@ BOOL CPDBDatabase::AppendRecords(const BYTE* data, const DWORD* ends, WORD count
 
   CFile temp;
   if (!OpenTempFile(temp)) return FALSE;
-  WriteRebuiltHeader(temp, static_cast<WORD>(N + count));
-  // The whole record list in one piece: 8 bytes a record, old entries moved
-  // past the longer list (and the gap the rebuild drops), then the new ones.
-  std::vector<BYTE> entries = ReadEntries(0, N);
-  for (size_t i = 0; i < N; ++i) {
-    BYTE* e = entries.data() + i * kRecordEntrySize;
-    SetDword(e, GetDword(e) + grow - G);
+  std::vector<BYTE> header;
+  try {
+    header = RebuiltHeader(static_cast<WORD>(N + count));
+    // Header and the whole record list in one piece: 8 bytes a record, old
+    // entries moved past the longer list (and the gap the rebuild drops), then
+    // the new ones.
+    std::vector<BYTE> entries = ReadEntries(0, N);
+    for (size_t i = 0; i < N; ++i) {
+      BYTE* e = entries.data() + i * kRecordEntrySize;
+      SetDword(e, GetDword(e) + grow - G);
+    }
+    entries.resize(entries.size() + grow, 0);
+    const DWORD firstNew = L + grow - G;
+    for (WORD i = 0; i < count; ++i) {
+      SetDword(entries.data() + (size_t{N} + i) * kRecordEntrySize, firstNew + (i ? ends[i - 1] : 0));
+    }
+    entries.insert(entries.begin(), header.begin(), header.end());
+    temp.Write(entries.data(), static_cast<UINT>(entries.size()));
+    CopyStretch(temp, A, L);  // the schema and every old record
+    temp.Write(data, total);
+  } catch (const CFileException&) {
+    DiscardTempFile(temp);
+    throw;
   }
-  entries.resize(entries.size() + grow, 0);
-  const DWORD firstNew = L + grow - G;
-  for (WORD i = 0; i < count; ++i) {
-    SetDword(entries.data() + (size_t{N} + i) * kRecordEntrySize, firstNew + (i ? ends[i - 1] : 0));
-  }
-  temp.Write(entries.data(), static_cast<UINT>(entries.size()));
-  CopyStretch(temp, A, O0);
-  CopyStretch(temp, O0, L);
-  temp.Write(data, total);
   CommitRebuild(temp);
-  ReadHeader();
+  // The header is the one just written: no read can fail after the commit.
+  m_header = PDBHeader::FromBytes(header.data());
   return TRUE;
 }
 
 int CPDBDatabase::ModifyRecord(WORD r, const BYTE* data, int n) {
+  m_strChangeNote.clear();
+  if (r >= m_header.numRecords || n < 0) return -1;
+  std::unique_ptr<RebuildLock> lock;
+  if (!BeginChange(&lock)) return -1;
   const WORD N = m_header.numRecords;
-  if (r >= N || n < 0) return -1;
+  if (r >= N) return -1;
   const DWORD A = m_header.appInfoID;
   const DWORD L = static_cast<DWORD>(GetLength());
   const DWORD O0 = GetRecordOffset(0);
@@ -188,23 +231,31 @@ int CPDBDatabase::ModifyRecord(WORD r, const BYTE* data, int n) {
 
   CFile temp;
   if (!OpenTempFile(temp)) return -1;
-  CopyStretch(temp, 0, Or);
-  temp.Write(data, static_cast<UINT>(n));
-  CopyStretch(temp, Or1, L);
-  const WORD after = static_cast<WORD>(N - r - 1);
-  std::vector<BYTE> entries = ReadEntries(static_cast<WORD>(r + 1), after);
-  for (size_t i = 0; i < after; ++i) {
-    BYTE* e = entries.data() + i * kRecordEntrySize;
-    SetDword(e, static_cast<DWORD>(GetDword(e) + delta));
+  try {
+    CopyStretch(temp, 0, Or);
+    temp.Write(data, static_cast<UINT>(n));
+    CopyStretch(temp, Or1, L);
+    const WORD after = static_cast<WORD>(N - r - 1);
+    std::vector<BYTE> entries = ReadEntries(static_cast<WORD>(r + 1), after);
+    for (size_t i = 0; i < after; ++i) {
+      BYTE* e = entries.data() + i * kRecordEntrySize;
+      SetDword(e, static_cast<DWORD>(GetDword(e) + delta));
+    }
+    temp.Seek(static_cast<LONGLONG>(kHeaderSize + kRecordEntrySize * (r + 1)), begin);
+    temp.Write(entries.data(), static_cast<UINT>(entries.size()));
+  } catch (const CFileException&) {
+    DiscardTempFile(temp);
+    throw;
   }
-  temp.Seek(static_cast<LONGLONG>(kHeaderSize + kRecordEntrySize * (r + 1)), begin);
-  temp.Write(entries.data(), static_cast<UINT>(entries.size()));
   CommitRebuild(temp);
-  ReadHeader();
   return static_cast<int>(delta < 0 ? -delta : delta);
 }
 
 int CPDBDatabase::DeleteRecord(WORD r) {
+  m_strChangeNote.clear();
+  if (r >= m_header.numRecords) return -1;
+  std::unique_ptr<RebuildLock> lock;
+  if (!BeginChange(&lock)) return 0;
   const WORD N = m_header.numRecords;
   if (r >= N) return -1;
   const DWORD A = m_header.appInfoID;
@@ -216,25 +267,32 @@ int CPDBDatabase::DeleteRecord(WORD r) {
   const DWORD Or1 = r < N1 ? GetRecordOffset(static_cast<WORD>(r + 1)) : L;
   if (A < list || A > O0 || O0 > Or || Or > Or1 || Or1 > L) return -1;
   const DWORD G = A - list;
+  const DWORD S = (r < N1 ? Or1 - Or : L - Or) + 8 + G;
 
   CFile temp;
   if (!OpenTempFile(temp)) return 0;
-  WriteRebuiltHeader(temp, N1);
-  const DWORD S = (r < N1 ? Or1 - Or : L - Or) + 8 + G;
-  std::vector<BYTE> entries = ReadEntries(0, N);
-  for (WORD i = 0; i < N; ++i) {
-    if (i == r) continue;
-    BYTE* e = entries.data() + size_t{i} * kRecordEntrySize;
-    SetDword(e, GetDword(e) - (i < r ? 8 + G : S));
-    temp.Write(e, kRecordEntrySize);
-  }
-  CopyStretch(temp, A, O0);
-  if (N1 > 0) {
-    CopyStretch(temp, O0, Or);
+  std::vector<BYTE> header;
+  try {
+    header = RebuiltHeader(N1);
+    // Header and the rebuilt record list in one write.
+    std::vector<BYTE> entries = ReadEntries(0, N);
+    std::vector<BYTE> front = header;
+    front.reserve(header.size() + entries.size());
+    for (WORD i = 0; i < N; ++i) {
+      if (i == r) continue;
+      BYTE* e = entries.data() + size_t{i} * kRecordEntrySize;
+      SetDword(e, GetDword(e) - (i < r ? 8 + G : S));
+      front.insert(front.end(), e, e + kRecordEntrySize);
+    }
+    temp.Write(front.data(), static_cast<UINT>(front.size()));
+    CopyStretch(temp, A, Or);  // schema and the records before r
     if (r < N1) CopyStretch(temp, Or1, L);
+  } catch (const CFileException&) {
+    DiscardTempFile(temp);
+    throw;
   }
   CommitRebuild(temp);
-  ReadHeader();
+  m_header = PDBHeader::FromBytes(header.data());
   return static_cast<int>(S);
 }
 

@@ -1,13 +1,16 @@
 #include "engine/rebuild_journal.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "platform/core/device.h"
-#include "platform/core/file.h"
 
 namespace pdb {
 
@@ -16,16 +19,22 @@ const char16_t kJournalPath[] = u"\\TempQuorvaFile.journal";
 
 namespace {
 
-constexpr char kMagic[] = "quorva-journal 1";
+// Version 2 gives the database path a byte count, so any byte may occur in it.
+constexpr char kMagic[] = "quorva-journal 2";
 constexpr size_t kChunk = 1 << 20;
+constexpr ULONGLONG kMaxJournal = 64u << 20;  // larger than any journal we write
 
-uint32_t Fnv1a(const std::string& s) {
+platform::Device& Dev() { return platform::Device::Current(); }
+
+std::string HostOf(const CString& devicePath) { return Dev().HostPath(devicePath).value_or(""); }
+
+std::string Reason(int err) { return err == EBUSY ? "the file is in use" : std::strerror(err); }
+
+uint32_t Fnv1a(std::string_view s) {
   uint32_t h = 2166136261u;
   for (unsigned char c : s) h = (h ^ c) * 16777619u;
   return h;
 }
-
-std::string HostOf(const CString& devicePath) { return platform::Device::Current().HostPath(devicePath).value_or(""); }
 
 // Next "\n"-ended line of text from *pos; nullopt at the end.
 std::optional<std::string> Line(const std::string& text, size_t* pos) {
@@ -45,65 +54,20 @@ std::optional<unsigned long> Number(const std::optional<std::string>& line) {
   return v;
 }
 
-}  // namespace
-
-namespace {
-std::optional<RebuildJournal> ReadJournalFile();
-}  // namespace
-
-std::string CanonicalHostPath(const CString& path) {
-  std::optional<std::string> host = platform::Device::Current().HostPath(path);
-  if (!host) return "";
-  char resolved[PATH_MAX];
-  if (realpath(host->c_str(), resolved)) return resolved;
-  std::error_code ec;
-  return std::filesystem::absolute(*host, ec).lexically_normal().string();
-}
-
-void WriteJournal(const RebuildJournal& j) {
-  // magic, kind, length, offset, byte count, path, the bytes, then "end" and
-  // a checksum of all before it: a torn journal never passes for a whole one.
-  std::string body = std::string(kMagic) + "\n" + (j.inPlace ? "patch" : "copy") + "\n" + std::to_string(j.length) +
-                     "\n" + std::to_string(j.offset) + "\n" + std::to_string(j.bytes.size()) + "\n" + j.database + "\n";
-  body.append(j.bytes.begin(), j.bytes.end());
-  std::string text = body + "\nend " + std::to_string(Fnv1a(body)) + "\n";
-  platform::Device::Current().CreateRootDir();
-  CFile file;
-  CFileException error;
-  if (!file.Open(kJournalPath, CFile::modeCreate | CFile::modeReadWrite, &error)) throw error;
-  file.Write(text.data(), static_cast<UINT>(text.size()));
-  file.Flush();
-  file.Close();
-  if (int err = platform::Device::Current().Fs().SyncFolderOf(HostOf(kJournalPath))) {
-    throw CFileException(CFileException::genericException, err, kJournalPath);
-  }
-}
-
-std::optional<RebuildJournal> ReadJournal(bool* torn) {
-  std::optional<RebuildJournal> j = ReadJournalFile();
-  if (torn) *torn = !j && std::filesystem::exists(HostOf(kJournalPath));
-  return j;
-}
-
-namespace {
-
-std::optional<RebuildJournal> ReadJournalFile() {
-  CFile file;
-  if (!file.Open(kJournalPath, CFile::modeRead)) return std::nullopt;
-  const ULONGLONG size = file.GetLength();
-  if (size > (64u << 20)) return std::nullopt;  // larger than any journal we write
-  std::string text(size, '\0');
-  text.resize(file.Read(text.data(), static_cast<UINT>(size)));
+// Whole, or nullopt when torn.
+std::optional<RebuildJournal> ParseJournal(const std::string& text) {
   size_t pos = 0;
-  RebuildJournal j;
   std::optional<std::string> magic = Line(text, &pos), kind = Line(text, &pos);
   std::optional<unsigned long> length = Number(Line(text, &pos)), offset = Number(Line(text, &pos)),
-                               count = Number(Line(text, &pos));
-  std::optional<std::string> database = Line(text, &pos);
-  if (magic != kMagic || !kind || (*kind != "copy" && *kind != "patch") || !length || !offset || !count || !database ||
-      *count > text.size() - pos) {
+                               count = Number(Line(text, &pos)), pathBytes = Number(Line(text, &pos));
+  if (magic != kMagic || !kind || (*kind != "copy" && *kind != "patch") || !length || !offset || !count ||
+      !pathBytes || *pathBytes > text.size() - pos || text.compare(pos + *pathBytes, 1, "\n") != 0) {
     return std::nullopt;
   }
+  RebuildJournal j;
+  j.database = text.substr(pos, *pathBytes);
+  pos += *pathBytes + 1;
+  if (*count > text.size() - pos) return std::nullopt;
   const size_t bodyEnd = pos + *count;
   if (text.compare(bodyEnd, std::string::npos, "\nend " + std::to_string(Fnv1a(text.substr(0, bodyEnd))) + "\n") != 0) {
     return std::nullopt;
@@ -111,19 +75,136 @@ std::optional<RebuildJournal> ReadJournalFile() {
   j.inPlace = *kind == "patch";
   j.length = static_cast<DWORD>(*length);
   j.offset = static_cast<DWORD>(*offset);
-  j.database = *database;
   j.bytes.assign(text.begin() + static_cast<long>(pos), text.begin() + static_cast<long>(bodyEnd));
   return j;
 }
 
+// False only when the path surely does not exist.
+bool MayExist(const std::string& host) {
+  struct stat st {};
+  return ::stat(host.c_str(), &st) == 0 || errno != ENOENT;
+}
+
 }  // namespace
 
+std::string CanonicalHostPath(const CString& path) {
+  std::optional<std::string> host = Dev().HostPath(path);
+  if (!host) return "";
+  char resolved[PATH_MAX];
+  if (realpath(host->c_str(), resolved)) return resolved;
+  std::error_code ec;
+  return std::filesystem::absolute(*host, ec).lexically_normal().string();
+}
+
+std::string TempFileHostPath() { return HostOf(kTempFilePath); }
+std::string JournalHostPath() { return HostOf(kJournalPath); }
+
+RebuildLock::RebuildLock(int waitMs) {
+  const platform::Device& dev = Dev();
+  if (int err = dev.CreateRootDir()) {
+    throw CFileException::WithMessage(CFileException::genericException, err, CString::FromUtf8(dev.RootDir()),
+                                      "cannot make the folder " + dev.RootDir() + ": " + Reason(err));
+  }
+  int err = 0;
+  m_lock = dev.Fs().LockFolder(dev.RootDir(), waitMs, &err);
+  if (m_lock) return;
+  if (err == EWOULDBLOCK) {
+    throw CFileException::WithMessage(CFileException::sharingViolation, EBUSY, kJournalPath,
+                                      "another change is being written (" + dev.RootDir() + " is locked)");
+  }
+  throw CFileException::WithMessage(CFileException::genericException, err, CString::FromUtf8(dev.RootDir()),
+                                    "cannot lock the folder " + dev.RootDir() + ": " + Reason(err));
+}
+
+std::unique_ptr<RebuildLock> RebuildLock::Try() {
+  int err = 0;
+  std::unique_ptr<platform::FolderLock> lock = Dev().Fs().LockFolder(Dev().RootDir(), 0, &err);
+  if (!lock) return nullptr;
+  return std::unique_ptr<RebuildLock>(new RebuildLock(std::move(lock)));
+}
+
+CFileException InterruptedChangeError(const std::string& database, const std::string& reason) {
+  return CFileException::WithMessage(
+      CFileException::genericException, EIO, CString::FromUtf8(database),
+      (database.empty() ? "" : database + ": ") + "An interrupted change to this database could not be finished: " +
+          reason);
+}
+
+void WriteJournal(const RebuildJournal& j) {
+  // magic, kind, length, offset, byte count, path length, path, the bytes,
+  // then "end" and a checksum of all before it: a torn journal never passes
+  // for a whole one.
+  std::string body = std::string(kMagic) + "\n" + (j.inPlace ? "patch" : "copy") + "\n" + std::to_string(j.length) +
+                     "\n" + std::to_string(j.offset) + "\n" + std::to_string(j.bytes.size()) + "\n" +
+                     std::to_string(j.database.size()) + "\n" + j.database + "\n";
+  body.append(j.bytes.begin(), j.bytes.end());
+  std::string text = body + "\nend " + std::to_string(Fnv1a(body)) + "\n";
+  CFile file;
+  CFileException error;
+  if (!file.Open(kJournalPath, CFile::modeCreate | CFile::modeReadWrite, &error)) throw error;
+  file.Write(text.data(), static_cast<UINT>(text.size()));
+  file.Flush();
+  file.Close();
+  const std::string host = JournalHostPath();
+  if (int err = Dev().Fs().SyncFolderOf(host)) throw CFileException::FromOsError(err, kJournalPath, host);
+}
+
+JournalRead ReadJournal() {
+  JournalRead read;
+  const std::string host = JournalHostPath();
+  CFile file;
+  CFileException error;
+  if (!file.Open(kJournalPath, CFile::modeRead, &error)) {
+    if (error.m_lOsError == ENOENT) return read;
+    read.state = JournalState::kUnreadable;
+    read.error = "cannot read " + host + ": " + Reason(error.m_lOsError);
+    return read;
+  }
+  std::string text;
+  try {
+    const ULONGLONG size = file.GetLength();
+    if (size > kMaxJournal) {
+      read.state = JournalState::kTorn;  // no journal of ours is this long
+      return read;
+    }
+    text.resize(size);
+    text.resize(file.Read(text.data(), static_cast<UINT>(size)));
+  } catch (const CFileException& e) {
+    read.state = JournalState::kUnreadable;
+    read.error = "cannot read " + host + ": " + Reason(e.m_lOsError);
+    return read;
+  }
+  std::optional<RebuildJournal> journal = ParseJournal(text);
+  read.state = journal ? JournalState::kWhole : JournalState::kTorn;
+  if (journal) read.journal = std::move(*journal);
+  return read;
+}
+
 void RemoveJournal() {
-  platform::FileSystem& fs = platform::Device::Current().Fs();
-  const std::string host = HostOf(kJournalPath);
-  int err = fs.Remove(host);
-  if (err == 0) err = fs.SyncFolderOf(host);
-  if (err != 0 && err != ENOENT) throw CFileException(CFileException::genericException, err, kJournalPath);
+  platform::FileSystem& fs = Dev().Fs();
+  const std::string host = JournalHostPath();
+  bool removed = false;
+  int err = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!removed) {
+      err = fs.Remove(host);
+      if (err == ENOENT && attempt == 0) return;
+      if (err != 0 && err != ENOENT) continue;
+      removed = true;
+    }
+    err = fs.SyncFolderOf(host);
+    if (err == 0) return;
+  }
+  throw CFileException::FromOsError(err, kJournalPath, host);
+}
+
+bool RemoveTempFile() {
+  const std::string host = TempFileHostPath();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int err = Dev().Fs().Remove(host);
+    if (err == 0 || err == ENOENT) return true;
+  }
+  return false;
 }
 
 namespace {
@@ -177,57 +258,149 @@ void CopyBack(CFile& source, CFile& target, DWORD length, bool* touched) {
   Apply(target, 0, length, length, touched, [&](ULONGLONG pos, size_t n) {
     source.Seek(static_cast<LONGLONG>(pos), CFile::begin);
     if (source.Read(buffer.data(), static_cast<UINT>(n)) != n) {
-      throw CFileException(CFileException::endOfFile, EIO, source.GetFilePath());
+      throw CFileException(CFileException::endOfFile, EIO, source.GetFilePath(), source.GetHostPath());
     }
     return static_cast<const BYTE*>(buffer.data());
   });
 }
 
-bool FinishRebuild(const RebuildJournal& journal, CFile* openDatabase) {
+bool FinishRebuild(const RebuildJournal& journal, CFile* openDatabase, std::string* reason) {
   CFile temp;
   CFileException error;
   if (!journal.inPlace) {
+    const std::string host = TempFileHostPath();
     if (!temp.Open(kTempFilePath, CFile::modeRead, &error)) {
-      if (error.m_lOsError == ENOENT) RemoveJournal();  // nothing left to finish
+      *reason = error.m_lOsError == ENOENT ? "its new content, " + host + ", is missing"
+                                           : "cannot read " + host + ": " + Reason(error.m_lOsError);
       return false;
     }
-    if (temp.GetLength() != journal.length) {
-      RemoveJournal();  // stale: the change finished and the temporary file moved on
+    ULONGLONG length = 0;
+    try {
+      length = temp.GetLength();
+    } catch (const CFileException& e) {
+      *reason = e.what();
+      return false;
+    }
+    if (length != journal.length) {
+      *reason = host + " holds " + std::to_string(length) + " bytes, not the " + std::to_string(journal.length) +
+                " of the new content";
       return false;
     }
   }
   CFile ownOpen;
   CFile* database = openDatabase;
-  if (!database) {
-    if (!ownOpen.Open(CString::FromUtf8(journal.database), CFile::modeReadWrite, &error)) {
-      if (error.m_lOsError == ENOENT) RemoveJournal();  // the database is gone
-      return false;
+  try {
+    if (!database) {
+      if (!ownOpen.Open(CString::FromUtf8(journal.database), CFile::modeReadWrite, &error)) {
+        if (error.m_lOsError != ENOENT) {
+          *reason = "cannot open " + journal.database + " for writing: " + Reason(error.m_lOsError);
+          return false;
+        }
+        // The database is gone: there is nothing left to finish.
+        RemoveJournal();
+        temp.Close();
+        RemoveTempFile();
+        return true;
+      }
+      database = &ownOpen;
     }
-    database = &ownOpen;
+    if (journal.inPlace) {
+      WritePatch(*database, journal.offset, journal.bytes.data(), journal.bytes.size(), journal.length, nullptr);
+    } else {
+      CopyBack(temp, *database, journal.length);
+    }
+    RemoveJournal();
+  } catch (const CFileException& e) {
+    *reason = e.what();
+    return false;
   }
-  if (journal.inPlace) {
-    WritePatch(*database, journal.offset, journal.bytes.data(), journal.bytes.size(), journal.length, nullptr);
-  } else {
-    CopyBack(temp, *database, journal.length);
-  }
-  RemoveJournal();
-  if (!journal.inPlace) {
-    temp.Close();
-    platform::Device::Current().Fs().Remove(HostOf(kTempFilePath));
-  }
+  temp.Close();
+  if (!journal.inPlace) RemoveTempFile();
   return true;
+}
+
+bool SettlePending(CFile* openDatabase) {
+  JournalRead read = ReadJournal();
+  switch (read.state) {
+    case JournalState::kAbsent:
+      RemoveTempFile();
+      return false;
+    case JournalState::kTorn:
+      // Cut short before anything was written: the database is untouched.
+      RemoveJournal();
+      RemoveTempFile();
+      return false;
+    case JournalState::kUnreadable: throw InterruptedChangeError("", read.error);
+    case JournalState::kWhole: break;
+  }
+  const bool own = openDatabase && read.journal.database == CanonicalHostPath(openDatabase->GetFilePath());
+  std::string reason;
+  if (!FinishRebuild(read.journal, own ? openDatabase : nullptr, &reason)) {
+    throw InterruptedChangeError(read.journal.database, reason);
+  }
+  return own;
+}
+
+void SettleBeforeOpen(const CString& path) {
+  if (!MayExist(JournalHostPath())) return;
+  const std::string host = CanonicalHostPath(path);
+  std::unique_ptr<RebuildLock> lock = RebuildLock::Try();
+  if (!lock) {
+    // Another process is at work. A journal it names for another database is
+    // no concern of this one.
+    JournalRead glimpse = ReadJournal();
+    if (glimpse.state == JournalState::kAbsent ||
+        (glimpse.state == JournalState::kWhole && glimpse.journal.database != host)) {
+      return;
+    }
+    try {
+      lock = std::make_unique<RebuildLock>(kChangeWaitMs);
+    } catch (const CFileException&) {
+      if (glimpse.state == JournalState::kWhole) throw;
+      // A journal being written belongs to a change at work, which holds its
+      // database: if that is this one, opening it says so.
+      return;
+    }
+  }
+  JournalRead read = ReadJournal();
+  switch (read.state) {
+    case JournalState::kAbsent: RemoveTempFile(); return;
+    case JournalState::kTorn:
+      try {
+        RemoveJournal();
+        RemoveTempFile();
+      } catch (const CFileException&) {
+        // Left for the next change; it was never acted on.
+      }
+      return;
+    case JournalState::kUnreadable: throw InterruptedChangeError(host, read.error);
+    case JournalState::kWhole: break;
+  }
+  if (read.journal.database != host) return;
+  std::string reason;
+  if (!FinishRebuild(read.journal, nullptr, &reason)) throw InterruptedChangeError(host, reason);
 }
 
 }  // namespace pdb
 
-bool RecoverInterruptedRebuild(const CString& path) {
+bool RecoverInterruptedRebuild() {
+  using namespace pdb;
+  if (!MayExist(JournalHostPath()) && !MayExist(TempFileHostPath())) return false;
+  std::unique_ptr<RebuildLock> lock = RebuildLock::Try();
+  if (!lock) return false;  // a change at work settles them itself
   try {
-    bool torn = false;
-    std::optional<pdb::RebuildJournal> journal = pdb::ReadJournal(&torn);
-    if (torn) pdb::RemoveJournal();  // cut short before anything was written
-    if (!journal) return false;
-    if (!path.IsEmpty() && pdb::CanonicalHostPath(path) != journal->database) return false;
-    return pdb::FinishRebuild(*journal, nullptr);
+    JournalRead read = ReadJournal();
+    switch (read.state) {
+      case JournalState::kAbsent: RemoveTempFile(); return false;
+      case JournalState::kTorn:
+        RemoveJournal();
+        RemoveTempFile();
+        return false;
+      case JournalState::kUnreadable: return false;  // left alone: opening a database says why
+      case JournalState::kWhole: break;
+    }
+    std::string reason;
+    return FinishRebuild(read.journal, nullptr, &reason);
   } catch (const CFileException&) {
     return false;
   }

@@ -4,22 +4,30 @@
 // itself (a change written in place). The journal is removed once the change
 // is on disk. A journal found later means the change was cut short: it is
 // carried out again from the journal, so the database ends with its new content.
+//
+// The temporary file and the journal are shared by every database and every
+// process on one device root. Whoever writes, finishes or removes them holds
+// the RebuildLock for the whole time.
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/cstring.h"
+#include "platform/core/file.h"
+#include "platform/core/filesystem.h"
 #include "platform/core/types.h"
-
-class CFile;
 
 namespace pdb {
 
 // Device paths of the temporary file and the journal.
 extern const char16_t kTempFilePath[];  // "\TempQuorvaFile.pdb"
 extern const char16_t kJournalPath[];   // "\TempQuorvaFile.journal"
+
+// How long a change, or the opening of a database with a journal waiting,
+// waits for another process's change to end.
+constexpr int kChangeWaitMs = 3000;
 
 struct RebuildJournal {
   std::string database;  // absolute host path
@@ -31,16 +39,57 @@ struct RebuildJournal {
   std::vector<BYTE> bytes;
 };
 
+enum class JournalState {
+  kAbsent,
+  kWhole,
+  kTorn,        // read to its end and failed its checksum: written only in part, never acted on
+  kUnreadable,  // could not be read: nothing is known about it
+};
+
+struct JournalRead {
+  JournalState state = JournalState::kAbsent;
+  RebuildJournal journal;  // when kWhole
+  std::string error;       // when kUnreadable: the journal's host path and the system's reason
+};
+
 // The absolute host path of a path (device or host), "" when it has none.
 std::string CanonicalHostPath(const CString& path);
+// Host paths of the temporary file and the journal.
+std::string TempFileHostPath();
+std::string JournalHostPath();
+
+// The exclusive right to the temporary file and the journal, across
+// processes. Released when destroyed, or when its process ends in any way.
+class RebuildLock {
+ public:
+  // Makes the device root when missing and waits up to waitMs for another
+  // holder. Raises CFileException: "another change is being written" when the
+  // wait ran out, or the root's host path and the system's reason.
+  explicit RebuildLock(int waitMs);
+  // The lock when nobody holds it now; nullptr otherwise (also when there is
+  // no device root). Never raises.
+  static std::unique_ptr<RebuildLock> Try();
+
+ private:
+  explicit RebuildLock(std::unique_ptr<platform::FolderLock> lock) : m_lock(std::move(lock)) {}
+  std::unique_ptr<platform::FolderLock> m_lock;
+};
+
+// The error of a journal that stays because its change cannot be finished:
+// "DATABASE: An interrupted change to this database could not be finished:
+// REASON" (without "DATABASE: " when it is not known).
+CFileException InterruptedChangeError(const std::string& database, const std::string& reason);
+
+// REQUIRES (all below but ReadJournal): the RebuildLock is held.
 
 // Writes the journal durably. Raises CFileException on failure.
 void WriteJournal(const RebuildJournal& journal);
-// nullopt when there is no journal or it is torn (written only in part; *torn
-// is then set). A torn journal was never acted on: the database is untouched.
-std::optional<RebuildJournal> ReadJournal(bool* torn = nullptr);
-// Removes the journal durably. Raises CFileException on failure.
+// Reads the journal; without the lock the result is only a glimpse.
+JournalRead ReadJournal();
+// Removes the journal durably (trying twice). Raises CFileException on failure.
 void RemoveJournal();
+// Removes the temporary file; true when it is gone. Never raises.
+bool RemoveTempFile();
 
 // Writes n bytes at offset and leaves target exactly `length` long, flushed.
 // The bytes past target's old end are written first, so that running out of
@@ -51,15 +100,29 @@ void WritePatch(CFile& target, DWORD offset, const BYTE* data, size_t n, DWORD l
 void CopyBack(CFile& source, CFile& target, DWORD length, bool* touched = nullptr);
 
 // Carries out the change the journal describes (through openDatabase when the
-// caller holds that database open) and removes the journal. A journal that can
-// no longer be acted on (no temporary file of its length, no database) is
-// removed. Raises CFileException when the change cannot be written.
-bool FinishRebuild(const RebuildJournal& journal, CFile* openDatabase);
+// caller holds that database open), then removes the journal and the
+// temporary file. A journal whose database is gone is removed. Returns false
+// with *reason set when the journal must stay: the change cannot be finished
+// now, or the journal cannot be removed.
+bool FinishRebuild(const RebuildJournal& journal, CFile* openDatabase, std::string* reason);
+
+// Brings the journal and the temporary file to rest before a change: finishes
+// a whole journal (through openDatabase when it names that file), removes a
+// torn one and a temporary file that no journal needs. True when it changed
+// openDatabase. Raises InterruptedChangeError when a journal stays.
+bool SettlePending(CFile* openDatabase);
+
+// Before path is opened: finishes an interrupted change to it. Waits for a
+// change at work elsewhere. Raises InterruptedChangeError when a change to it
+// (or a journal that cannot be read, which might be one) stays, and
+// CFileException "another change is being written" when a change to it is
+// still at work after the wait.
+void SettleBeforeOpen(const CString& path);
 
 }  // namespace pdb
 
-// Completes an interrupted change. With a path: only when the journal names
-// that database. Without: whatever database the journal names. Returns true
-// when a database was repaired. Never raises: a repair that cannot run now is
-// tried again next time.
-bool RecoverInterruptedRebuild(const CString& path = CString());
+// At start-up: completes an interrupted change to whatever database the journal
+// names and removes a temporary file nothing needs, when no other process is
+// at work. Returns true when a journal was settled. Never raises: what cannot
+// be done now is reported when that database is opened.
+bool RecoverInterruptedRebuild();

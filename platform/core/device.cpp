@@ -1,5 +1,6 @@
 #include "platform/core/device.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace platform {
@@ -20,7 +21,7 @@ Device Device::FromEnvironment(std::optional<std::string> documentsDir) {
   return Device(docs, state + "/quorva");
 }
 
-void Device::CreateRootDir() const { CreateDirs(*m_fs, m_root); }
+int Device::CreateRootDir() const { return CreateDirs(*m_fs, m_root); }
 
 std::optional<std::string> Device::HostPath(const CString& path) const {
   if (path.IsEmpty() || path[0] != u'\\') return path.ToUtf8();

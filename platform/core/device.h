@@ -29,8 +29,9 @@ class Device {
   // in the middle, a "/" inside a name).
   std::optional<std::string> HostPath(const CString& path) const;
 
-  // Makes the device root folder (and its parents) through Fs() when missing.
-  void CreateRootDir() const;
+  // Makes the device root folder (and its parents) when missing: 0, or the
+  // errno of the step that failed.
+  int CreateRootDir() const;
 
   const std::string& DocumentsDir() const { return m_documents; }
   const std::string& RootDir() const { return m_root; }

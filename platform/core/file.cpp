@@ -26,9 +26,20 @@ int CauseOf(int err) {
 
 }  // namespace
 
-CFileException::CFileException(int cause, int osError, CString fileName)
+CFileException::CFileException(int cause, int osError, CString fileName, const std::string& hostPath)
     : m_cause(cause), m_lOsError(osError), m_strFileName(std::move(fileName)) {
-  m_what = m_strFileName.ToUtf8() + ": " + (osError == EBUSY ? "the file is in use" : std::strerror(osError));
+  m_what = (hostPath.empty() ? m_strFileName.ToUtf8() : hostPath) + ": " +
+           (osError == EBUSY ? "the file is in use" : std::strerror(osError));
+}
+
+CFileException CFileException::FromOsError(int osError, CString fileName, const std::string& hostPath) {
+  return CFileException(CauseOf(osError), osError, std::move(fileName), hostPath);
+}
+
+CFileException CFileException::WithMessage(int cause, int osError, CString fileName, std::string message) {
+  CFileException e(cause, osError, std::move(fileName));
+  e.m_what = std::move(message);
+  return e;
 }
 
 CFile::~CFile() { Abort(); }
@@ -45,7 +56,7 @@ BOOL CFile::Open(const CString& path, UINT flags, CFileException* pError) {
     m_handle = device.Fs().Open(*host, mode, &err);
   }
   if (!m_handle) {
-    if (pError) *pError = CFileException(CauseOf(err), err, path);
+    if (pError) *pError = CFileException(CauseOf(err), err, path, host.value_or(""));
     return FALSE;
   }
   m_path = path;
@@ -62,7 +73,7 @@ void CFile::Close() {
 
 void CFile::Abort() { Close(); }
 
-void CFile::Throw(int err) const { throw CFileException(CauseOf(err), err, m_path); }
+void CFile::Throw(int err) const { throw CFileException(CauseOf(err), err, m_path, m_hostPath); }
 
 void CFile::DropBuffers() {
   for (Page& p : m_pages) p.valid = false;

@@ -26,7 +26,13 @@ class CFileException : public std::exception {
   };
 
   CFileException() = default;
-  CFileException(int cause, int osError, CString fileName);
+  // what() is "PATH: the system's reason"; PATH is hostPath when given (the
+  // file's real place), else fileName.
+  CFileException(int cause, int osError, CString fileName, const std::string& hostPath = std::string());
+  // The cause that errno osError stands for.
+  static CFileException FromOsError(int osError, CString fileName, const std::string& hostPath = std::string());
+  // The same error told in other words: what() is message.
+  static CFileException WithMessage(int cause, int osError, CString fileName, std::string message);
 
   const char* what() const noexcept override { return m_what.c_str(); }
 

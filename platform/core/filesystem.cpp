@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -107,6 +109,15 @@ class PosixFileSystem final : public FileSystem {
   }
 };
 
+class PosixFolderLock final : public FolderLock {
+ public:
+  explicit PosixFolderLock(int fd) : m_fd(fd) {}
+  ~PosixFolderLock() override { ::close(m_fd); }
+
+ private:
+  int m_fd;
+};
+
 }  // namespace
 
 int CreateDirs(FileSystem& fs, const std::string& path) {
@@ -120,6 +131,24 @@ int CreateDirs(FileSystem& fs, const std::string& path) {
   // An entry that is there already is taken as the folder; whatever opens a
   // file below it learns otherwise.
   return err == EEXIST ? 0 : err;
+}
+
+std::unique_ptr<FolderLock> FileSystem::LockFolder(const std::string& path, int waitMs, int* err) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    *err = errno;
+    return nullptr;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+      *err = errno == EINTR ? EWOULDBLOCK : errno;
+      ::close(fd);
+      return nullptr;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return std::make_unique<PosixFolderLock>(fd);
 }
 
 FileSystem& FileSystem::Posix() {

@@ -22,6 +22,12 @@ class FileHandle {
   virtual int Sync() = 0;
 };
 
+// Held until destroyed.
+class FolderLock {
+ public:
+  virtual ~FolderLock() = default;
+};
+
 enum class OpenMode {
   kRead,            // existing file, shared with other readers
   kReadWrite,       // existing file, no other opener
@@ -41,6 +47,11 @@ class FileSystem {
   virtual int CreateDir(const std::string& path) = 0;
   // Makes a rename or a removal in the folder of path durable.
   virtual int SyncFolderOf(const std::string& path) = 0;
+  // An exclusive lock on the folder at path, against every other holder in
+  // this process or another; released when the holder ends, even by a crash.
+  // Waits up to waitMs for another holder. nullptr with *err set otherwise
+  // (EWOULDBLOCK: still held elsewhere).
+  virtual std::unique_ptr<FolderLock> LockFolder(const std::string& path, int waitMs, int* err);
 
   // The host's own files.
   static FileSystem& Posix();

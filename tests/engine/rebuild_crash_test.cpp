@@ -72,12 +72,13 @@ bool RunWithFault(const Change& change, int k, bool crash, const Bytes& oldFile,
   std::filesystem::create_directories(docs);
   WriteFileBytes(docs + "/t.pdb", oldFile);
   FaultFileSystem faults(k, crash);
+  bool done = false;
   {
     platform::Device faulty(docs, root, faults);
     platform::ScopedDevice scope(faulty);
     CPDBDatabase db;
     EXPECT_TRUE(db.OpenDatabase(kPath));
-    bool done = false;
+    done = false;
     try {
       done = change.run(db);
     } catch (const CFileException&) {
@@ -86,8 +87,8 @@ bool RunWithFault(const Change& change, int k, bool crash, const Bytes& oldFile,
       EXPECT_TRUE(done);
       return false;
     }
-    if (done) {
-      // Reported as done: then it must be done.
+    if (done && db.GetChangeNote().empty()) {
+      // Reported as done without a word: then it is done now.
       EXPECT_EQ(ReadFileBytes(docs + "/t.pdb"), newFile) << change.name << " call " << k;
     }
     if (!crash) {
@@ -98,11 +99,13 @@ bool RunWithFault(const Change& change, int k, bool crash, const Bytes& oldFile,
   // The next start, on a healthy disk.
   platform::Device healthy(docs, root);
   platform::ScopedDevice scope(healthy);
+  RecoverInterruptedRebuild();
   CPDBDatabase db;
   EXPECT_TRUE(db.OpenDatabase(kPath));
   Bytes after = ReadFileBytes(docs + "/t.pdb");
-  EXPECT_TRUE(after == oldFile || after == newFile)
-      << change.name << (crash ? ": crash" : ": error") << " at call " << k;
+  // Reported done (perhaps with a note that the next open finishes it): new; else old.
+  EXPECT_EQ(after, done ? newFile : oldFile) << change.name << (crash ? ": crash" : ": error") << " at call " << k;
+  EXPECT_FALSE(std::filesystem::exists(root + "/TempQuorvaFile.pdb")) << change.name << " call " << k;
   EXPECT_FALSE(std::filesystem::exists(root + "/TempQuorvaFile.journal")) << change.name << " call " << k;
   // And the database takes changes again.
   EXPECT_TRUE(db.AppendRecord(kSmall.data(), static_cast<int>(kSmall.size())));
