@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/cli_internal.h"
@@ -94,9 +96,14 @@ int Done(const CPDBDatabase& db) {
 
 int OpenTable(CPDBDatabase& db, const char* file, bool forWriting) {
   CFileException error;
-  if (!db.OpenDatabase(CString::FromUtf8(file), forWriting ? CFile::modeReadWrite : CFile::modeRead, &error)) {
-    std::fprintf(stderr, "quorva: cannot open %s\n", error.what());
-    return kUsage;
+  // A database that another process holds is waited for, a few seconds at most.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(pdb::kChangeWaitMs);
+  while (!db.OpenDatabase(CString::FromUtf8(file), forWriting ? CFile::modeReadWrite : CFile::modeRead, &error)) {
+    if (error.m_lOsError != EBUSY || std::chrono::steady_clock::now() >= deadline) {
+      std::fprintf(stderr, "quorva: cannot open %s\n", error.what());
+      return kUsage;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (!db.HasSchema()) {
     std::fprintf(stderr, "quorva: %s: not a Quorva database\n", file);

@@ -73,8 +73,8 @@ class CNewPDBGenerator {
   BOOL m_bOpen = FALSE;
   CString m_strName;
   CString m_strPath;
-  CString m_strTarget;     // the database's path
-  CString m_strNewFile;    // the file being written beside it
+  CString m_strTarget;   // the database's path
+  CString m_strNewFile;  // the file being written beside it
   std::string m_strError;
 };
 

@@ -60,8 +60,8 @@ std::optional<RebuildJournal> ParseJournal(const std::string& text) {
   std::optional<std::string> magic = Line(text, &pos), kind = Line(text, &pos);
   std::optional<unsigned long> length = Number(Line(text, &pos)), offset = Number(Line(text, &pos)),
                                count = Number(Line(text, &pos)), pathBytes = Number(Line(text, &pos));
-  if (magic != kMagic || !kind || (*kind != "copy" && *kind != "patch") || !length || !offset || !count ||
-      !pathBytes || *pathBytes > text.size() - pos || text.compare(pos + *pathBytes, 1, "\n") != 0) {
+  if (magic != kMagic || !kind || (*kind != "copy" && *kind != "patch") || !length || !offset || !count || !pathBytes ||
+      *pathBytes > text.size() - pos || text.compare(pos + *pathBytes, 1, "\n") != 0) {
     return std::nullopt;
   }
   RebuildJournal j;
@@ -124,10 +124,9 @@ std::unique_ptr<RebuildLock> RebuildLock::Try() {
 }
 
 CFileException InterruptedChangeError(const std::string& database, const std::string& reason) {
-  return CFileException::WithMessage(
-      CFileException::genericException, EIO, CString::FromUtf8(database),
-      (database.empty() ? "" : database + ": ") + "An interrupted change to this database could not be finished: " +
-          reason);
+  return CFileException::WithMessage(CFileException::genericException, EIO, CString::FromUtf8(database),
+                                     (database.empty() ? "" : database + ": ") +
+                                         "An interrupted change to this database could not be finished: " + reason);
 }
 
 void WriteJournal(const RebuildJournal& j) {
@@ -322,9 +321,7 @@ bool FinishRebuild(const RebuildJournal& journal, CFile* openDatabase, std::stri
 bool SettlePending(CFile* openDatabase) {
   JournalRead read = ReadJournal();
   switch (read.state) {
-    case JournalState::kAbsent:
-      RemoveTempFile();
-      return false;
+    case JournalState::kAbsent: RemoveTempFile(); return false;
     case JournalState::kTorn:
       // Cut short before anything was written: the database is untouched.
       RemoveJournal();

@@ -1,0 +1,180 @@
+// The real program, stopped or failed at every call that changes the disk.
+// For each record change the program first runs once under strace to list
+// those calls (the ones that touch the scratch folder); then, for every one of
+// them in turn, it is killed there and recovery (what every start of the
+// program does first, run here in this process to keep the sweep quick) must
+// find the old or the new bytes exactly, with no journal or temporary file
+// left; then the same call fails with ENOSPC (where a call can run out of
+// space) and with EIO, and the exit status must tell which content the file
+// holds.
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "engine/pdb_database.h"
+#include "engine/rebuild_journal.h"
+#include "platform/core/device.h"
+#include "process_support.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// The calls that change what is on disk.
+constexpr char kWriteLike[] =
+    "write,pwrite64,pwritev,openat,ftruncate,fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat";
+
+struct Call {
+  std::string name;
+  int ordinal;  // 1-based among the calls of that name
+  std::string line;
+  // Only calls that claim space can run out of it.
+  bool CanRunOutOfSpace() const {
+    return name.find("unlink") == std::string::npos && (name != "openat" || line.find("O_CREAT") != std::string::npos);
+  }
+};
+
+struct Operation {
+  const char* name;
+  std::vector<std::string> args;  // after "quorva"; FILE is t.pdb
+  bool datesChange = false;       // a new header carries the time of its making
+};
+
+const std::string kLong(300, 'z');
+
+const Operation kOperations[] = {
+    {"add", {"add", "t.pdb", "new", "7"}},
+    {"set grow", {"set", "t.pdb", "2", kLong, "2"}},
+    {"set shrink", {"set", "t.pdb", "2", "", "2"}},
+    {"set same length", {"set", "t.pdb", "2", "BBBB", "3"}},
+    {"set last", {"set", "t.pdb", "5", kLong, "5"}},
+    {"delete", {"delete", "t.pdb", "3"}},
+    {"create --force", {"create", "--force", "t.pdb", "Other:TEXT"}, true},
+};
+
+class CrashSweep : public ::testing::TestWithParam<Operation> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(HaveStrace()) << "strace is missing: scripts/deps.sh lists it";
+    ASSERT_EQ(box.Quorva({"create", "t.pdb", "Name:TEXT", "N:NUMBER"}).status, 0);
+    for (const char* name : {"a", "bbbb", "cc", "ddddddd", "e"}) {
+      ASSERT_EQ(box.Quorva({"add", "t.pdb", name, "1"}).status, 0);
+    }
+    oldBytes = Bytes(ReadFileBytes(box.Path("t.pdb")));
+    ASSERT_EQ(Quorva(GetParam().args).status, 0);
+    newBytes = ReadFileBytes(box.Path("t.pdb"));
+    ASSERT_NE(newBytes, oldBytes);
+  }
+
+  ProcessResult Quorva(const std::vector<std::string>& args) { return box.Quorva(args); }
+
+  void Reset() {
+    WriteFileBytes(box.Path("t.pdb"), oldBytes);
+    ASSERT_TRUE(box.LeftNothing());
+  }
+
+  bool IsNew(const Bytes& now) const {
+    if (!GetParam().datesChange) return now == newBytes;
+    // Equal but for the creation and modification dates.
+    if (now.size() != newBytes.size()) return false;
+    for (size_t i = 0; i < now.size(); ++i) {
+      if ((i < 36 || i >= 44) && now[i] != newBytes[i]) return false;
+    }
+    return true;
+  }
+
+  // The write-like calls of one run that touch the scratch folder.
+  std::vector<Call> TraceCalls() {
+    Reset();
+    const std::string log = box.Path("strace.log");
+    std::vector<std::string> argv = {"strace",          "-y", "-o", log, "-e", std::string("trace=") + kWriteLike,
+                                     QUORVA_BINARY_PATH};
+    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+    EXPECT_EQ(box.Run(argv).status, 0);
+    std::map<std::string, int> seen;
+    std::vector<Call> calls;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+      line.erase(0, line.find_first_not_of("0123456789 "));  // the process id
+      size_t paren = line.find('(');
+      if (paren == std::string::npos || line.compare(0, 3, "+++") == 0) continue;
+      std::string name = line.substr(0, paren);
+      int ordinal = ++seen[name];
+      // The working folder is the sandbox: leave it out of the paths looked at.
+      size_t cwd = line.find("AT_FDCWD<");
+      if (cwd != std::string::npos) line.erase(cwd + 8, line.find('>', cwd) - cwd - 7);
+      if (line.find(box.dir.path()) != std::string::npos || line.find("\"t.pdb") != std::string::npos) {
+        calls.push_back({name, ordinal, line});
+      }
+    }
+    return calls;
+  }
+
+  // What the program does first at every start, and then on opening the file.
+  bool Recover() {
+    platform::Device device(box.dir.path(), box.dir / "state/quorva");
+    platform::ScopedDevice scope(device);
+    RecoverInterruptedRebuild();
+    CPDBDatabase db;
+    return db.OpenDatabase(CString::FromUtf8(box.Path("t.pdb")), CFile::modeRead);
+  }
+
+  ProcessResult RunInjected(const Call& call, const std::string& action) {
+    std::vector<std::string> argv = {"strace",
+                                     "-o",
+                                     "/dev/null",
+                                     "-e",
+                                     "trace=" + call.name,
+                                     "-e",
+                                     "inject=" + call.name + ":" + action + ":when=" + std::to_string(call.ordinal),
+                                     QUORVA_BINARY_PATH};
+    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+    return box.Run(argv);
+  }
+
+  Sandbox box;
+  Bytes oldBytes, newBytes;
+};
+
+TEST_P(CrashSweep, OldOrNewContentAfterEveryKillAndEveryError) {
+  const std::vector<Call> calls = TraceCalls();
+  ASSERT_GT(calls.size(), 5u);
+  int survived = 0;
+  for (const Call& call : calls) {
+    Reset();
+    ProcessResult killed = RunInjected(call, "signal=KILL");
+    EXPECT_TRUE(killed.killed || killed.status != 0) << call.line;
+    // The next start finishes or forgets what was cut short.
+    const bool opened = Recover();
+    const Bytes after = ReadFileBytes(box.Path("t.pdb"));
+    const bool ok = opened && (after == oldBytes || IsNew(after)) && box.LeftNothing();
+    EXPECT_TRUE(ok) << GetParam().name << ": killed at " << call.line;
+    survived += ok;
+  }
+  int spacePoints = 0;
+  for (const char* error : {"ENOSPC", "EIO"}) {
+    for (const Call& call : calls) {
+      if (error == std::string("ENOSPC") && !call.CanRunOutOfSpace()) continue;
+      spacePoints += error == std::string("ENOSPC");
+      Reset();
+      ProcessResult r = RunInjected(call, std::string("error=") + error);
+      const Bytes after = ReadFileBytes(box.Path("t.pdb"));
+      const bool told = r.status == 0 ? IsNew(after) : after == oldBytes && !r.err.empty();
+      EXPECT_TRUE(told && box.LeftNothing())
+          << GetParam().name << ": " << error << " at " << call.line << ": exit " << r.status << ", " << r.err;
+      EXPECT_FALSE(std::filesystem::exists(box.Path("t.pdb.quorva-new"))) << call.line;
+    }
+  }
+  std::cout << GetParam().name << ": " << survived << " of " << calls.size() << " kill points survived; " << spacePoints
+            << " ENOSPC and " << calls.size() << " EIO points\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryChange, CrashSweep, ::testing::ValuesIn(kOperations),
+                         [](const ::testing::TestParamInfo<Operation>& param) {
+                           std::string name = param.param.name;
+                           std::replace_if(
+                               name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                           return name;
+                         });
+
+}  // namespace
