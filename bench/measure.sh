@@ -2,7 +2,9 @@
 # Builds a release build and measures, in one run, on a table of 64,001
 # records of six fields (TEXT, NUMBER, TRUE/FALSE, DATE, TIME, DATE/TIME):
 #   quorva dump FILE > /dev/null        against   sqlite3 DB 'select * from t'
-#   quorva add FILE ... (one record)    against   cp FILE copy
+#   quorva add FILE ... (one record)    \
+#   quorva set FILE 32000 ... (longer)   > against   cp FILE copy && sync copy
+#   quorva delete FILE 32000            /
 #   a Find over all fields that matches nothing, and the statistics of the
 #   NUMBER column (bench/tools_time), against quorva dump
 #   quorva export FILE > /dev/null      against   sqlite3 -csv DB 'select * from t'
@@ -12,8 +14,11 @@
 #   a Down, Right, Page Down and End key in that grid against the same key in
 #   a grid of 10 records; Change View, then Down and Right in the form
 # The append goes to a 64,000-record copy (a table holds at most 64,001
-# records, so the full one refuses it) and makes it 64,001; each run starts
-# from a fresh copy. Wall times over RUNS runs (default 10): median and best.
+# records, so the full one refuses it) and makes it 64,001; set and delete
+# work on a copy of the full one. Each run starts from a fresh copy, flushed to
+# disk before the clock starts: a change rewrites the whole file and flushes
+# it, as cp + sync does. Wall times over RUNS runs (default 10): median and
+# best, and the median's ratio to cp + sync's.
 #   bench/measure.sh [RUNS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,10 +51,12 @@ rows=$(sqlite3 "$work/full.db" 'select count(*) from t')
 [ "$rows" = 64001 ] || { echo "sqlite holds $rows rows, not 64001" >&2; exit 1; }
 
 now() { date +%s%N; }
-# measure NAME PREPARE COMMAND: PREPARE runs untimed before every run.
+# measure NAME PREPARE COMMAND [BASE_US]: PREPARE runs untimed before every
+# run; with BASE_US the median's ratio to it is shown. Sets median_us.
 declare -a table
+median_us=0
 measure() {
-  local name=$1 prepare=$2 command=$3 times=() start end
+  local name=$1 prepare=$2 command=$3 base=${4:-} times=() start end
   for ((i = 0; i < runs; i++)); do
     eval "$prepare"
     start=$(now)
@@ -62,7 +69,11 @@ measure() {
   local best median
   best=$(echo "$sorted" | head -1)
   median=$(echo "$sorted" | sed -n "$(( (runs + 1) / 2 ))p")
-  table+=("$(printf '%-44s %10.1f %10.1f' "$name" "$(echo "$median / 1000" | bc -l)" "$(echo "$best / 1000" | bc -l)")")
+  median_us=$median
+  local ratio=""
+  [ -n "$base" ] && ratio=$(printf '%9.2fx' "$(echo "$median / $base" | bc -l)")
+  table+=("$(printf '%-44s %10.1f %10.1f %s' "$name" "$(echo "$median / 1000" | bc -l)" "$(echo "$best / 1000" | bc -l)" \
+    "$ratio")")
 }
 
 # The CSV both imports read: Quorva's export of the same rows.
@@ -79,13 +90,22 @@ added_ok() { [ "$("$quorva" info "$work/add.pdb" | awk -F'\t' '$1 == "records" {
 
 measure "quorva dump (64,001 records) > /dev/null" ":" "\"$quorva\" dump \"$work/full.pdb\" > /dev/null"
 measure "sqlite3 'select * from t' > /dev/null" ":" "sqlite3 \"$work/full.db\" 'select * from t' > /dev/null"
-measure "quorva add (64,000 -> 64,001 records)" "cp \"$work/almost.pdb\" \"$work/add.pdb\"" \
-  "\"$quorva\" add \"$work/add.pdb\" 'Dune' 9.5 TRUE 2007-03-15 09:05 '2007-03-15 09:05:30'"
+measure "cp FILE copy && sync copy" "rm -f \"$work/copy.pdb\"; sync" \
+  "cp \"$work/full.pdb\" \"$work/copy.pdb\" && sync \"$work/copy.pdb\""
+copy_us=$median_us
+measure "quorva add (64,000 -> 64,001 records)" "cp \"$work/almost.pdb\" \"$work/add.pdb\"; sync" \
+  "\"$quorva\" add \"$work/add.pdb\" 'Dune' 9.5 TRUE 2007-03-15 09:05 '2007-03-15 09:05:30'" "$copy_us"
 added_ok || { echo "the add did not leave 64,001 records" >&2; exit 1; }
+measure "quorva set 32000 (a longer record)" "cp \"$work/full.pdb\" \"$work/change.pdb\"; sync" \
+  "\"$quorva\" set \"$work/change.pdb\" 32000 'A much longer title than before' 1.25 FALSE 2001-02-03 04:05 \
+  '2001-02-03 04:05:06'" "$copy_us"
+measure "quorva delete 32000" "cp \"$work/full.pdb\" \"$work/change.pdb\"; sync" \
+  "\"$quorva\" delete \"$work/change.pdb\" 32000" "$copy_us"
+[ "$("$quorva" info "$work/change.pdb" | awk -F'\t' '$1 == "records" {print $2}')" = 64000 ] ||
+  { echo "the delete did not leave 64,000 records" >&2; exit 1; }
 measure "Find, all fields, no match" ":" "\"$build/bench/tools_time\" find \"$work/full.pdb\" zzqzz > /dev/null"
 [ "$("$build/bench/tools_time" find "$work/full.pdb" zzqzz)" = "0 matches" ] || { echo "the find matched" >&2; exit 1; }
 measure "statistics of the NUMBER column" ":" "\"$build/bench/tools_time\" stats \"$work/full.pdb\" 1 > /dev/null"
-measure "cp FILE copy" "rm -f \"$work/copy.pdb\"" "cp \"$work/full.pdb\" \"$work/copy.pdb\""
 measure "quorva export (64,001 records) > /dev/null" ":" "\"$quorva\" export \"$work/full.pdb\" > /dev/null"
 measure "sqlite3 -csv 'select * from t' > /dev/null" ":" "sqlite3 -csv \"$work/full.db\" 'select * from t' > /dev/null"
 measure "quorva import (64,001 rows, empty table)" "fresh_empty" \
@@ -120,7 +140,7 @@ browse_peak=$("$build/bench/browse_time" "$work/full.pdb" | sed 's/.*peak \([0-9
 
 echo
 echo "64,001 records, $(stat -c %s "$work/full.pdb") bytes; $runs runs each, wall time in ms"
-printf '%-44s %10s %10s\n' "operation" "median" "best"
+printf '%-44s %10s %10s %10s\n' "operation" "median" "best" "vs cp+sync"
 printf '%s\n' "${table[@]}"
 if [ -x /usr/bin/time ]; then
   fresh_empty
