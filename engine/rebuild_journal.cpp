@@ -113,7 +113,7 @@ RebuildLock::RebuildLock(int waitMs) {
                                       "another change is being written (" + dev.RootDir() + " is locked)");
   }
   throw CFileException::WithMessage(CFileException::genericException, err, CString::FromUtf8(dev.RootDir()),
-                                    "cannot lock the folder " + dev.RootDir() + ": " + Reason(err));
+                                    "cannot use the folder " + dev.RootDir() + ": " + Reason(err));
 }
 
 std::unique_ptr<RebuildLock> RebuildLock::Try() {

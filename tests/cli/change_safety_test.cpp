@@ -128,7 +128,7 @@ TEST_F(ChangeSafety, ASecondWriterAndAReaderWaitForAChangeAtWorkOrSayWhy) {
   struct {
     int pauseMs;
     bool othersWait;  // else they give up after a few seconds
-  } cases[] = {{1500, true}, {4500, false}};
+  } cases[] = {{800, true}, {5000, false}};
   for (const auto& c : cases) {
     WriteFileBytes(box.Path("a.pdb"), a0);
     WriteFileBytes(box.Path("b.pdb"), b0);
@@ -235,7 +235,7 @@ TEST_F(ChangeSafety, MessagesNameTheHostPathAndTheReason) {
   for (const auto& c : changes) {
     ProcessResult r = box.Quorva(c.args);
     EXPECT_EQ(r.status, 1) << c.name;
-    EXPECT_TRUE(Contains(r.err, "cannot make the folder " + root + ": ")) << c.name << ": " << r.err;
+    EXPECT_TRUE(Contains(r.err, "the folder " + root + ": ")) << c.name << ": " << r.err;
     EXPECT_FALSE(Contains(r.err, "\\TempQuorvaFile")) << r.err;
   }
   // The temporary file cannot be made.

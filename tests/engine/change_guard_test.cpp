@@ -38,6 +38,10 @@ class WatchingFs final : public platform::FileSystem {
     return std::make_unique<Handle>(std::move(inner), this, failing);
   }
   int Remove(const std::string& path) override { return platform::FileSystem::Posix().Remove(path); }
+  int Rename(const std::string& from, const std::string& to) override {
+    return platform::FileSystem::Posix().Rename(from, to);
+  }
+  int CreateDir(const std::string& path) override { return platform::FileSystem::Posix().CreateDir(path); }
   int SyncFolderOf(const std::string& path) override { return platform::FileSystem::Posix().SyncFolderOf(path); }
 
  private:
