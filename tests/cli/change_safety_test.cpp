@@ -6,6 +6,7 @@
 
 #include "engine/new_pdb_generator.h"
 #include "engine/pdb_database.h"
+#include "engine/rebuild_journal.h"
 #include "platform/core/device.h"
 #include "process_support.h"
 
@@ -120,6 +121,7 @@ TEST_F(ChangeSafety, AJournalThatCannotBeReadIsKeptAndTheDatabaseRefusedUntilItC
 TEST_F(ChangeSafety, ASecondWriterAndAReaderWaitForAChangeAtWorkOrSayWhy) {
   MakeTable("a.pdb", {"a1", "a2"});
   MakeTable("b.pdb", {"b1"});
+  MakeTable("c.pdb", {"c1"});
   const Bytes a0 = ReadFileBytes(box.Path("a.pdb")), b0 = ReadFileBytes(box.Path("b.pdb"));
   // The writer pauses on flushing a.pdb, journal written, copy-back begun.
   const std::string pause = "inject=fsync:delay_enter=";
@@ -128,7 +130,7 @@ TEST_F(ChangeSafety, ASecondWriterAndAReaderWaitForAChangeAtWorkOrSayWhy) {
   struct {
     int pauseMs;
     bool othersWait;  // else they give up after a few seconds
-  } cases[] = {{800, true}, {5000, false}};
+  } cases[] = {{800, true}, {6000, false}};
   for (const auto& c : cases) {
     WriteFileBytes(box.Path("a.pdb"), a0);
     WriteFileBytes(box.Path("b.pdb"), b0);
@@ -146,15 +148,15 @@ TEST_F(ChangeSafety, ASecondWriterAndAReaderWaitForAChangeAtWorkOrSayWhy) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(std::filesystem::exists(box.Journal()));
-    // Another database is read at once, whatever the journal says.
-    const auto start = std::chrono::steady_clock::now();
-    ProcessResult rb = box.Run({QUORVA_BINARY_PATH, "dump", "b.pdb"}, box.Path("b.out"));
-    EXPECT_EQ(rb.status, 0) << rb.err;
-    EXPECT_EQ(ReadText(box.Path("b.out")), "Name\tN\nb1\t1.00\n");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(c.pauseMs));
     Started readA = box.Start({QUORVA_BINARY_PATH, "dump", "a.pdb"}, box.Path("a.out"));
     Started writeB = box.Start({QUORVA_BINARY_PATH, "add", "b.pdb", "b2", "2"});
     Started writeA = box.Start({QUORVA_BINARY_PATH, "add", "a.pdb", "a3", "3"});
+    // A database nobody changes is read at once, whatever the journal says.
+    const auto start = std::chrono::steady_clock::now();
+    ProcessResult rc = box.Run({QUORVA_BINARY_PATH, "dump", "c.pdb"}, box.Path("c.out"));
+    EXPECT_EQ(rc.status, 0) << rc.err;
+    EXPECT_EQ(ReadText(box.Path("c.out")), "Name\tN\nc1\t1.00\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(pdb::kChangeWaitMs - 500));
     ProcessResult w1 = box.Wait(first), ra = box.Wait(readA), wb = box.Wait(writeB), wa = box.Wait(writeA);
     EXPECT_EQ(w1.status, 0) << w1.err;
     const std::string a = Dump("a.pdb"), b = Dump("b.pdb");
