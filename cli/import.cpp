@@ -365,7 +365,8 @@ int Import(int argc, char** argv) {
     if (ends.empty()) return kOk;
     if (!db.AppendRecords(data.data(), ends.data(), static_cast<WORD>(ends.size()))) {
       const std::string& why = db.GetChangeNote();
-      return Fail("quorva: the records could not be added: " + (why.empty() ? "the file's layout does not allow it" : why));
+      return Fail("quorva: the records could not be added: " +
+                  (why.empty() ? "the file's layout does not allow it" : why));
     }
     // Done; perhaps with a word on what the next open finishes.
     if (!db.GetChangeNote().empty()) std::fprintf(stderr, "quorva: %s\n", db.GetChangeNote().c_str());

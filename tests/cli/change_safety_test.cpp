@@ -193,9 +193,14 @@ TEST_F(ChangeSafety, OutputThatCannotBeWrittenFailsTheCommand) {
     generator.Close();
     CPDBDatabase db;
     ASSERT_TRUE(db.OpenDatabase(CString::FromUtf8(box.Path("big.pdb"))));
-    std::vector<std::vector<BYTE>> records(4000, {0,   2,   'r', 'o', 'w', ' ', 'o', 'f', ' ', 't', 'e', 'x', 't',
-                                                  ' ', 'a', 'l', 'o', 'n', 'g', ' ', 'l', 'i', 'n', 'e', 0});
-    ASSERT_TRUE(db.AppendRecords(records));
+    const std::string row("\0\2row of text along a line", 25);
+    std::vector<BYTE> data;
+    std::vector<DWORD> ends;
+    for (int i = 0; i < 4000; ++i) {
+      data.insert(data.end(), row.begin(), row.end());
+      ends.push_back(static_cast<DWORD>(data.size()));
+    }
+    ASSERT_TRUE(db.AppendRecords(data.data(), ends.data(), static_cast<WORD>(ends.size())));
   }
   for (const char* command : {"info", "dump"}) {
     ProcessResult full = box.Quorva({command, "big.pdb"}, "/dev/full");

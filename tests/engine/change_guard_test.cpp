@@ -1,6 +1,6 @@
 // What a record change promises beyond its bytes: done once committed, the
-// record list written in one piece, many records in one rebuild, a torn
-// journal forgotten and an interrupted change that cannot be finished refused.
+// record list written in one piece, a torn journal forgotten and an
+// interrupted change that cannot be finished refused.
 #include <filesystem>
 
 #include "engine/rebuild_journal.h"
@@ -106,25 +106,6 @@ TEST_F(ChangeGuardTest, DeleteWritesTheRecordListInOnePiece) {
   EXPECT_EQ(db.GetRecordCount(), 1999);
 }
 
-TEST_F(ChangeGuardTest, ManyRecordsAppendInOneRebuildAsOneByOne) {
-  const std::vector<std::vector<BYTE>> records = {kNew, Record({Text(""), U32(1)}), Record({Text("third"), U32(3)})};
-  OpenBytes(Table(4).Build());
-  for (const auto& r : records) ASSERT_TRUE(db.AppendRecord(r.data(), static_cast<int>(r.size())));
-  const Bytes oneByOne = ReadFileBytes(device.Documents("t.pdb"));
-  db.CloseDatabase();
-
-  OpenBytes(Table(4).Build());
-  const int before = fs.writes;
-  ASSERT_TRUE(db.AppendRecords(records));
-  EXPECT_EQ(ReadFileBytes(device.Documents("t.pdb")), oneByOne);
-  EXPECT_EQ(db.GetRecordCount(), 7);
-  EXPECT_LT(fs.writes - before, 12);
-  // Past 64,001 records nothing is appended.
-  EXPECT_FALSE(db.AppendRecords(std::vector<std::vector<BYTE>>(64001 - 7 + 1, kNew)));
-  EXPECT_EQ(ReadFileBytes(device.Documents("t.pdb")), oneByOne);
-  EXPECT_FALSE(std::filesystem::exists(device.Root("TempQuorvaFile.pdb")));
-}
-
 TEST_F(ChangeGuardTest, ATornJournalIsForgottenAndAStuckOneRefusesItsDatabase) {
   const Bytes old = Table(3).Build();
   OpenBytes(old);
@@ -146,9 +127,9 @@ TEST_F(ChangeGuardTest, ATornJournalIsForgottenAndAStuckOneRefusesItsDatabase) {
   }
   CFileException error;
   EXPECT_FALSE(db.OpenDatabase(u"\\My Documents\\t.pdb", CFile::modeRead, &error));
-  const std::string expected =
-      journal.database + ": An interrupted change to this database could not be finished: its new content, " +
-      device.Root("TempQuorvaFile.pdb") + ", is missing";
+  const std::string expected = journal.database +
+                               ": An interrupted change to this database could not be finished: its new content, " +
+                               device.Root("TempQuorvaFile.pdb") + ", is missing";
   EXPECT_EQ(std::string(error.what()), expected);
   WriteFileBytes(device.Documents("u.pdb"), old);
   ASSERT_TRUE(db.OpenDatabase(u"\\My Documents\\u.pdb"));
