@@ -171,7 +171,8 @@ int Info(int argc, char** argv) {
   out += "\nrecords\t" + std::to_string(db.GetRecordCount()) + "\nfields\t" + std::to_string(db.m_nFieldCount) +
          "\nappinfo\t" + std::to_string(h.appInfoID) + "\n";
   for (WORD f = 0; f < db.m_nFieldCount; ++f) {
-    int type = db.GetFieldType(f);
+    // The design view's rule: name and size come from the code's low 8 bits.
+    int type = db.GetFieldType(f) & 0xFF;
     CString size = (type == PDB_TEXT || type == PDB_NUMERIC) ? CString::Format("%u", db.GetFieldSize(f))
                                                              : CDatatypeConversion::GetTypeSizeText(type);
     out += "field\t";

@@ -35,6 +35,10 @@ BOOL CPDBDatabase::OpenDatabase(const CString& path, UINT nOpenFlags, CFileExcep
   // 65,535 fields pointing at the same bytes costs one name, not 65,535.
   std::map<DWORD, WORD> nameAt;
   std::vector<CString> names;
+  // Names of a sound file are distinct runs of its bytes, so together they
+  // never outgrow it; definitions that point into one long run without a NUL
+  // would (65,535 names of the whole file). The budget holds them to that.
+  ULONGLONG nameBudget = GetLength();
   for (WORD f = 0; f < count; ++f) {
     Seek(static_cast<LONGLONG>(m_header.appInfoID) + 2 + 2 * f, begin);
     DWORD d = ReadWord();
@@ -43,8 +47,10 @@ BOOL CPDBDatabase::OpenDatabase(const CString& path, UINT nOpenFlags, CFileExcep
     m_pFieldDefs[f].size = ReadWord();
     m_pFieldDefs[f].scale = ReadWord();
     auto [it, added] = nameAt.emplace(d, static_cast<WORD>(names.size()));
-    // Names hold at most 255 characters in this format.
-    if (added) names.push_back(ReadTextLimitedRaw(kMaxFieldNameChars));
+    if (added) {
+      names.push_back(ReadTextLimitedRaw(static_cast<size_t>(nameBudget)));
+      nameBudget -= static_cast<ULONGLONG>(names.back().GetLength());
+    }
     m_pNameOfField[f] = it->second;
   }
   m_pFieldNames = std::make_unique<CString[]>(names.size());

@@ -53,7 +53,7 @@ void ReadAll(CPDBDatabase& db) {
   for (WORD f = 0; f < shownFields; ++f) {
     // What the design view shows for an existing database.
     CString name = db.GetFieldName(f);
-    FUZZ_CHECK(name.GetLength() <= 255);
+    FUZZ_CHECK(static_cast<ULONGLONG>(name.GetLength()) <= db.GetLength());
     WORD type = db.GetFieldType(f);
     db.GetFieldSize(f);
     db.GetFieldScale(f);

@@ -3,6 +3,9 @@
 // table is tested without a terminal.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/screen_device.h"
@@ -47,9 +50,10 @@ struct TermInput {
   Kind kind = Kind::kTimeout;
   char32_t ch = 0;
   TermKey key = TermKey::kF1;
+  unsigned modifiers = 0;  // ui::KeyModifier bits, for kKey
 
   static TermInput Char(char32_t c) { return {Kind::kChar, c, TermKey::kF1}; }
-  static TermInput Key(TermKey k) { return {Kind::kKey, 0, k}; }
+  static TermInput Key(TermKey k, unsigned modifiers = 0) { return {Kind::kKey, 0, k, modifiers}; }
   // Nothing came within the Alt window after an Esc.
   static TermInput Timeout() { return {}; }
 };
@@ -57,6 +61,16 @@ struct TermInput {
 // How long after an Esc a digit still makes Alt+digit (F1 to F3).
 inline constexpr int kAltWindowMs = 25;
 
+// A key the terminal library knows by a capability name only, as it names
+// keys with modifiers ("kEND5" is Ctrl+End, "kUP3" Alt+Up); nullopt for others.
+std::optional<TermInput> KeyFromCapabilityName(std::string_view name);
+
+// Raw input, where the terminal library passed an escape sequence through
+// unrecognised, is decoded here: the xterm and screen/tmux forms of the
+// arrows, Home, End, Insert, Delete, Page Up/Down and F1 to F12, with their
+// modifiers ("\e[1;5C" is Ctrl+Right). A complete sequence that names no such
+// key (Alt+x, "\e[99~", a paste bracket) is dropped whole. An Esc alone is the
+// Back key once kAltWindowMs passed; Esc then 1, 2 or 3 is F1, F2 or F3.
 class KeyDecoder {
  public:
   struct Output {
@@ -66,14 +80,19 @@ class KeyDecoder {
 
   void Feed(const TermInput& in, Output* out);
 
-  // An Esc waits for the next input: the caller reads on for kAltWindowMs and
-  // feeds a Timeout when nothing comes, which makes the Esc the Back key.
-  bool Pending() const { return m_escPending; }
+  // An Esc, or a sequence it began, waits for the next input: the caller reads
+  // on for kAltWindowMs and feeds a Timeout when nothing comes, which makes an
+  // Esc alone the Back key and drops a sequence cut short.
+  bool Pending() const { return m_state != State::kPlain; }
 
  private:
+  enum class State { kPlain, kEsc, kCsi, kSs3 };
   void Plain(const TermInput& in, Output* out);
+  // Takes c as the next character of a CSI or SS3 sequence.
+  void Sequence(char32_t c, Output* out);
 
-  bool m_escPending = false;
+  State m_state = State::kPlain;
+  std::u32string m_params;  // of a CSI sequence so far
 };
 
 }  // namespace term

@@ -93,7 +93,7 @@ std::string DirectVariant(const char* termName) {
 
 bool HasDirectColor() { return tigetflag(const_cast<char*>("RGB")) > 0 || COLORS >= (1 << 24); }
 
-std::optional<TermKey> KeyFromCurses(int code) {
+std::optional<TermKey> KnownKey(int code) {
   if (code >= KEY_F(1) && code <= KEY_F(12))
     return static_cast<TermKey>(static_cast<int>(TermKey::kF1) + code - KEY_F(1));
   switch (code) {
@@ -116,6 +116,13 @@ std::optional<TermKey> KeyFromCurses(int code) {
     case KEY_BTAB: return TermKey::kBackTab;
     default: return std::nullopt;
   }
+}
+
+std::optional<TermInput> KeyFromCurses(int code) {
+  if (std::optional<TermKey> key = KnownKey(code)) return TermInput::Key(*key);
+  // Keys with modifiers have codes of their own, known by capability name.
+  const char* name = keyname(code);
+  return name ? KeyFromCapabilityName(name) : std::nullopt;
 }
 
 SCREEN* AsScreen(void* p) { return static_cast<SCREEN*>(p); }
@@ -326,7 +333,7 @@ bool TerminalDevice::WaitEvent(ui::InputEvent& event) {
         if (me.bstate & BUTTON5_PRESSED) out.events.push_back(ui::InputEvent::Wheel(me.x, me.y, -1));
       }
     } else if (rc == KEY_CODE_YES) {
-      if (std::optional<TermKey> key = KeyFromCurses(static_cast<int>(wc))) m_decoder.Feed(TermInput::Key(*key), &out);
+      if (std::optional<TermInput> key = KeyFromCurses(static_cast<int>(wc))) m_decoder.Feed(*key, &out);
     } else {
       m_decoder.Feed(TermInput::Char(static_cast<char32_t>(wc)), &out);
     }

@@ -116,6 +116,30 @@ TEST_F(EngineTest, EveryTruncationOfAValidFileReadsWithoutHarm) {
   EXPECT_EQ(AllTexts()[2][0], CString(u"some text"));
 }
 
+TEST_F(EngineTest, FieldNamesAreReadWholeAndTogetherStayWithinTheFile) {
+  PdbBuilder b = TwoFieldTable();
+  b.fields[1].name = std::string(300, 'n');
+  OpenBytes(b.Build());
+  EXPECT_EQ(db.GetFieldName(1), CString(std::u16string(300, u'n')));
+  EXPECT_EQ(db.GetFieldName(0), CString::FromLatin1(b.fields[0].name));
+
+  // 20,000 definitions at 20,000 different offsets into one run without a
+  // NUL: each name would be the rest of the file, 20,000 copies of it.
+  const WORD count = 20000;
+  Bytes hostile(pdb::kHeaderSize);
+  std::memcpy(hostile.data() + pdb::kTypeOffset, "ZNTHQRVA", 8);
+  pdb::SetDword(hostile.data() + pdb::kAppInfoIdOffset, pdb::kHeaderSize);
+  pdb::PutWord(hostile, count);
+  for (WORD f = 0; f < count; ++f) pdb::PutWord(hostile, static_cast<WORD>(2 + 2 * count + f));
+  hostile.insert(hostile.end(), 60000, 'x');
+  OpenBytes(hostile);
+  ASSERT_EQ(db.m_nFieldCount, count);
+  size_t total = 0;
+  for (WORD f = 0; f < count; ++f) total += static_cast<size_t>(db.GetFieldName(f).GetLength());
+  EXPECT_LE(total, hostile.size());
+  EXPECT_GT(db.GetFieldName(0).GetLength(), 255) << "the first name is whole";
+}
+
 TEST_F(EngineTest, HostileNumbersStayWithinTheFile) {
   PdbBuilder b = TwoFieldTable();
   Bytes file = b.Build();
@@ -128,7 +152,7 @@ TEST_F(EngineTest, HostileNumbersStayWithinTheFile) {
   hostile.insert(hostile.end(), 200000, 'x');
   OpenBytes(hostile);
   EXPECT_EQ(db.m_nFieldCount, 0xFFFF);
-  EXPECT_LE(db.GetFieldName(0xFFFE).GetLength(), 255);
+  EXPECT_LE(static_cast<size_t>(db.GetFieldName(0xFFFE).GetLength()), hostile.size());
   // Offsets far beyond the end read as zero bytes, not as a crash.
   EXPECT_EQ(db.GetRecordOffset(0xFFFE), 0u);
   db.Seek(0xFFFFFFF0, CFile::begin);
