@@ -2,7 +2,9 @@
 
 #include "app/quorva_app.h"
 #include "design/field_list.h"
+#include "engine/pdb_database.h"
 #include "platform/core/device.h"
+#include "platform/core/folders.h"
 #include "platform/ui/msgbox.h"
 #include "resources/app_resources.h"
 #include "resources/resource.h"
@@ -16,6 +18,28 @@ constexpr size_t kMaxFileNameBytes = 255;
 
 CString DatabasePath(const CString& name) { return CString(kDocumentsPath) + name + CString(kExtension); }
 
+// A name whose file is missing, or is a database that may be replaced. A
+// folder, or a file that is not a database, is never offered for replacing.
+bool IsFreeOrDatabase(const CString& name) {
+  const CString path = DatabasePath(name);
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(path, &found);
+  if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  FindClose(find);
+  if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  CPDBDatabase db;
+  CFileException error;
+  try {
+    if (!db.OpenDatabase(path, CFile::modeRead, &error)) {
+      // The program's own open database holds it; the field list lets it go before replacing.
+      return error.m_cause == CFileException::sharingViolation;
+    }
+  } catch (const CFileException&) {
+    return false;
+  }
+  return db.HasSchema();
+}
+
 }  // namespace
 
 bool IsAcceptableDatabaseName(const CString& name) {
@@ -26,7 +50,7 @@ bool IsAcceptableDatabaseName(const CString& name) {
     if (ch < 0x20 || ch == 0x7F) return false;
     if (CString(u"\\/:*?\"<>|").Find(ch) >= 0) return false;
   }
-  if ((name + CString(kExtension)).ToUtf8().size() > kMaxFileNameBytes) return false;
+  if ((name + CString(kExtension)).ToHostName().size() > kMaxFileNameBytes) return false;
   return platform::Device::Current().HostPath(DatabasePath(name)).has_value();
 }
 
@@ -54,7 +78,7 @@ void CNewProfile::OnOk() {
   CString name = m_strName;
   name.TrimRight();
   name.TrimLeft();
-  if (!IsAcceptableDatabaseName(name)) {
+  if (!IsAcceptableDatabaseName(name) || !IsFreeOrDatabase(name)) {
     AfxMessageBox(CString(kNameNotAvailable), MB_OK);
     return;
   }

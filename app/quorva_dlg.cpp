@@ -143,7 +143,7 @@ void CQuorvaDlg::OnDeleteDatabase() {
   if (row < 0) return;
   CString name = m_listDatabases.GetItemText(row, 0);
   CString path = m_listDatabases.GetItemText(row, 1);
-  CString question = CString::Format("Are you sure to delete \"%s\" Database?", name.ToUtf8().c_str());
+  CString question = CString(u"Are you sure to delete \"") + name + u"\" Database?";
   if (MessageBox(question, CString(u"Quorva"), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
 
   m_listDatabases.DeleteItem(row);

@@ -20,7 +20,7 @@ namespace {
 constexpr char kUsage[] =
     "Usage: quorva [--no-mouse] [--dpi N] [DOCUMENTS]\n"
     "  DOCUMENTS   the folder the program calls \"\\My Documents\\\" (default: QUORVA_DOCUMENTS,\n"
-    "              else ~/Documents)\n"
+    "              else XDG_DOCUMENTS_DIR from user-dirs.dirs, else ~/Documents)\n"
     "  --no-mouse  leave the mouse to the terminal, for copy and paste\n"
     "  --dpi N     dots per inch the screens lay out for (default: QUORVA_DPI, else 96)\n"
     "  quorva --help lists the subcommands that work on one file without the screens.\n";

@@ -98,7 +98,7 @@ int OpenTable(CPDBDatabase& db, const char* file, bool forWriting) {
   CFileException error;
   // A database that another process holds is waited for, a few seconds at most.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(pdb::kChangeWaitMs);
-  while (!db.OpenDatabase(CString::FromUtf8(file), forWriting ? CFile::modeReadWrite : CFile::modeRead, &error)) {
+  while (!db.OpenDatabase(CString::FromHostName(file), forWriting ? CFile::modeReadWrite : CFile::modeRead, &error)) {
     if (error.m_lOsError != EBUSY || std::chrono::steady_clock::now() >= deadline) {
       std::fprintf(stderr, "quorva: cannot open %s\n", error.what());
       return kUsage;
@@ -234,6 +234,7 @@ int Create(int argc, char** argv) {
   std::vector<DesignColumn> columns;
   for (int i = 1; i < argc; ++i) {
     std::string column = argv[i];
+    if (!CString::FromUtf8Exact(column)) return Fail("quorva: column \"" + column + "\" is not valid UTF-8");
     size_t colon = column.rfind(':');
     if (colon == std::string::npos) return Usage(("column \"" + column + "\" is not NAME:TYPE").c_str());
     CString type = CString::FromUtf8(column.substr(colon + 1));
@@ -256,7 +257,7 @@ int Create(int argc, char** argv) {
     base.resize(base.size() - 4);
   }
   CNewPDBGenerator generator;
-  generator.SetDatabase(CString::FromUtf8(base), CString::FromUtf8(file));
+  generator.SetDatabase(CString::FromHostName(base), CString::FromHostName(file));
   // Written beside FILE and renamed over it: any failure leaves FILE as it was.
   if (!generator.CreateDatabase()) return Fail("quorva: cannot create " + file + ": " + generator.GetError());
   generator.WriteSchema(schema.block.data(), static_cast<int>(schema.block.size()));
@@ -272,6 +273,10 @@ int ReadValues(const CPDBDatabase& db, int argc, char** argv, std::vector<FieldV
                      .c_str());
   }
   for (WORD f = 0; f < db.m_nFieldCount; ++f) {
+    // Taken as it stands, a byte that is not UTF-8 would be stored as another character.
+    if (!CString::FromUtf8Exact(argv[f])) {
+      return Fail("quorva: the value for [" + db.GetFieldName(f).ToUtf8() + "] is not valid UTF-8");
+    }
     std::optional<FieldValue> value = ParseValue(db.GetFieldType(f), argv[f]);
     if (!value) return Fail(InvalidValueMessage(db, f).ToUtf8());
     values->push_back(*value);

@@ -24,7 +24,7 @@ class Output {
  public:
   bool OpenFile(const std::string& path, std::string* error) {
     CFileException e;
-    if (!m_file.Open(CString::FromUtf8(path), CFile::modeCreate | CFile::modeReadWrite, &e)) {
+    if (!m_file.Open(CString::FromHostName(path), CFile::modeCreate | CFile::modeReadWrite, &e)) {
       *error = e.what();
       return false;
     }

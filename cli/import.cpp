@@ -238,7 +238,7 @@ class Input {
   bool Open(const char* path, std::string* error) {
     if (std::strcmp(path, "-") == 0) return true;
     CFileException e;
-    if (!m_file.Open(CString::FromUtf8(path), CFile::modeRead, &e)) {
+    if (!m_file.Open(CString::FromHostName(path), CFile::modeRead, &e)) {
       *error = e.what();
       return false;
     }

@@ -61,7 +61,9 @@ int Find(int argc, char** argv) {
   argc -= i;
   argv += i;
   if (argc != 2) return Usage("find takes FILE and TEXT");
-  search.strText = CString::FromUtf8(argv[1]);
+  std::optional<CString> text = CString::FromUtf8Exact(argv[1]);
+  if (!text) return Fail("quorva: the search text is not valid UTF-8");
+  search.strText = *text;
   if (search.strText.IsEmpty()) return Fail("Enter string for Search");
   CPDBDatabase db;
   db.UseDecimalDigits(&digits);

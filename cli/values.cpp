@@ -50,6 +50,9 @@ bool ParseTime(const std::string& text, size_t* pos, SYSTEMTIME* st, bool second
 std::optional<FieldValue> ParseValue(WORD type, const std::string& utf8) {
   FieldValue value;
   value.text = CString::FromUtf8(utf8);
+  // The record editor holds a line break as CR LF, and counts it so.
+  value.text.Replace(u"\r\n", u"\n");
+  value.text.Replace(u"\n", u"\r\n");
   size_t pos = 0;
   switch (type) {
     case PDB_BOOLEAN: {

@@ -290,7 +290,7 @@ bool FinishRebuild(const RebuildJournal& journal, CFile* openDatabase, std::stri
   CFile* database = openDatabase;
   try {
     if (!database) {
-      if (!ownOpen.Open(CString::FromUtf8(journal.database), CFile::modeReadWrite, &error)) {
+      if (!ownOpen.Open(CString::FromHostName(journal.database), CFile::modeReadWrite, &error)) {
         if (error.m_lOsError != ENOENT) {
           *reason = "cannot open " + journal.database + " for writing: " + Reason(error.m_lOsError);
           return false;

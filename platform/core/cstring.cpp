@@ -4,58 +4,118 @@
 #include <cwctype>
 #include <vector>
 
-CString CString::FromUtf8(std::string_view s) {
+#include "platform/core/utf.h"
+
+namespace platform {
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::optional<char32_t> NextUtf8(std::string_view s, size_t* i) {
+  const unsigned char c = static_cast<unsigned char>(s[*i]);
+  size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+  if (len == 1) {
+    ++*i;
+    return c;
+  }
+  if (len == 0 || *i + len > s.size()) {
+    ++*i;
+    return std::nullopt;
+  }
+  char32_t v = c & (0x7F >> len);
+  for (size_t k = 1; k < len; ++k) {
+    const unsigned char cc = static_cast<unsigned char>(s[*i + k]);
+    if ((cc >> 6) != 0x2) {
+      ++*i;
+      return std::nullopt;
+    }
+    v = (v << 6) | (cc & 0x3F);
+  }
+  // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
+  static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (v < kLeast[len] || v > 0x10FFFF || IsSurrogate(v)) {
+    ++*i;
+    return std::nullopt;
+  }
+  *i += len;
+  return v;
+}
+
+}  // namespace platform
+
+namespace {
+
+// UTF-8 to UTF-16; a byte that begins no valid sequence becomes bad(byte).
+template <class Bad>
+std::u16string Decode(std::string_view s, Bad bad) {
   std::u16string out;
   out.reserve(s.size());
   // Most text (numbers, dates, names) is ASCII: widen it without decoding.
-  size_t ascii = 0;
-  while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
-  out.assign(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(ascii));
-  if (ascii == s.size()) return CString(std::move(out));
-  size_t i = ascii;
+  size_t i = 0;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  out.assign(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(i));
   while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    char32_t cp = 0xFFFD;
-    size_t len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c >> 5) == 0x6) {
-      len = 2;
-    } else if ((c >> 4) == 0xE) {
-      len = 3;
-    } else if ((c >> 3) == 0x1E) {
-      len = 4;
-    }
-    if (len > 1) {
-      if (i + len > s.size()) {
-        len = 1;
-      } else {
-        char32_t v = c & (0x7F >> len);
-        bool ok = true;
-        for (size_t k = 1; k < len; ++k) {
-          unsigned char cc = static_cast<unsigned char>(s[i + k]);
-          if ((cc >> 6) != 0x2) {
-            ok = false;
-            break;
-          }
-          v = (v << 6) | (cc & 0x3F);
-        }
-        if (ok && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF))
-          cp = v;
-        else
-          len = 1;
-      }
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    const unsigned char first = static_cast<unsigned char>(s[i]);
+    if (std::optional<char32_t> cp = platform::NextUtf8(s, &i)) {
+      platform::AppendUtf16(out, *cp);
     } else {
-      out += static_cast<char16_t>(cp);
+      out += bad(first);
     }
-    i += len;
   }
+  return out;
+}
+
+// UTF-16 to UTF-8; a surrogate that is not half of a pair becomes lone(unit).
+template <class Lone>
+std::string Encode(const std::u16string& s, Lone lone) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    char32_t cp = platform::NextCodePoint(s, &i);
+    if (platform::IsSurrogate(cp)) {
+      lone(out, static_cast<char16_t>(cp));
+    } else {
+      platform::AppendUtf8(out, cp);
+    }
+  }
+  return out;
+}
+
+constexpr char16_t kEscapeBase = 0xDC00;  // byte b >= 0x80 is kept as U+DC00 + b
+
+}  // namespace
+
+CString CString::FromUtf8(std::string_view s) {
+  return CString(Decode(s, [](unsigned char) { return u'\uFFFD'; }));
+}
+
+std::optional<CString> CString::FromUtf8Exact(std::string_view s) {
+  bool bad = false;
+  std::u16string out = Decode(s, [&bad](unsigned char) {
+    bad = true;
+    return u'\uFFFD';
+  });
+  if (bad) return std::nullopt;
   return CString(std::move(out));
+}
+
+CString CString::FromHostName(std::string_view bytes) {
+  return CString(Decode(bytes, [](unsigned char b) { return static_cast<char16_t>(kEscapeBase + b); }));
 }
 
 CString CString::FromLatin1(std::string_view bytes) {
@@ -65,33 +125,17 @@ CString CString::FromLatin1(std::string_view bytes) {
 }
 
 std::string CString::ToUtf8() const {
-  std::string out;
-  out.reserve(m_str.size());
-  for (size_t i = 0; i < m_str.size(); ++i) {
-    char32_t cp = m_str[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < m_str.size() && m_str[i + 1] >= 0xDC00 && m_str[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (m_str[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
+  return Encode(m_str, [](std::string& out, char16_t) { platform::AppendUtf8(out, 0xFFFD); });
+}
+
+std::string CString::ToHostName() const {
+  return Encode(m_str, [](std::string& out, char16_t unit) {
+    if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
+      out += static_cast<char>(unit - kEscapeBase);
     } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
+      platform::AppendUtf8(out, 0xFFFD);
     }
-  }
-  return out;
+  });
 }
 
 std::string CString::ToLatin1() const {

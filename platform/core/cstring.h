@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,15 +17,25 @@ class CString {
   CString(std::u16string_view s) : m_str(s) {}        // NOLINT
   CString(char16_t ch, int count = 1) : m_str(count > 0 ? count : 0, ch) {}
 
-  // Text from the outside world (command line, terminal, file names).
+  // Text from the outside world (terminal, settings); a byte that is not
+  // part of valid UTF-8 becomes U+FFFD.
   static CString FromUtf8(std::string_view utf8);
+  // nullopt unless utf8 is valid UTF-8 throughout (values given to the CLI).
+  static std::optional<CString> FromUtf8Exact(std::string_view utf8);
+  // A host file or folder name, which is bytes: UTF-8 where it is valid, and
+  // each other byte b as the lone surrogate U+DC00 + b, so ToHostName gives
+  // the very bytes back. The screens show such a unit as "?".
+  static CString FromHostName(std::string_view bytes);
   // Each byte becomes the code point of the same value (the 8-bit scheme).
   static CString FromLatin1(std::string_view bytes);
   // printf-style; the format is ASCII, "%s" arguments are UTF-8.
   static CString Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
   static CString FormatV(const char* fmt, va_list args);
 
+  // A lone surrogate becomes U+FFFD.
   std::string ToUtf8() const;
+  // The host name FromHostName read, for every path handed to the host.
+  std::string ToHostName() const;
   // The low 8 bits of each code unit (how the database files store text).
   std::string ToLatin1() const;
 

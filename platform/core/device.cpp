@@ -1,7 +1,10 @@
 #include "platform/core/device.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace platform {
 namespace {
@@ -15,8 +18,42 @@ std::string Home() { return EnvOr("HOME", "."); }
 
 }  // namespace
 
+std::optional<std::string> Device::DocumentsFromUserDirs(std::string_view text, const std::string& home) {
+  std::optional<std::string> found;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = std::min(text.find('\n', pos), text.size());
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
+    constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=\"";
+    if (line.substr(0, kKey.size()) != kKey || line.size() < kKey.size() + 1 || line.back() != '"') continue;
+    std::string_view value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
+    if (value.find('"') != std::string_view::npos || value.find('\\') != std::string_view::npos) continue;
+    if (value == "$HOME" || value.substr(0, 6) == "$HOME/") {
+      found = home + std::string(value.substr(5));
+    } else if (!value.empty() && value.front() == '/') {
+      found = std::string(value);
+    }
+    // The last such line counts, as for a shell that sources the file.
+  }
+  return found;
+}
+
 Device Device::FromEnvironment(std::optional<std::string> documentsDir) {
-  std::string docs = documentsDir ? *documentsDir : EnvOr("QUORVA_DOCUMENTS", Home() + "/Documents");
+  std::string docs;
+  if (documentsDir) {
+    docs = *documentsDir;
+  } else if (const char* v = std::getenv("QUORVA_DOCUMENTS"); v && *v) {
+    docs = v;
+  } else {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string dirs = (config && *config == '/' ? std::string(config) : Home() + "/.config") + "/user-dirs.dirs";
+    std::ifstream in(dirs);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    docs = DocumentsFromUserDirs(text, Home()).value_or(Home() + "/Documents");
+  }
   std::string state = EnvOr("XDG_STATE_HOME", Home() + "/.local/state");
   return Device(docs, state + "/quorva");
 }
@@ -24,7 +61,7 @@ Device Device::FromEnvironment(std::optional<std::string> documentsDir) {
 int Device::CreateRootDir() const { return CreateDirs(*m_fs, m_root); }
 
 std::optional<std::string> Device::HostPath(const CString& path) const {
-  if (path.IsEmpty() || path[0] != u'\\') return path.ToUtf8();
+  if (path.IsEmpty() || path[0] != u'\\') return path.ToHostName();
   static const CString kDocuments(u"\\My Documents");
   std::string base = m_root;
   CString rest = path.Mid(1);
@@ -45,7 +82,7 @@ std::optional<std::string> Device::HostPath(const CString& path) const {
     } else {
       if (part == u"." || part == u".." || part.Find(u'/') >= 0 || part.Find(u'\0') >= 0) return std::nullopt;
       out += '/';
-      out += part.ToUtf8();
+      out += part.ToHostName();
     }
     start = end + 1;
   }

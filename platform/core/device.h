@@ -18,9 +18,16 @@ class Device {
   Device(std::string documentsDir, std::string rootDir, FileSystem& fs = FileSystem::Posix())
       : m_documents(std::move(documentsDir)), m_root(std::move(rootDir)), m_fs(&fs) {}
 
-  // The documents folder from QUORVA_DOCUMENTS or ~/Documents, the root from
-  // $XDG_STATE_HOME/quorva (or ~/.local/state/quorva).
+  // The documents folder from documentsDir, else QUORVA_DOCUMENTS, else the
+  // user's documents folder (XDG_DOCUMENTS_DIR in $XDG_CONFIG_HOME/user-dirs.dirs,
+  // else ~/Documents); the root from $XDG_STATE_HOME/quorva (or
+  // ~/.local/state/quorva). Only the program's start calls this.
   static Device FromEnvironment(std::optional<std::string> documentsDir = std::nullopt);
+
+  // XDG_DOCUMENTS_DIR from the text of a user-dirs.dirs file: a line
+  // XDG_DOCUMENTS_DIR="$HOME/Documents" or ="/an/absolute/path". nullopt when
+  // the line is missing or has another form.
+  static std::optional<std::string> DocumentsFromUserDirs(std::string_view text, const std::string& home);
 
   // The host path of a path. A path that begins with a backslash is a device
   // path: "\My Documents\..." lies under the documents folder, every other one

@@ -28,7 +28,7 @@ int CauseOf(int err) {
 
 CFileException::CFileException(int cause, int osError, CString fileName, const std::string& hostPath)
     : m_cause(cause), m_lOsError(osError), m_strFileName(std::move(fileName)) {
-  m_what = (hostPath.empty() ? m_strFileName.ToUtf8() : hostPath) + ": " +
+  m_what = (hostPath.empty() ? m_strFileName.ToHostName() : hostPath) + ": " +
            (osError == EBUSY ? "the file is in use" : std::strerror(osError));
 }
 

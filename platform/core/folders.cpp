@@ -65,12 +65,13 @@ bool Matches(const std::u16string& pat, const std::u16string& name) {
   return p == pat.size();
 }
 
-// The name as the device sees it, or nullopt when the device could not name it
-// again (so a scan never builds a path that maps somewhere else).
+// The name as the device sees it (bytes that are not UTF-8 kept as lone
+// surrogates), or nullopt when the device could not name it again, so a scan
+// never builds a path that maps somewhere else.
 std::optional<CString> DeviceName(const char* hostName) {
   std::string_view bytes(hostName);
-  CString name = CString::FromUtf8(bytes);
-  if (name.GetLength() >= MAX_PATH || name.Find(u'\\') >= 0 || name.ToUtf8() != bytes) return std::nullopt;
+  CString name = CString::FromHostName(bytes);
+  if (name.GetLength() >= MAX_PATH || name.Find(u'\\') >= 0 || name.ToHostName() != bytes) return std::nullopt;
   return name;
 }
 
@@ -143,7 +144,7 @@ HANDLE FindFirstFileW(LPCWSTR path, LPWIN32_FIND_DATAW data) {
   }
 
   // "*.*" has always meant every entry, dotted or not.
-  if (last != "*.*" && last != "*") state.pattern = FoldAll(CString::FromUtf8(last).str());
+  if (last != "*.*" && last != "*") state.pattern = FoldAll(CString::FromHostName(last).str());
   state.dir.reset(::opendir(folder.c_str()));
   if (!state.dir)
     return Fail(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : platform::ErrorFromErrno(errno));

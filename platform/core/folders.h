@@ -23,8 +23,9 @@ using LPWIN32_FIND_DATAW = WIN32_FIND_DATAW*;
 // Starts an enumeration of the entries matching the last part of path, a name
 // or a pattern with '*' and '?' ("*.*" matches every entry; matching ignores
 // case). Entries come in the host's directory order, never "." or "..", and
-// names the device could not address again (a backslash inside, bytes that
-// are not UTF-8, too long) are left out. A name without wildcards finds that
+// names the device could not address again (a backslash inside, too long) are
+// left out. Bytes of a name that are not UTF-8 come as lone surrogates
+// (CString::FromHostName), so the name opens the same entry again. A name without wildcards finds that
 // one entry, with its exact case.
 // Returns INVALID_HANDLE_VALUE (GetLastError tells why: ERROR_FILE_NOT_FOUND,
 // ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME) when the folder is missing or

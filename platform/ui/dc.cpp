@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/core/utf.h"
+
 namespace ui {
 
 static int CeilDiv(int a, int b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
@@ -31,16 +33,10 @@ int CharCells(char32_t c) {
 std::u32string CodePoints(const CString& text) {
   std::u32string out;
   const std::u16string& s = text.str();
-  for (size_t i = 0; i < s.size(); ++i) {
-    char16_t u = s[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      out += static_cast<char32_t>(0x10000 + ((u - 0xD800) << 10) + (s[i + 1] - 0xDC00));
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      out += U'\uFFFD';
-    } else {
-      out += u;
-    }
+  for (size_t i = 0; i < s.size();) {
+    char32_t c = platform::NextCodePoint(s, &i);
+    // A lone surrogate is a byte of a file name that is not UTF-8: shown, visibly, as "?".
+    out += platform::IsSurrogate(c) ? U'?' : c;
   }
   return out;
 }

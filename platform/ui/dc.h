@@ -35,7 +35,8 @@ CRect CellRect(const CRect& px);
 // The number of cells a character takes: 2 for wide East Asian characters, 0
 // for combining marks, else 1.
 int CharCells(char32_t ch);
-// Code points of a UTF-16 text (lone surrogates become U+FFFD).
+// Code points of a UTF-16 text; a lone surrogate (a byte of a file name that
+// is not UTF-8) becomes "?".
 std::u32string CodePoints(const CString& text);
 // The cells a text takes on one line.
 int TextCells(const CString& text);

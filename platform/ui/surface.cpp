@@ -1,29 +1,13 @@
 #include "platform/ui/screen_device.h"
 
+#include "platform/core/utf.h"
+
 namespace ui {
 
 void Surface::Resize(int cols, int rows) {
   m_cols = cols > 0 ? cols : 0;
   m_rows = rows > 0 ? rows : 0;
   m_cells.assign(static_cast<size_t>(m_cols) * static_cast<size_t>(m_rows), Cell{});
-}
-
-static void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 std::string Surface::RowText(int y) const {
@@ -33,7 +17,7 @@ std::string Surface::RowText(int y) const {
   for (int x = 0; x < m_cols; ++x) {
     char32_t c = At(x, y).ch;
     if (c == 0) continue;  // right half of a wide character
-    AppendUtf8(out, c);
+    platform::AppendUtf8(out, platform::IsSurrogate(c) || c > 0x10FFFF ? U'\uFFFD' : c);
     if (c != U' ') keep = out.size();
   }
   out.resize(keep);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST(CStringTest, Utf8RoundTripKeepsEveryPlane) {
   const std::string samples[] = {"", "plain", "Grüße", "€ 5", "𝄞 clef", "tab\tand\nnewline"};
   for (const std::string& s : samples) EXPECT_EQ(CString::FromUtf8(s).ToUtf8(), s);
@@ -42,4 +44,34 @@ TEST(CStringTest, FormatUsesThePrintfForms) {
   EXPECT_EQ(CString::Format("%d:%d", 9, 5), CString(u"9:5"));
   std::string longText(1000, 'x');
   EXPECT_EQ(CString::Format("%s", longText.c_str()).GetLength(), 1000);
+}
+
+// Host names are bytes. Read with FromHostName, every byte string comes back
+// whole from ToHostName; bytes that are not UTF-8 become U+DC00 + byte.
+TEST(CStringTest, HostNamesRoundTripByteForByte) {
+  struct {
+    std::string bytes;
+    std::u16string units;
+  } cases[] = {
+      {"plain.pdb", u"plain.pdb"},
+      {"caf\xc3\xa9", u"caf\u00e9"},
+      {"caf\xe9", u"caf\xDCE9"},
+      {"\xff\xfe", u"\xDCFF\xDCFE"},
+      {"\xed\xb2\x80", u"\xDCED\xDCB2\xDC80"},  // U+DC80 encoded: not UTF-8, so kept as bytes
+      {"\xc0\xaf", u"\xDCC0\xDCAF"},            // an overlong "/"
+      {"\xe2\x82", u"\xDCE2\xDC82"},            // cut short
+      {"\xf0\x9f\x98\x80!", u"\U0001F600!"},
+  };
+  for (const auto& c : cases) {
+    CString name = CString::FromHostName(c.bytes);
+    EXPECT_EQ(name.str(), c.units) << c.bytes;
+    EXPECT_EQ(name.ToHostName(), c.bytes);
+    const bool escaped =
+        std::any_of(name.str().begin(), name.str().end(), [](char16_t u) { return u >= 0xDC80 && u <= 0xDCFF; });
+    EXPECT_EQ(CString::FromUtf8Exact(c.bytes).has_value(), !escaped) << c.bytes;
+  }
+  // Text that never was a host name keeps its one way out.
+  EXPECT_EQ(CString(u"a\xD800z").ToHostName(), "a\xef\xbf\xbdz");
+  EXPECT_EQ(CString(u"caf\xDCE9").ToUtf8(), "caf\xef\xbf\xbd");
+  EXPECT_EQ(CString::FromUtf8("caf\xe9").str(), u"caf\uFFFD");
 }

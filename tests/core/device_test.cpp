@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/core/file.h"
 #include "platform/core/registry.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 TEST(DeviceTest, DevicePathsStayInTheirFolders) {
   platform::Device device("/docs", "/root");
@@ -50,4 +54,46 @@ TEST(DeviceTest, AUseWithoutAnInstalledDeviceOrRegistryStopsLoudly) {
         RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &key);
       },
       "no registry is installed");
+}
+
+TEST(DeviceTest, DocumentsFolderFromUserDirs) {
+  struct {
+    const char* text;
+    const char* docs;  // nullptr: none
+  } cases[] = {
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", "/home/u/Dokumente"},
+      {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_DOCUMENTS_DIR=\"/srv/docs\"\r\n", "/srv/docs"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/a\"\nXDG_DOCUMENTS_DIR=\"$HOME/b\"\n", "/home/u/b"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME\"", "/home/u"},
+      {"XDG_DOCUMENTS_DIR=\"relative/docs\"\n", nullptr},
+      {"XDG_DOCUMENTS_DIR=$HOME/unquoted\n", nullptr},
+      {"#XDG_DOCUMENTS_DIR=\"$HOME/x\"\n", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::string> docs = platform::Device::DocumentsFromUserDirs(c.text, "/home/u");
+    EXPECT_EQ(docs.has_value(), c.docs != nullptr) << c.text;
+    if (docs && c.docs) {
+      EXPECT_EQ(*docs, c.docs) << c.text;
+    }
+  }
+}
+
+TEST(DeviceTest, DocumentsFolderFromTheEnvironment) {
+  TempDir home;
+  ScopedEnv homeEnv("HOME", home.path().c_str());
+  ScopedEnv quorva("QUORVA_DOCUMENTS", nullptr);
+  ScopedEnv config("XDG_CONFIG_HOME", (home / "conf").c_str());
+  EXPECT_EQ(platform::Device::FromEnvironment().DocumentsDir(), home / "Documents");  // no user-dirs.dirs
+  std::filesystem::create_directories(home / "conf");
+  WriteFileBytes(home / "conf/user-dirs.dirs", {'X', 'D', 'G', '_'});  // a line of no use
+  EXPECT_EQ(platform::Device::FromEnvironment().DocumentsDir(), home / "Documents");
+  const std::string line = "XDG_DOCUMENTS_DIR=\"$HOME/Papiers\"\n";
+  WriteFileBytes(home / "conf/user-dirs.dirs", std::vector<unsigned char>(line.begin(), line.end()));
+  EXPECT_EQ(platform::Device::FromEnvironment().DocumentsDir(), home / "Papiers");
+  {
+    ScopedEnv given("QUORVA_DOCUMENTS", "/given");
+    EXPECT_EQ(platform::Device::FromEnvironment().DocumentsDir(), "/given");
+  }
+  EXPECT_EQ(platform::Device::FromEnvironment(std::string("/arg")).DocumentsDir(), "/arg");
 }

@@ -208,14 +208,17 @@ TEST(FindFileTest, SkipsNamesTheDeviceCannotAddressAndLinkedFolders) {
   ASSERT_EQ(symlink(dev.Documents().c_str(), dev.Documents("loop").c_str()), 0);
 
   std::map<CString, DWORD> attrs = Attributes(u"\\My Documents\\");
-  EXPECT_EQ(attrs.size(), 3u);
+  EXPECT_EQ(attrs.size(), 4u);
   EXPECT_EQ(attrs[u"real"], FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(attrs[u"caf\u00e9.pdb"], FILE_ATTRIBUTE_NORMAL);
+  // A byte that is not UTF-8 is kept (as U+DC00 + byte), so the name opens the same file.
+  EXPECT_EQ(attrs[u"bad\xDCFF.pdb"], FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(dev.device().HostPath(u"\\My Documents\\bad\xDCFF.pdb"), dev.Documents("bad\xff.pdb"));
   EXPECT_EQ(attrs[u"loop"], FILE_ATTRIBUTE_REPARSE_POINT);  // not a folder, so a scan ends
 
   std::vector<CString> files;
   Scan(u"\\My Documents\\", &files);
-  EXPECT_EQ(files.size(), 3u);
+  EXPECT_EQ(files.size(), 4u);
 }
 
 TEST(FindFileTest, StaleHandlesAreRefused) {

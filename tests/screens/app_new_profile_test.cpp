@@ -49,6 +49,29 @@ TEST(DatabaseName, AcceptsWhatNamesAFileInTheDocumentsFolder) {
   EXPECT_FALSE(IsAcceptableDatabaseName(CString(std::u16string(252, u'x'))));
 }
 
+// Only a database may be replaced: a folder, a file that is not a database, or a
+// link to a folder of that name makes the name unavailable, and nothing changes.
+TEST_F(NewProfile, NamesOfAFolderOrAFileThatIsNoDatabaseAreNotAvailable) {
+  std::filesystem::create_directory(files.Documents("Folder.pdb"));
+  WriteFileBytes(files.Documents("Notes.pdb"), {'n', 'o', 't', 'e', 's'});
+  std::filesystem::create_directory(files.Documents("real"));
+  std::filesystem::create_directory_symlink(files.Documents("real"), files.Documents("Link.pdb"));
+  for (const char* name : {"Folder", "Notes", "Link"}) {
+    CNewProfile dlg;
+    dev.Type(name).Key(VK_F1).Then([&] {
+      ASSERT_FALSE(dev.MessageBoxes().empty()) << name;
+      EXPECT_EQ(dev.MessageBoxes().back().text, kNotAvailable) << name;
+      EXPECT_TRUE(ScreenShows("Enter Table Name :")) << name << ": the dialog stays, no field list";
+    });
+    dev.Answer(IDOK);
+    dev.Key(VK_F2);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL) << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(files.Documents("Folder.pdb")));
+  EXPECT_EQ(ReadFileBytes(files.Documents("Notes.pdb")).size(), 5u);
+  EXPECT_TRUE(app.m_strNewDatabaseName.IsEmpty());
+}
+
 TEST_F(NewProfile, TrimmedNameGoesToTheFieldListWhoseCancelEndsThisDialogToo) {
   CNewProfile dlg;
   dev.Type("  Stock  ").Key(VK_F1).Then([&] {

@@ -21,7 +21,7 @@ class ListTest : public ScreenTest {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     SchemaBlockResult schema = BuildSchemaBlock({{CString(u"Name"), CString(u"TEXT")}});
     CNewPDBGenerator generator;
-    generator.SetDatabase(CString::FromUtf8(title), CString::FromUtf8(path));
+    generator.SetDatabase(CString::FromUtf8(title), CString::FromHostName(path));
     ASSERT_TRUE(generator.CreateDatabase()) << path;
     generator.WriteSchema(schema.block.data(), static_cast<int>(schema.block.size()));
     generator.Close();

@@ -45,6 +45,28 @@ TEST_F(ListScan, ListsDatabasesAtAnyDepthInReverseScanOrder) {
   EXPECT_EQ(dlg.DoModal(), IDOK);
 }
 
+// File and folder names are bytes: "caf\xe9" is Latin-1, not UTF-8. Such a
+// database is listed, shown with "?" for each such byte, and the name kept
+// underneath still reaches the very file.
+TEST_F(ListScan, NamesThatAreNotUtf8AreListedShownWithQuestionMarksAndReachTheirFile) {
+  MakeDatabase("caf\xe9.pdb", "Cafe");
+  MakeDatabase("d\xe9p\xf4t/Stock.pdb", "Stock");
+  CQuorvaDlg dlg;
+  dev.Then([&] {
+    ASSERT_EQ(dlg.m_listDatabases.GetItemCount(), 2);
+    EXPECT_TRUE(ScreenShows("caf?")) << dev.Text();
+    const CString inFolder(u"\\My Documents\\d\xDCE9p\xDCF4t\\Stock.pdb");
+    EXPECT_TRUE(dlg.m_listDatabases.GetItemText(0, 1) == inFolder || dlg.m_listDatabases.GetItemText(1, 1) == inFolder);
+  });
+  // Delete both, from the top: each file goes.
+  dev.Answer(IDYES).Key('2').Answer(IDYES).Key('2').Then([&] { EXPECT_EQ(dlg.m_listDatabases.GetItemCount(), 0); });
+  dev.Key(VK_F2);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_FALSE(Exists("caf\xe9.pdb"));
+  EXPECT_FALSE(Exists("d\xe9p\xf4t/Stock.pdb"));
+  EXPECT_TRUE(Exists("d\xe9p\xf4t"));
+}
+
 TEST_F(ListScan, NameAndHeaderDecideWhatIsListed) {
   const std::string longName(32, 'N');  // fills the name field: no zero byte
   MakeDatabase("a.pdb", "lower");
