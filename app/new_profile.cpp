@@ -54,7 +54,11 @@ bool IsAcceptableDatabaseName(const CString& name) {
   return platform::Device::Current().HostPath(DatabasePath(name)).has_value();
 }
 
-CNewProfile::CNewProfile(CWnd* parent) : CDialog(IDD_NEW_PROFILE, parent) { resources::RegisterAppResources(); }
+CNewProfile::CNewProfile(CWnd* parent) : CDialog(IDD_NEW_PROFILE, parent) {
+  resources::RegisterAppResources();
+  MapCommand(ID_NEW_PROFILE_OK, [this] { OnOk(); });
+  MapCommand(ID_NEW_PROFILE_CANCEL, [this] { CDialog::OnCancel(); });
+}
 
 void CNewProfile::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
@@ -64,8 +68,6 @@ void CNewProfile::DoDataExchange(CDataExchange* pDX) {
 BOOL CNewProfile::OnInitDialog() {
   CDialog::OnInitDialog();
   if (!m_commandBar.Create(this) || !m_commandBar.InsertMenuBar(IDR_MENU_NEW_PROFILE)) return FALSE;
-  MapCommand(ID_NEW_PROFILE_OK, [this] { OnOk(); });
-  MapCommand(ID_NEW_PROFILE_CANCEL, [this] { CDialog::OnCancel(); });
   return TRUE;
 }
 

@@ -22,19 +22,6 @@
 CQuorvaDlg::CQuorvaDlg(CWnd* parent) : CDialog(IDD_QUORVA_DIALOG, parent) {
   resources::RegisterAppResources();
   m_hIcon = ui::Resources::Get().FindIcon(IDR_MAINFRAME);
-}
-
-void CQuorvaDlg::DoDataExchange(CDataExchange* pDX) {
-  CDialog::DoDataExchange(pDX);
-  DDX_Control(pDX, IDC_LIST_DATABASES, m_listDatabases);
-}
-
-BOOL CQuorvaDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
-  SetIcon(m_hIcon, TRUE);
-  SetIcon(m_hIcon, FALSE);
-  if (!m_commandBar.Create(this) || !m_commandBar.InsertMenuBar(IDR_MENU_DATABASES)) return FALSE;
-
   MapCommand(ID_NEW_DATABASE, [this] { OnNewDatabase(); });
   MapCommand(ID_DELETE_DATABASE, [this] { OnDeleteDatabase(); });
   MapCommand(ID_OPEN_DATABASE, [this] { OnOpenDatabase(); });
@@ -54,6 +41,18 @@ BOOL CQuorvaDlg::OnInitDialog() {
       default: break;
     }
   });
+}
+
+void CQuorvaDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_LIST_DATABASES, m_listDatabases);
+}
+
+BOOL CQuorvaDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  SetIcon(m_hIcon, TRUE);
+  SetIcon(m_hIcon, FALSE);
+  if (!m_commandBar.Create(this) || !m_commandBar.InsertMenuBar(IDR_MENU_DATABASES)) return FALSE;
 
   PreferenceValues prefs = LoadPreferences();
   CQuorvaApp* app = QuorvaApp();

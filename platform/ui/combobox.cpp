@@ -172,15 +172,33 @@ void CComboBox::OnDestroy() {
   m_bDropped = false;
 }
 
+CRect CComboBox::BoxRect() const {
+  const int h = ui::kCellHeight, w = ui::kCellWidth;
+  const int want = std::min(std::max(GetCount(), 1), std::max(m_nListHeight / h, 1));
+  int widest = 0;
+  for (const CString& item : m_items) widest = std::max(widest, ui::TextCells(item));
+  int width = std::max(m_rect.Width(), (widest + 3) * w);  // the frame and a blank before the text
+  CRect screen;
+  GetWindowRect(&screen);
+  CRect area = screen;
+  area.bottom += (want + 2) * h;
+  if (ui::Desktop* desktop = ui::Desktop::Current()) area = desktop->DialogArea();
+  // Below the combo when the whole list fits there, else above; failing
+  // both, on the side with more room, with fewer rows.
+  const int below = (area.bottom - screen.bottom) / h - 2;
+  const int above = (screen.top - area.top) / h - 2;
+  bool down = want <= below || (want > above && below >= above);
+  int rows = std::max(std::min(want, down ? below : above), 1);
+  width = std::min(width, std::max(area.Width(), m_rect.Width()));
+  int left = std::min(0, area.right - (screen.left + width));  // kept on the screen
+  left = std::max(left, area.left - screen.left);
+  const int height = (rows + 2) * h;
+  return down ? CRect(left, m_rect.Height(), left + width, m_rect.Height() + height) : CRect(left, -height, left + width, 0);
+}
+
 CRect CComboBox::ListRect() const {
-  int rows = std::min(std::max(GetCount(), 1), std::max(m_nListHeight / ui::kCellHeight, 1));
-  CRect list(0, m_rect.Height(), m_rect.Width(), m_rect.Height() + rows * ui::kCellHeight);
-  if (ui::Desktop* desktop = ui::Desktop::Current()) {
-    CRect screen;
-    GetWindowRect(&screen);
-    CRect area = desktop->DialogArea();
-    if (screen.top + list.bottom > area.bottom) list.OffsetRect(0, -(list.Height() + m_rect.Height()));
-  }
+  CRect list = BoxRect();
+  list.DeflateRect(ui::kCellWidth, ui::kCellHeight);
   return list;
 }
 
@@ -227,6 +245,8 @@ void CComboBox::PaintOverlay(CDC& dc) {
   int rows = list.Height() / ui::kCellHeight;
   if (m_nHot < m_nTop) m_nTop = m_nHot;
   if (m_nHot >= m_nTop + rows) m_nTop = m_nHot - rows + 1;
+  // A box of its own: nothing of the dialog beneath shows through.
+  ui::PaintPopupBox(dc, BoxRect());
   dc.FillSolidRect(list, ui::kButtonFaceColor);
   for (int r = 0; r < rows && m_nTop + r < GetCount(); ++r) {
     int i = m_nTop + r;

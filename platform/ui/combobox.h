@@ -53,7 +53,10 @@ class CComboBox : public CWnd {
   void Select(int index, bool notify);
   void Open();
   void Close(bool choose);
-  // The open list in this window's client pixels.
+  // The open list's framed box in this window's client pixels: below the
+  // combo when it fits in the dialog area, else above.
+  CRect BoxRect() const;
+  // The entries' rows inside the frame.
   CRect ListRect() const;
 
   std::vector<CString> m_items;

@@ -95,6 +95,26 @@ std::vector<std::string> Violations(const std::string& file, const std::string& 
   return out;
 }
 
+// Dialogs register their command handlers in one place, the constructor, so a
+// reader finds every command of a screen at the top of its file.
+std::vector<std::string> CommandsOutsideConstructors(const std::string& file, const std::string& text) {
+  std::vector<std::string> out;
+  static const std::regex init(R"(::OnInitDialog\(\)\s*\{)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), init); it != std::sregex_iterator(); ++it) {
+    size_t pos = static_cast<size_t>(it->position() + it->length());
+    int depth = 1;
+    size_t end = pos;
+    for (; end < text.size() && depth > 0; ++end) depth += text[end] == '{' ? 1 : text[end] == '}' ? -1 : 0;
+    const std::string body = text.substr(pos, end - pos);
+    for (const char* call : {"MapCommand(", "MapCommandNotify(", "MapNotify("}) {
+      if (body.find(call) != std::string::npos) {
+        out.push_back(file + ": OnInitDialog calls " + call + "); register commands in the constructor");
+      }
+    }
+  }
+  return out;
+}
+
 TEST(Layers, TheRulesCatchAWrongInclude) {
   struct {
     const char* file;
@@ -121,6 +141,14 @@ TEST(Layers, TheRulesCatchAWrongInclude) {
   for (const auto& c : cases) {
     EXPECT_EQ(!Violations(c.file, c.text).empty(), c.wrong) << c.file << ": " << c.text;
   }
+  EXPECT_FALSE(CommandsOutsideConstructors("tools/x.cpp", "X::X() { MapCommand(1, f); }\n"
+                                                          "BOOL X::OnInitDialog() { if (a) { b(); }\n return TRUE; }\n"
+                                                          "void X::Other() { MapNotify(2, 3, g); }\n")
+                   .size());
+  EXPECT_EQ(CommandsOutsideConstructors("tools/x.cpp", "BOOL X::OnInitDialog() {\n  if (a) { b(); }\n"
+                                                       "  MapCommand(ID_OK, [this] { OnOk(); });\n  return TRUE;\n}\n")
+                .size(),
+            1u);
 }
 
 TEST(Layers, EveryIncludeInTheTreeKeepsToItsLayer) {
@@ -144,6 +172,7 @@ TEST(Layers, EveryIncludeInTheTreeKeepsToItsLayer) {
       std::ifstream in(path);
       const std::string text((std::istreambuf_iterator<char>(in)), {});
       for (const std::string& v : Violations(file, text)) ADD_FAILURE() << v;
+      for (const std::string& v : CommandsOutsideConstructors(file, text)) ADD_FAILURE() << v;
       ++files;
     }
   }

@@ -372,8 +372,8 @@ TEST_F(Combos, ClosedStepsOpenListChoosesBackCloses) {
   dev.Key(VK_RIGHT).Key(VK_LEFT).Key(VK_LEFT).Key(VK_LEFT);  // clamps at the first
   dev.Key(VK_RETURN).Key(VK_DOWN).Key(VK_DOWN).Then([&] {
     EXPECT_TRUE(d.m_combo.GetDroppedState());
-    EXPECT_EQ(dev.Row(4), " TRUE/FALSE");
-    EXPECT_EQ(dev.CellAt(1, 4).bg, ui::kHighlightColor);
+    EXPECT_NE(dev.Row(5).find(" TRUE/FALSE"), std::string::npos) << dev.Text();
+    EXPECT_EQ(dev.CellAt(2, 5).bg, ui::kHighlightColor);
   });
   dev.Key(VK_RETURN).Then([&] { EXPECT_EQ(d.m_combo.GetCurSel(), 2); });
   dev.Key(VK_RETURN).Key(VK_DOWN).Key(VK_BACK).Then([&] {  // Back closes without a change, dialog stays
@@ -389,6 +389,49 @@ TEST_F(Combos, ClosedStepsOpenListChoosesBackCloses) {
                                              {1017, CBN_DROPDOWN},  {1017, CBN_SELCHANGE}, {1017, CBN_CLOSEUP},
                                              {1017, CBN_DROPDOWN},  {1017, CBN_CLOSEUP}};
   EXPECT_EQ(notes, want);
+}
+
+// An open list is a framed box that hides what lies beneath it: below the
+// combo when it fits, above it when only that fits.
+TEST_F(Combos, OpenListIsABoxBelowOrAboveThatCoversTheDialog) {
+  const char16_t* under = u"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz";
+  struct Case {
+    int comboY;        // dialog units
+    int firstBoxRow;   // screen rows
+    int lastBoxRow;
+  } cases[] = {{0, 2, 7}, {64, 3, 8}};
+  for (const Case& c : cases) {
+    tpl.items = {Item(ui::kStaticClass, 2000, 0, 0, 160, 80, 0, under),
+                 Item(ui::kComboBoxClass, 1017, 0, c.comboY, 40, 67, CBS_DROPDOWNLIST)};
+    for (int y = 8; y < 80; y += 8) tpl.items.push_back(Item(ui::kStaticClass, 2001 + y, 0, y, 160, 8, 0, under));
+    struct D : Dlg {
+      using Dlg::Dlg;
+      CComboBox m_combo;
+      void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, 1017, m_combo); }
+    } d(&tpl);
+    d.init = [](Dlg& base) {
+      auto& self = static_cast<D&>(base);
+      for (const char16_t* t : {u"TEXT", u"NUMBER", u"TRUE/FALSE", u"DATE"}) self.m_combo.AddString(CString(t));
+      self.m_combo.SetCurSel(0);
+      self.m_combo.SetFocus();
+    };
+    dev.Key(VK_RETURN).Key(VK_DOWN).Then([&] {
+      ASSERT_TRUE(d.m_combo.GetDroppedState());
+      const int comboRow = 1 + c.comboY / 8;
+      for (int row = c.firstBoxRow; row <= c.lastBoxRow; ++row) {
+        ASSERT_NE(row, comboRow);
+        // Wider than the combo, to hold "TRUE/FALSE" and its frame: 13 cells.
+        for (int x = 0; x < 13; ++x) EXPECT_NE(dev.CellAt(x, row).ch, U'z') << "row " << row << ": " << dev.Row(row);
+        EXPECT_EQ(dev.CellAt(14, row).ch, U'z') << "beside the box the dialog shows";
+      }
+      EXPECT_EQ(dev.CellAt(0, c.firstBoxRow - 1).ch == U'z', c.firstBoxRow - 1 != comboRow);
+      EXPECT_EQ(dev.CellAt(0, c.lastBoxRow + 1).ch == U'z', c.lastBoxRow + 1 != comboRow);
+      EXPECT_NE(dev.Row(c.firstBoxRow + 2).find("NUMBER"), std::string::npos) << dev.Text();
+      EXPECT_EQ(dev.CellAt(2, c.firstBoxRow + 2).bg, ui::kHighlightColor);
+    });
+    dev.Key(VK_BACK).Key(VK_BACK);
+    EXPECT_EQ(d.DoModal(), IDCANCEL);
+  }
 }
 
 TEST_F(Combos, MessagesWithoutDialog) {
