@@ -105,11 +105,17 @@ TEST_F(TmuxTest, KeysBecomePhoneKeys) {
       {"BSpace", "key vk=8 ch=8 mod=0"}, {"Enter", "key vk=13 ch=13 mod=0"}, {"BTab", "key vk=9 ch=9 mod=1"},
       {"Up", "key vk=38 ch=0 mod=0"},    {"w", "key vk=87 ch=119 mod=0"},    {"W", "key vk=87 ch=87 mod=0"},
       {"5", "key vk=53 ch=53 mod=0"},
+      // tmux sends "\e[1~" and "\e[4~", which the xterm description does not know.
+      {"Home", "key vk=36 ch=0 mod=0"},  {"End", "key vk=35 ch=0 mod=0"},    {"DC", "key vk=46 ch=0 mod=0"},
+      {"PPage", "key vk=33 ch=0 mod=0"},
   };
   for (const Step& s : steps) {
     Keys("c");
     ASSERT_TRUE(WaitForGone("key vk=")) << Screen();
-    Keys(std::string(s.keys) + " x");  // 'x' marks the end of this step's output
+    Keys(s.keys);
+    // An Esc and a key sent together are Alt with that key: the Esc must stand alone first.
+    if (std::string(s.keys) == "Escape") std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Keys("x");  // 'x' marks the end of this step's output
     ASSERT_TRUE(WaitFor("key vk=88 ch=120 mod=0")) << s.keys << "\n" << Screen();
     EXPECT_NE(Screen().find(std::string(s.shown) + "\nkey vk=88 ch=120 mod=0\n"), std::string::npos) << s.keys << "\n"
                                                                                                      << Screen();

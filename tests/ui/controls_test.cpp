@@ -401,9 +401,11 @@ TEST_F(Combos, OpenListIsABoxBelowOrAboveThatCoversTheDialog) {
     int lastBoxRow;
   } cases[] = {{0, 2, 7}, {64, 3, 8}};
   for (const Case& c : cases) {
-    tpl.items = {Item(ui::kStaticClass, 2000, 0, 0, 160, 80, 0, under),
-                 Item(ui::kComboBoxClass, 1017, 0, c.comboY, 40, 67, CBS_DROPDOWNLIST)};
-    for (int y = 8; y < 80; y += 8) tpl.items.push_back(Item(ui::kStaticClass, 2001 + y, 0, y, 160, 8, 0, under));
+    tpl.items = {};
+    for (int y = 0; y < 80; y += 8) {
+      if (y != c.comboY) tpl.items.push_back(Item(ui::kStaticClass, 2000 + y, 0, y, 160, 8, 0, under));
+    }
+    tpl.items.push_back(Item(ui::kComboBoxClass, 1017, 0, c.comboY, 40, 67, CBS_DROPDOWNLIST));
     struct D : Dlg {
       using Dlg::Dlg;
       CComboBox m_combo;
