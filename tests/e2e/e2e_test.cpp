@@ -61,7 +61,9 @@ class EndToEnd : public ::testing::Test {
 
   std::string Docs(const std::string& name = "") const { return m_dir / ("docs" + (name.empty() ? "" : "/" + name)); }
   void Quorva(const std::string& args) {
-    auto [out, rc] = Shell(Quote(Binary()) + " " + args + " 2>&1");
+    // Its own device root: the temporary file and journal never meet a parallel test's.
+    auto [out, rc] = Shell("env XDG_STATE_HOME=" + Quote(m_dir / "state") + " XDG_CONFIG_HOME=" + Quote(m_dir / "config") +
+                           " " + Quote(Binary()) + " " + args + " 2>&1");
     ASSERT_EQ(rc, 0) << args << "\n" << out;
   }
 
