@@ -189,7 +189,8 @@ TEST_F(EndToEnd, BrowserOpensFromTheListMovesAndDeletesARecord) {
   // The program holds its open database to itself; once it has ended the file shows the change.
   auto [dump, rc] = Shell(Quote(Binary()) + " dump " + Quote(file) + " 2>&1");
   EXPECT_EQ(rc, 0) << dump;
-  EXPECT_EQ(dump, "Name\tCity\tAge\nAda\tParis\t36.00\nCy\tOslo\t29.00\nD\u00e9\x1b[7m\tNice\t50.00\n");
+  // dump shows the control character escaped, never raw.
+  EXPECT_EQ(dump, "Name\tCity\tAge\nAda\tParis\t36.00\nCy\tOslo\t29.00\nD\u00e9\\x1b[7m\tNice\t50.00\n");
 }
 
 TEST_F(EndToEnd, ATerminalThatCannotPlaceTheCursorIsRefused) {
