@@ -8,38 +8,15 @@
 
 #include "support/pdb_builder.h"
 #include "support/temp_dir.h"
+#include "quorva_run.h"
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using Result = QuorvaResult;
 
 class CliTest : public ::testing::Test {
  protected:
-  Result Quorva(const std::vector<std::string>& args) {
-    std::string cmd =
-        "cd " + Quote(dir.path()) + " && XDG_STATE_HOME=" + Quote(dir / "state") + " " + Quote(QUORVA_BINARY_PATH);
-    for (const std::string& a : args) cmd += " " + Quote(a);
-    cmd += " 2>" + Quote(dir / "stderr");
-    Result run;
-    FILE* p = popen(cmd.c_str(), "r");
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) run.out.append(buf.data(), n);
-    run.status = WEXITSTATUS(pclose(p));
-    auto err = ReadFileBytes(dir / "stderr");
-    run.err.assign(err.begin(), err.end());
-    return run;
-  }
+  Result Quorva(const std::vector<std::string>& args) { return RunQuorva(dir, args); }
   std::vector<unsigned char> Bytes(const std::string& name) { return ReadFileBytes(dir / name); }
 
   void CreateBooks() {
