@@ -71,7 +71,7 @@ class EndToEnd : public ::testing::Test {
   // modes afterwards land in the scratch folder.
   void Start(const std::string& term = "xterm-256color") {
     std::string env = "env -u NO_COLOR QUORVA_DOCUMENTS= XDG_CONFIG_HOME=" + Quote(m_dir / "config") +
-                      " XDG_STATE_HOME=" + Quote(m_dir / "state") + " TERM=" + term;
+                      " XDG_STATE_HOME=" + Quote(m_dir / "state") + " TERM=" + term + " " + m_extraEnv;
     std::string script = "stty -a > " + Quote(m_dir / "stty-before") + "; " + env + " " + Quote(Binary()) + " " +
                          Quote(Docs()) + "; echo rc=$? > " + Quote(m_dir / "rc") + "; stty -a > " +
                          Quote(m_dir / "stty-after") + "; echo ended; sleep 60";
@@ -100,6 +100,7 @@ class EndToEnd : public ::testing::Test {
 
   TempDir m_dir;
   std::string m_tmux;
+  std::string m_extraEnv;  // more NAME=value words for the program's environment
 };
 
 TEST_F(EndToEnd, ListShowsTheDatabasesAndExitRestoresTheTerminal) {
@@ -229,6 +230,160 @@ TEST_F(EndToEnd, TheFormShowsOneRecordAndMovesBetweenRecords) {
   Keys("F2");
   ExpectCleanExit();
   EXPECT_EQ(Shell(Quote(Binary()) + " dump " + Quote(Docs("Books.pdb"))).first, before) << "browsing changes nothing";
+}
+
+// The record tools as a user drives them: add, modify and delete through the
+// edit dialog, Find and Find Next, Record Number, Arithmetic, and the field
+// actions handing one operand to stand-ins for the browser and xdg-open.
+TEST_F(EndToEnd, RecordsAreAddedFoundChangedAndDeletedThroughTheScreens) {
+  const std::string file = Docs("Crew.pdb");
+  Quorva("create " + Quote(file) + " Name:TEXT City:TEXT Age:NUMBER Born:DATE Crew:TRUE/FALSE Web:TEXT");
+  Quorva("add " + Quote(file) + " Ada Paris 36 2001-02-03 TRUE " + Quote("example.org/a b; rm -rf ~"));
+  Quorva("add " + Quote(file) + " Bo Rome 41 1999-12-31 FALSE " + Quote("-f me@x $(id)"));
+  // Each stand-in writes its name and every argument it got, one per line.
+  std::filesystem::create_directories(m_dir / "bin");
+  for (const char* name : {"browser", "xdg-open"}) {
+    const std::string path = m_dir / ("bin/" + std::string(name));
+    std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' " << name << " \"$#\" \"$@\" >> " << Quote(m_dir / "launched")
+                        << "\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+  m_extraEnv = "BROWSER=" + Quote(m_dir / "bin/browser") + " PATH=" + Quote(m_dir / "bin") + ":\"$PATH\"";
+  Start();
+  ASSERT_TRUE(WaitFor("Crew.pdb")) << Screen();
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("Back F2")) << Screen();
+
+  // Add: one editor per field. The picker takes typed digits, Right moves to
+  // its next part, and Down first lowers the part it is on (the year), then
+  // leaves.
+  Keys("1");
+  ASSERT_TRUE(WaitFor("Cancel F2")) << Screen();
+  Type("Cy");
+  Keys("Down");
+  Type("Oslo");
+  Keys("Down");
+  Type("29.5x");  // the letter is not typed into a number
+  Keys("Down");
+  Type("05");
+  Keys("Right");
+  Type("3");
+  Keys("Right");
+  Type("1999");
+  Keys("Down");
+  Keys("Right Right");  // TRUE
+  Keys("Down");
+  Type("cy@example.org");
+  Keys("BSpace");  // Back deletes a character and keeps the dialog
+  Type("g");
+  Keys("F1");
+  ASSERT_TRUE(WaitFor("Do you want to insert new record?")) << Screen();
+  Keys("y");
+  ASSERT_TRUE(WaitFor("F1 Menu")) << Screen();
+  EXPECT_NE(Screen().find("29.50"), std::string::npos) << Screen();
+
+  // Modify the second record: Bo moves to Lyon.
+  Keys("5");
+  ASSERT_TRUE(WaitFor("Record Number :")) << Screen();
+  Type("9");
+  Keys("F1");
+  ASSERT_TRUE(WaitFor("Specified Record does not exits")) << Screen();
+  Keys("Enter");
+  Keys("Left Delete");  // Back would close the dialog
+  Type("2");
+  Keys("F1");
+  ASSERT_TRUE(WaitFor("F1 Menu")) << Screen();
+  Keys("2");
+  ASSERT_TRUE(WaitFor("Cancel F2")) << Screen();
+  Keys("Down End BSpace BSpace BSpace BSpace");
+  Type("Lyon");
+  Keys("F1");
+  ASSERT_TRUE(WaitFor("Do you want to save changes?")) << Screen();
+  Keys("y");
+  ASSERT_TRUE(WaitFor("Lyon")) << Screen();
+
+  // Find "y" over all fields, then Find Next; Enter shows the current field.
+  auto ExpectCurrentField = [&](const std::string& column, const std::string& value) {
+    Keys("Enter");
+    EXPECT_TRUE(WaitFor("Column Name : " + column)) << Screen();
+    EXPECT_NE(Screen().find(value), std::string::npos) << Screen();
+    Keys("Enter");
+  };
+  Keys("8");
+  ASSERT_TRUE(WaitFor("Search For :")) << Screen();
+  Type("Y");
+  Keys("F1");
+  ASSERT_TRUE(WaitFor("F1 Menu")) << Screen();
+  ExpectCurrentField("City", "Lyon");
+  Keys("9");
+  ExpectCurrentField("Name", "Cy");
+  Keys("9");
+  ExpectCurrentField("Web", "cy@example.org");
+  Keys("9");
+  ASSERT_TRUE(WaitFor("Quorva finished searching database.")) << Screen();
+  Keys("Enter");
+  Keys("9");  // rests until the next Find
+  EXPECT_EQ(Screen().find("Not Found."), std::string::npos) << Screen();
+
+  // Case Sensitive and Begin With: only the field that starts with a small c.
+  Keys("8");
+  ASSERT_TRUE(WaitFor("Search For :")) << Screen();
+  Type("c");
+  Keys("Down Down Space Down Space F1");
+  ASSERT_TRUE(WaitFor("F1 Menu")) << Screen();
+  ExpectCurrentField("Web", "cy@example.org");
+
+  // Arithmetic over Age, two columns right of Name.
+  Keys("4");
+  Keys("F1");
+  ASSERT_TRUE(WaitFor("Arithmetic")) << Screen();
+  Keys("Up Up Up Enter");
+  ASSERT_TRUE(WaitFor("Select Column Name :")) << Screen();
+  Keys("Right Right");
+  ASSERT_TRUE(WaitFor("106.50")) << Screen();
+  EXPECT_NE(Screen().find("35.50"), std::string::npos) << Screen();
+  EXPECT_NE(Screen().find("29.50"), std::string::npos) << Screen();
+  Keys("F1");
+
+  // The field actions on the Web field: record 1 to the browser, record 2 to
+  // the mailer, and the Talk key on record 3's Age.
+  Keys("4 Right Right Right Right Right");
+  Keys("F1");
+  ASSERT_TRUE(WaitFor("Open URL")) << Screen();
+  Keys("Up Up Enter");
+  ASSERT_TRUE(WaitFor("F1 Menu")) << Screen();
+  Keys("Down F1");
+  ASSERT_TRUE(WaitFor("Send Mail")) << Screen();
+  Keys("Up Enter");
+  ASSERT_TRUE(WaitFor("F1 Menu")) << Screen();
+  Keys("Down Left Left Left F3");
+  for (int i = 0; i < 50 && ReadAll(m_dir / "launched").find("tel:") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(ReadAll(m_dir / "launched"),
+            "browser\n1\nhttp://example.org/a%20b;%20rm%20-rf%20~\n"
+            "xdg-open\n1\nmailto:-f%20me@x%20$(id)\n"
+            "xdg-open\n1\ntel:2950\n");
+  ASSERT_TRUE(WaitFor("F1 Menu")) << "the screen is back after each program\n" << Screen();
+
+  // Delete the first record.
+  Keys("4");
+  Keys("3");
+  ASSERT_TRUE(WaitFor("Are you sure to delete record no. 1 ?")) << Screen();
+  Keys("y");
+  for (int i = 0; i < 50 && Screen().find("Ada") != std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(Screen().find("Ada"), std::string::npos) << Screen();
+
+  Keys("F2");
+  ASSERT_TRUE(WaitFor("Profile Name")) << Screen();
+  Keys("F2");
+  ExpectCleanExit();
+  auto [dump, rc] = Shell(Quote(Binary()) + " dump " + Quote(file) + " 2>&1");
+  EXPECT_EQ(rc, 0) << dump;
+  EXPECT_EQ(dump,
+            "Name\tCity\tAge\tBorn\tCrew\tWeb\n"
+            "Bo\tLyon\t41.00\t1999-12-31\tFALSE\t-f me@x $(id)\n"
+            "Cy\tOslo\t29.50\t1998-03-05\tTRUE\tcy@example.org\n");
 }
 
 TEST(EndToEndStart, RefusesWithoutATerminalAndOnBadOptions) {
