@@ -9,6 +9,9 @@
 #   NUMBER column (bench/tools_time), against quorva dump
 #   quorva export FILE > /dev/null      against   sqlite3 -csv DB 'select * from t'
 #   quorva import EMPTY CSV (all rows)  against   sqlite3 EMPTYDB '.import --csv CSV t'
+#   Add Record, Modify Record and Delete Record from the screens
+#   (bench/screens_time, headless 80 x 24), timed inside from the key that
+#   commits the change to the next key wait, against cp + sync
 #   the record browser opened on it to its first painted grid, and its peak
 #   memory (bench/browse_time, headless 80 x 24), against quorva dump
 #   a Down, Right, Page Down and End key in that grid against the same key in
@@ -30,7 +33,7 @@ quorva_need_packages "${QUORVA_BUILD_PACKAGES[@]}" libbenchmark-dev sqlite3 bc
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVA_BENCH=ON -DQUORVA_TESTS=OFF >&2
 fi
-cmake --build "$build" --target quorva make_bench_db engine_bench tools_time browse_time >&2
+cmake --build "$build" --target quorva make_bench_db engine_bench tools_time browse_time screens_time >&2
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorva-measure-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -103,6 +106,26 @@ measure "quorva delete 32000" "cp \"$work/full.pdb\" \"$work/change.pdb\"; sync"
   "\"$quorva\" delete \"$work/change.pdb\" 32000" "$copy_us"
 [ "$("$quorva" info "$work/change.pdb" | awk -F'\t' '$1 == "records" {print $2}')" = 64000 ] ||
   { echo "the delete did not leave 64,000 records" >&2; exit 1; }
+
+# From the screens: each run on a fresh, flushed copy; the time comes from
+# inside the process, so opening the browser on 64,001 records is left out.
+screens() {
+  local name=$1 source=$2 mode=$3 times=()
+  for ((i = 0; i < runs; i++)); do
+    cp "$work/$source" "$work/screens.pdb"
+    sync
+    times+=("$("$build/bench/screens_time" "$mode" "$work/screens.pdb")")
+  done
+  printf '%s\n' "${times[@]}" | grep -qv 'busy mark shown' && { echo "$name: no busy mark during the write" >&2; exit 1; }
+  local sorted median best
+  sorted=$(printf '%s\n' "${times[@]}" | awk '{print $1}' | sort -n)
+  median=$(echo "$sorted" | sed -n "$(( (runs + 1) / 2 ))p")
+  best=$(echo "$sorted" | head -1)
+  table+=("$(printf '%-44s %10.1f %10.1f %9.2fx' "$name" "$median" "$best" "$(echo "$median * 1000 / $copy_us" | bc -l)")")
+}
+screens "screens: Add Record (64,000 -> 64,001)" almost.pdb add
+screens "screens: Modify Record 32000 (longer)" full.pdb modify
+screens "screens: Delete Record 32000" full.pdb delete
 measure "Find, all fields, no match" ":" "\"$build/bench/tools_time\" find \"$work/full.pdb\" zzqzz > /dev/null"
 [ "$("$build/bench/tools_time" find "$work/full.pdb" zzqzz)" = "0 matches" ] || { echo "the find matched" >&2; exit 1; }
 measure "statistics of the NUMBER column" ":" "\"$build/bench/tools_time\" stats \"$work/full.pdb\" 1 > /dev/null"
