@@ -32,7 +32,7 @@ int List(int argc, char** argv) {
     std::string row;
     AppendEscaped(row, name);
     row += '\t';
-    AppendEscaped(row, CString::FromUtf8(platform::Device::Current().HostPath(path).value_or(path.ToUtf8())));
+    AppendEscaped(row, CString::FromHostName(platform::Device::Current().HostPath(path).value_or(path.ToHostName())));
     row += '\n';
     rows.push_back(std::move(row));
   });

@@ -55,6 +55,12 @@ TEST(ListCommand, PrintsTheListScreensRowsWithTheirPaths) {
   for (size_t at; (at = shortened.find(docs)) != std::string::npos;) shortened.replace(at, docs.size(), "docs");
   EXPECT_EQ(relative.out, shortened);
 
+  // A name that is not UTF-8 shows its byte escaped, as a control character does.
+  database("caf\xe9/\xe9t\xe9.pdb", "Latin");
+  QuorvaResult latin = RunQuorva(dir, {"list", docs + "/caf\xe9"});
+  EXPECT_EQ(latin.status, 0) << latin.err;
+  EXPECT_EQ(latin.out, "Latin\t" + docs + "/caf\\xe9/\\xe9t\\xe9.pdb\n");
+
   QuorvaResult missing = RunQuorva(dir, {"list", "nowhere"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "quorva: nowhere: not a folder\n");
