@@ -53,7 +53,8 @@ void AddToolMenus(ui::Resources& res) {
 }
 
 void AddSearch(ui::Resources& res) {
-  ui::DialogTemplate dlg{CString(u"Quorva"), CString(u"Tahoma"), 9, 119, 114, 0, {}};
+  // Scrolls: on a short terminal the last check boxes lie below the screen.
+  ui::DialogTemplate dlg{CString(u"Quorva"), CString(u"Tahoma"), 9, 119, 114, WS_VSCROLL, {}};
   dlg.items = {
       Label(u"Search For :", 7, 2, 61, 8),
       // One line high: a taller box would put the text on its frame.

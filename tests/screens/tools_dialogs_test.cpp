@@ -78,6 +78,37 @@ TEST_F(SearchDialog, ShowsTheStateAndBackClosesFromTheOptions) {
   EXPECT_EQ(state.nField, 0);
 }
 
+// A short terminal: the focused check box is brought on screen.
+class SmallSearchDialog : public ToolsTest {
+ protected:
+  SmallSearchDialog() : ToolsTest(34, 10) {}
+  void SetUp() override {
+    Open(Books());
+    state.Reset();
+    dlg.m_pSearch = &state;
+  }
+  int RowOf(const char* text) {
+    for (int y = 0; y < 10; ++y)
+      if (dev.Row(y).find(text) != std::string::npos) return y;
+    return -1;
+  }
+  SearchState state;
+  CSearchDlg dlg;
+};
+
+TEST_F(SmallSearchDialog, MovingDownBringsTheLastOptionOnScreen) {
+  dev.Then([&] { EXPECT_EQ(RowOf("From Cursor Position"), -1) << dev.Text(); });
+  dev.Type("x").Keys({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN}).Key(VK_SPACE).Then([&] {
+    const int row = RowOf("[x] From Cursor Position");
+    EXPECT_GT(row, 0) << dev.Text();
+    EXPECT_LT(row, 9) << "above the soft-key bar\n" << dev.Text();
+  });
+  dev.Keys({VK_UP, VK_UP, VK_UP, VK_UP, VK_UP}).Then([&] { EXPECT_EQ(RowOf("Search For :"), 1) << dev.Text(); });
+  dev.Key(VK_F1);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(state.bFromCursor, TRUE);
+}
+
 class GotoDialog : public ToolsTest {};
 
 TEST_F(GotoDialog, AcceptsOnlyRecordsThatExist) {
