@@ -132,8 +132,8 @@ void AppendEscaped(std::string& out, const CString& value) {
   const std::u16string& s = value.str();
   for (size_t i = 0; i < s.size();) {
     char16_t c = s[i];
-    if (c >= 0xDC80 && c <= 0xDCFF) {
-      // A host name's byte that is not UTF-8 (FromHostName): shown as the byte.
+    if (CString::IsHostByte(c)) {
+      // A host name's byte that is not UTF-8: shown as the byte.
       out += "\\x";
       out += kHex[(c >> 4) & 0xF];
       out += kHex[c & 0xF];
@@ -142,7 +142,7 @@ void AppendEscaped(std::string& out, const CString& value) {
     }
     if (c >= 0x80) {
       size_t end = i;
-      while (end < s.size() && s[end] >= 0x80 && !(s[end] >= 0xDC80 && s[end] <= 0xDCFF)) ++end;
+      while (end < s.size() && s[end] >= 0x80 && !CString::IsHostByte(s[end])) ++end;
       out += CString(std::u16string_view(s).substr(i, end - i)).ToUtf8();
       i = end;
       continue;

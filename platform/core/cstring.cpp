@@ -130,7 +130,7 @@ std::string CString::ToUtf8() const {
 
 std::string CString::ToHostName() const {
   return Encode(m_str, [](std::string& out, char16_t unit) {
-    if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
+    if (IsHostByte(unit)) {
       out += static_cast<char>(unit - kEscapeBase);
     } else {
       platform::AppendUtf8(out, 0xFFFD);

@@ -26,6 +26,8 @@ class CString {
   // each other byte b as the lone surrogate U+DC00 + b, so ToHostName gives
   // the very bytes back. The screens show such a unit as "?".
   static CString FromHostName(std::string_view bytes);
+  // The unit FromHostName keeps a byte that is not UTF-8 in.
+  static bool IsHostByte(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
   // Each byte becomes the code point of the same value (the 8-bit scheme).
   static CString FromLatin1(std::string_view bytes);
   // printf-style; the format is ASCII, "%s" arguments are UTF-8.
