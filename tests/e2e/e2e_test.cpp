@@ -240,7 +240,7 @@ TEST_F(EndToEnd, RecordsAreAddedFoundChangedAndDeletedThroughTheScreens) {
   Quorva("create " + Quote(file) + " Name:TEXT City:TEXT Age:NUMBER Born:DATE Crew:TRUE/FALSE Web:TEXT");
   Quorva("add " + Quote(file) + " Ada Paris 36 2001-02-03 TRUE " + Quote("example.org/a b; rm -rf ~"));
   Quorva("add " + Quote(file) + " Bo Rome 41 1999-12-31 FALSE " + Quote("-f me@x $(id)"));
-  // Each stand-in writes its name and every argument it got, one per line.
+  // Each stand-in writes its name, how many arguments it got and each of them, one per line.
   std::filesystem::create_directories(m_dir / "bin");
   for (const char* name : {"browser", "xdg-open"}) {
     const std::string path = m_dir / ("bin/" + std::string(name));
