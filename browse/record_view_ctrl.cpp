@@ -223,6 +223,12 @@ void CRecordViewCtrl::LoadRecord(int nRecord) {
     m_nCurrentRecord = -1;
     return;
   }
+  // A stored value that is no calendar date or time (month 0, hour 25) shows
+  // as none, not as what the picker held before.
+  auto showTime = [](CWnd& picker, const SYSTEMTIME& time) {
+    if (!picker.SendMessage(DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&time)))
+      picker.SendMessage(DTM_SETSYSTEMTIME, GDT_NONE, 0);
+  };
   for (size_t i = 0; i < fields; ++i) {
     auto field = static_cast<WORD>(i);
     CWnd& editor = *m_pEditors[i];
@@ -231,7 +237,7 @@ void CRecordViewCtrl::LoadRecord(int nRecord) {
         SYSTEMTIME time{};
         db.Seek(db.GetFieldPosition(offset, field), CFile::begin);
         db.ReadTimestamp(time);
-        editor.SendMessage(DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&time));
+        showTime(editor, time);
         break;
       }
       case PDB_TIME: {
@@ -240,7 +246,7 @@ void CRecordViewCtrl::LoadRecord(int nRecord) {
         db.ReadTime(hm);
         SYSTEMTIME time{};
         time.wYear = 2002, time.wMonth = 1, time.wDay = 1, time.wHour = hm[0], time.wMinute = hm[1];
-        editor.SendMessage(DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&time));
+        showTime(editor, time);
         break;
       }
       case PDB_DATE: {
@@ -249,7 +255,7 @@ void CRecordViewCtrl::LoadRecord(int nRecord) {
         db.ReadDate(date);
         SYSTEMTIME time{};
         time.wYear = date.year, time.wMonth = date.month, time.wDay = date.day;
-        editor.SendMessage(DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&time));
+        showTime(editor, time);
         break;
       }
       case PDB_BOOLEAN: {

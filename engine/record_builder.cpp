@@ -86,6 +86,17 @@ CString InvalidValueMessage(const CPDBDatabase& db, int field) {
   return CString(u"The value you entered isn't valid for [") + db.GetFieldName(static_cast<WORD>(field)) + u"]";
 }
 
+std::vector<BYTE> StoredTimeBytes(CPDBDatabase& db, WORD r, WORD f) {
+  const WORD type = db.GetFieldType(f);
+  const UINT size = type == PDB_TIMESTAMP ? 16 : type == PDB_DATE || type == PDB_TIME ? 2 : 0;
+  Bytes bytes(size);
+  if (size == 0) return bytes;
+  db.Seek(db.GetFieldPosition(db.GetRecordOffset(r), f), CFile::begin);
+  const UINT got = db.Read(bytes.data(), size);
+  std::fill(bytes.begin() + got, bytes.end(), BYTE{0});  // as the readers take bytes beyond the end
+  return bytes;
+}
+
 std::optional<std::vector<BYTE>> BuildRecord(const CPDBDatabase& db, const std::vector<FieldValue>& values) {
   const WORD n = db.m_nFieldCount;
   Bytes record(size_t{n} * 2);
@@ -93,6 +104,10 @@ std::optional<std::vector<BYTE>> BuildRecord(const CPDBDatabase& db, const std::
     if (record.size() > kMaxBlockOffset) return std::nullopt;
     SetWord(record.data() + 2 * f, static_cast<WORD>(record.size()));
     const FieldValue& value = values[f];
+    if (!value.kept.empty()) {
+      record.insert(record.end(), value.kept.begin(), value.kept.end());
+      continue;
+    }
     switch (db.GetFieldType(f)) {
       case PDB_TEXT:
       case PDB_NUMERIC: PutText(record, value.text); break;

@@ -56,7 +56,13 @@ std::vector<FieldValue> CUpdateDlg1::EditorValues(CPDBDatabase& db) {
       case PDB_BOOLEAN: v.selection = static_cast<int>(editor->SendMessage(CB_GETCURSEL)); break;
       case PDB_DATE:
       case PDB_TIME:
-      case PDB_TIMESTAMP: editor->SendMessage(DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&v.time)); break;
+      case PDB_TIMESTAMP:
+        if (editor->SendMessage(DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&v.time)) == GDT_NONE) {
+          // Only a stored value can be none: it stays as it was.
+          if (m_bModify) v.kept = StoredTimeBytes(db, m_nRecordIndex, f);
+          v.time = GetLocalTime();
+        }
+        break;
       default: editor->GetWindowText(v.text); break;
     }
   }

@@ -89,14 +89,22 @@ LRESULT CDateTimeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case DTM_GETSYSTEMTIME:
       if (!lParam) return GDT_ERROR;
+      if (m_bNone) return GDT_NONE;
       *reinterpret_cast<SYSTEMTIME*>(lParam) = m_time;
       return GDT_VALID;
     case DTM_SETSYSTEMTIME: {
+      if (static_cast<LRESULT>(wParam) == GDT_NONE) {
+        m_bNone = true;
+        m_nTyped = 0;
+        Invalidate();
+        return TRUE;
+      }
       if (static_cast<LRESULT>(wParam) != GDT_VALID || !lParam) return FALSE;
       SYSTEMTIME t = *reinterpret_cast<const SYSTEMTIME*>(lParam);
       if (!IsValid(t)) return FALSE;
       SetWeekday(t);
       m_time = t;
+      m_bNone = false;
       m_nTyped = 0;
       Invalidate();
       return TRUE;
@@ -164,6 +172,7 @@ CString CDateTimeCtrl::PartText(const Part& part, bool focused) const {
 
 CString CDateTimeCtrl::GetText() const {
   CString out;
+  if (m_bNone && m_nTyped == 0) return out;  // typing into no time shows the parts
   int focused = PartIndex(m_nPart);
   for (size_t i = 0; i < m_parts.size(); ++i) out += PartText(m_parts[i], static_cast<int>(i) == focused);
   return out;
@@ -172,9 +181,10 @@ CString CDateTimeCtrl::GetText() const {
 void CDateTimeCtrl::Changed(const SYSTEMTIME& next) {
   SYSTEMTIME t = next;
   SetWeekday(t);
-  bool same = t.wYear == m_time.wYear && t.wMonth == m_time.wMonth && t.wDay == m_time.wDay &&
+  bool same = !m_bNone && t.wYear == m_time.wYear && t.wMonth == m_time.wMonth && t.wDay == m_time.wDay &&
               t.wHour == m_time.wHour && t.wMinute == m_time.wMinute && t.wSecond == m_time.wSecond;
   m_time = t;
+  m_bNone = false;
   Invalidate();
   if (same) return;
   NMDATETIMECHANGE change;
@@ -353,6 +363,7 @@ void CDateTimeCtrl::OnPaint(CDC& dc) {
   CRect cells;
   TextArea(*this, cells);
   if (cells.IsRectEmpty()) return;
+  if (m_bNone && m_nTyped == 0) return;
   bool focused = HasFocus();
   int focusedIndex = PartIndex(m_nPart);
   // The parts as one line, scrolled so that the focused part shows.

@@ -16,6 +16,8 @@
 // a value of the part's range (at once, so GetTime has it), and a typed
 // number that cannot grow into one starts again with the digit just typed.
 // A changed time tells the parent DTN_DATETIMECHANGE.
+// DTM_SETSYSTEMTIME with GDT_NONE shows no time: DTM_GETSYSTEMTIME answers
+// GDT_NONE until a key changes a part, which starts from the time held before.
 // The picker wants Up and Down from its dialog (DLGC_WANTARROWS).
 #pragma once
 
@@ -32,7 +34,7 @@ struct NMDATETIMECHANGE {
 
 class CDateTimeCtrl : public CWnd {
  public:
-  // The shown time; GDT_VALID.
+  // The shown time and GDT_VALID; GDT_NONE (time untouched) when none is shown.
   DWORD GetTime(SYSTEMTIME& time) const {
     return static_cast<DWORD>(
         const_cast<CDateTimeCtrl*>(this)->SendMessage(DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time)));
@@ -85,6 +87,7 @@ class CDateTimeCtrl : public CWnd {
   void Changed(const SYSTEMTIME& next);
 
   SYSTEMTIME m_time;
+  bool m_bNone = false;  // GDT_NONE: m_time is not shown
   std::vector<Part> m_parts;
   int m_nPart = 0;
   int m_nTyped = 0;  // digits typed into the focused part and not yet applied

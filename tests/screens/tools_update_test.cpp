@@ -125,6 +125,51 @@ TEST_F(UpdateDialog, ValidationNamesTheFirstBadFieldAndKeepsTheTexts) {
   }
 }
 
+// Dates and times no picker can show: month 0 day 0, 25:61, the 40th of the
+// 13th month. Each is shown as none and stored again byte for byte, unless
+// the user changes it.
+TEST_F(UpdateDialog, ADateNoPickerCanShowIsKeptUnlessChanged) {
+  PdbBuilder b;
+  b.fields = {{PDB_TEXT, "Title", 20}, {PDB_DATE, "Due", 2}, {PDB_TIME, "At", 2}, {PDB_TIMESTAMP, "Seen", 16}};
+  const Bytes due = U16(0), at = {25, 61}, seen = Timestamp(2010, 13, 40, 0, 0, 0);
+  b.records = {Record({Text("Zero"), due, at, seen})};
+  Open(b);
+  auto pickerTime = [](CUpdateDlg1& dlg, int f, SYSTEMTIME& t) {
+    return dlg.m_recordView.m_pEditors[static_cast<size_t>(f)]->SendMessage(DTM_GETSYSTEMTIME, 0,
+                                                                            reinterpret_cast<LPARAM>(&t));
+  };
+  {
+    CUpdateDlg1 dlg;
+    dlg.m_nRecordIndex = 0;
+    dev.Then([&] {
+      for (int f = 1; f <= 3; ++f) {
+        SYSTEMTIME t;
+        EXPECT_EQ(pickerTime(dlg, f, t), GDT_NONE) << f;
+      }
+      EXPECT_NE(dev.Text().find("[Due       ][" + std::string(26, ' ') + "]"), std::string::npos) << dev.Text();
+    });
+    dev.Key(VK_END).Type("!").Answer(IDYES).Key(VK_F1);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+  }
+  const Bytes kept = Record({Text("Zero!"), due, at, seen});
+  Bytes file = FileBytes();
+  ASSERT_GE(file.size(), kept.size());
+  EXPECT_EQ(Bytes(file.end() - static_cast<std::ptrdiff_t>(kept.size()), file.end()), kept);
+
+  // Up on the date gives it a value: that value is stored.
+  CUpdateDlg1 dlg;
+  dlg.m_nRecordIndex = 0;
+  SYSTEMTIME shown{};
+  dev.Keys({VK_DOWN, VK_UP}).Then([&] {
+    EXPECT_EQ(pickerTime(dlg, 1, shown), GDT_VALID);
+  });
+  dev.Answer(IDYES).Key(VK_F1);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  const Bytes changed = Record({Text("Zero!"), U16(EncodeDate(shown)), at, seen});
+  file = FileBytes();
+  EXPECT_EQ(Bytes(file.end() - static_cast<std::ptrdiff_t>(changed.size()), file.end()), changed);
+}
+
 // A disk that takes no more writes once full (reads and folders still work).
 class FullDisk final : public platform::FileSystem {
  public:

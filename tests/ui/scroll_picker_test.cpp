@@ -166,6 +166,34 @@ TEST_F(Pickers, ArrowsMoveAndStepPartsAndDigitsType) {
   EXPECT_EQ(dev.CellAt(4, 1).bg, ui::kWindowColor);
 }
 
+TEST_F(Pickers, NoTimeShowsNothingUntilAKeyChangesAPart) {
+  CDateTimeCtrl picker;
+  picker.Create(WS_VISIBLE | WS_BORDER, CString(), CRect(0, 20, 240, 40), nullptr, 0);
+  picker.SetFormat(u"dd-MMM-yyyy");
+  SYSTEMTIME start = Time(2024, 1, 31), t = Time(1999, 9, 9);
+  picker.SetTime(&start);
+  EXPECT_TRUE(picker.SendMessage(DTM_SETSYSTEMTIME, GDT_NONE, 0));
+  EXPECT_EQ(picker.GetTime(t), static_cast<DWORD>(GDT_NONE));
+  EXPECT_EQ(t.wYear, 1999) << "nothing is written";
+  EXPECT_EQ(picker.GetText().ToUtf8(), "");
+  desktop.PushTopLevel(&picker);
+  desktop.Refresh(true);
+  EXPECT_EQ(dev.Row(1), "[" + std::string(38, ' ') + "]");
+  picker.SetFocus();
+  picker.SendMessage(WM_KEYDOWN, VK_RIGHT);  // moving between parts changes nothing
+  EXPECT_EQ(picker.GetTime(t), static_cast<DWORD>(GDT_NONE));
+  picker.SendMessage(WM_KEYDOWN, VK_UP);  // the month steps from the time held before
+  EXPECT_EQ(picker.GetTime(t), static_cast<DWORD>(GDT_VALID));
+  EXPECT_EQ(picker.GetText().ToUtf8(), "29-Feb-2024");
+  picker.SendMessage(DTM_SETSYSTEMTIME, GDT_NONE, 0);
+  picker.SendMessage(WM_CHAR, '3');  // a typed number counts as a change too
+  EXPECT_EQ(picker.GetTime(t), static_cast<DWORD>(GDT_VALID));
+  EXPECT_EQ(picker.GetText().ToUtf8(), "29-Mar-2024");
+  picker.SetTime(&start);
+  EXPECT_EQ(picker.GetTime(t), static_cast<DWORD>(GDT_VALID));
+  EXPECT_EQ(picker.GetText().ToUtf8(), "31-Jan-2024");
+}
+
 // A control that wants Up and Down, beside one that does not: who sees which
 // half of an arrow key.
 class ArrowLog : public CEdit {
