@@ -172,7 +172,7 @@ CString CDateTimeCtrl::PartText(const Part& part, bool focused) const {
 
 CString CDateTimeCtrl::GetText() const {
   CString out;
-  if (m_bNone && m_nTyped == 0) return out;  // typing into no time shows the parts
+  if (ShowsNothing()) return out;
   int focused = PartIndex(m_nPart);
   for (size_t i = 0; i < m_parts.size(); ++i) out += PartText(m_parts[i], static_cast<int>(i) == focused);
   return out;
@@ -363,7 +363,7 @@ void CDateTimeCtrl::OnPaint(CDC& dc) {
   CRect cells;
   TextArea(*this, cells);
   if (cells.IsRectEmpty()) return;
-  if (m_bNone && m_nTyped == 0) return;
+  if (ShowsNothing()) return;
   bool focused = HasFocus();
   int focusedIndex = PartIndex(m_nPart);
   // The parts as one line, scrolled so that the focused part shows.

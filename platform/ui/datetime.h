@@ -85,6 +85,8 @@ class CDateTimeCtrl : public CWnd {
   bool WithTyped(int value, int digits, SYSTEMTIME& out) const;
   void EndTyping();
   void Changed(const SYSTEMTIME& next);
+  // No time, and no digit typed into it yet (which shows the parts).
+  bool ShowsNothing() const { return m_bNone && m_nTyped == 0; }
 
   SYSTEMTIME m_time;
   bool m_bNone = false;  // GDT_NONE: m_time is not shown
