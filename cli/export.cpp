@@ -95,6 +95,22 @@ void AppendDigits(std::string& out, unsigned v, int width) {
   while (n) out += buf[--n];
 }
 
+// yyyy-mm-dd
+void AppendDate(std::string& out, unsigned year, unsigned month, unsigned day) {
+  AppendDigits(out, year, 4);
+  out += '-';
+  AppendDigits(out, month, 2);
+  out += '-';
+  AppendDigits(out, day, 2);
+}
+
+// hh:mm
+void AppendTime(std::string& out, unsigned hour, unsigned minute) {
+  AppendDigits(out, hour, 2);
+  out += ':';
+  AppendDigits(out, minute, 2);
+}
+
 // The 8-bit text at the current position, up to its NUL or the file's end.
 void ReadLatin1(CPDBDatabase& db, std::string& text) {
   text.clear();
@@ -141,33 +157,21 @@ void AppendValue(CPDBDatabase& db, DWORD record, WORD f, WORD type, std::string&
     case PDB_DATE: {
       PDBDate d;
       db.ReadDate(d);
-      AppendDigits(out, d.year, 4);
-      out += '-';
-      AppendDigits(out, d.month, 2);
-      out += '-';
-      AppendDigits(out, d.day, 2);
+      AppendDate(out, d.year, d.month, d.day);
       break;
     }
     case PDB_TIME: {
       BYTE t[2];
       db.ReadTime(t);
-      AppendDigits(out, t[0], 2);
-      out += ':';
-      AppendDigits(out, t[1], 2);
+      AppendTime(out, t[0], t[1]);
       break;
     }
     case PDB_TIMESTAMP: {
       SYSTEMTIME st;
       db.ReadTimestamp(st);
-      AppendDigits(out, st.wYear, 4);
-      out += '-';
-      AppendDigits(out, st.wMonth, 2);
-      out += '-';
-      AppendDigits(out, st.wDay, 2);
+      AppendDate(out, st.wYear, st.wMonth, st.wDay);
       out += 'T';
-      AppendDigits(out, st.wHour, 2);
-      out += ':';
-      AppendDigits(out, st.wMinute, 2);
+      AppendTime(out, st.wHour, st.wMinute);
       out += ':';
       AppendDigits(out, st.wSecond, 2);
       break;
