@@ -177,6 +177,19 @@ TEST_F(CsvTest, ExportWritesEveryTypeInItsOwnForm) {
   EXPECT_EQ(std::string(written.begin(), written.end()), r.out);
 }
 
+// A lone CR (stored by another program) is a line break to a CSV reader: the
+// field must be quoted or its row splits.
+TEST_F(CsvTest, ExportQuotesALoneCrSoTheRowReadsBackWhole) {
+  PdbBuilder b;
+  b.fields = {{PDB_TEXT, "Title", 100, 0}};
+  b.records = {Record({Text("a\rb")}), Record({Text("c")})};
+  WriteFileBytes(dir / "t.pdb", b.Build());
+  QuorvaResult r = Quorva({"export", "t.pdb"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Title\r\n\"a\rb\"\r\nc\r\n");
+  EXPECT_EQ(Parse(r.out).rows, (Rows{{"Title"}, {"a\rb"}, {"c"}}));
+}
+
 TEST_F(CsvTest, ExportThenImportGivesByteIdenticalRecords) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   PdbBuilder b;

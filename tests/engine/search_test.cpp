@@ -18,6 +18,10 @@ TEST(MatchFieldText, Options) {
       {u"ABC", u"abc", false, false, false, -1, true, 0},
       {u"ABC", u"abc", true, false, false, -1, false, -1},
       {u"xÉcole", u"éCOLE", false, false, false, -1, true, 1},  // the file's letters fold in any locale
+      {u"À", u"à", false, false, false, -1, true, 0},            // both ends of the folded range
+      {u"Þ", u"þ", false, false, false, -1, true, 0},
+      {u"÷", u"×", false, false, false, -1, false, -1},  // × and ÷ are no letter pair
+      {u"×", u"÷", false, false, false, -1, false, -1},
       {u"abc", u"ab", false, true, false, -1, true, 0},
       {u"cab", u"ab", false, true, false, -1, false, -1},
       {u"cab", u"ab", false, false, false, -1, true, 1},
@@ -122,6 +126,12 @@ TEST_F(SearchTest, FromCursorStartsAtTheCursorFieldFromItsBeginning) {
   ApplyCursor(s, 1, 1);
   ASSERT_EQ(RunSearchStep(db, s), SearchOutcome::kFound);
   EXPECT_EQ(std::make_tuple(s.nRecord, s.nField, s.nMatchPos), std::make_tuple(1, 1, 3));
+  // "a" is in both fields of record 1: the match before the cursor's field is passed over.
+  SearchState both = Options(u"a");
+  both.bFromCursor = TRUE;
+  ApplyCursor(both, 1, 1);
+  ASSERT_EQ(RunSearchStep(db, both), SearchOutcome::kFound);
+  EXPECT_EQ(std::make_tuple(both.nRecord, both.nField, both.nMatchPos), std::make_tuple(1, 1, 4));
   // The user moves on to record 2 field 0; Find Next continues from there.
   ApplyCursor(s, 2, 0);
   s.nMatchPos = -1;

@@ -115,6 +115,8 @@ TEST_F(BrowseGrid, KeysMoveTheCurrentCellWithinTheGrid) {
       {{VK_END}, 19, 0},
       {{VK_END, VK_DOWN, VK_DOWN}, 19, 0},
       {{VK_NEXT}, 13, 0},  // a page is 13 rows at 40 x 16
+      {{VK_NEXT, VK_NEXT}, 19, 0},  // within a page of the end: the last row
+      {{VK_END, VK_PRIOR, VK_PRIOR}, 0, 0},
       {{VK_END, VK_PRIOR, VK_UP}, 5, 0},
       {{VK_END, VK_HOME}, 0, 0},
   };
