@@ -17,16 +17,9 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: quorva [--no-mouse] [--dpi N] [DOCUMENTS]\n"
-    "  DOCUMENTS   the folder the program calls \"\\My Documents\\\" (default: QUORVA_DOCUMENTS,\n"
-    "              else XDG_DOCUMENTS_DIR from user-dirs.dirs, else ~/Documents)\n"
-    "  --no-mouse  leave the mouse to the terminal, for copy and paste\n"
-    "  --dpi N     dots per inch the screens lay out for (default: QUORVA_DPI, else 96)\n"
-    "  quorva --help lists the subcommands that work on one file without the screens.\n";
-
+// A usage error: one line and where to read more, as GNU tools do.
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "quorva: %s\n%s", problem.c_str(), kUsage);
+  std::fprintf(stderr, "quorva: %s\nTry 'quorva --help'.\n", problem.c_str());
   return 1;
 }
 
@@ -76,6 +69,10 @@ int RunApp(int argc, char** argv) {
   platform::Device device = platform::Device::FromEnvironment(documents);
   std::error_code ec;
   if (!std::filesystem::is_directory(device.DocumentsDir(), ec)) {
+    // A word that names no folder was most likely meant as a subcommand.
+    if (documents && documents->find('/') == std::string::npos && !std::filesystem::exists(*documents, ec)) {
+      return Usage(*documents + ": not a subcommand, and no such folder");
+    }
     std::fprintf(stderr,
                  "quorva: %s is not a folder; give the documents folder as an argument or in QUORVA_DOCUMENTS\n",
                  device.DocumentsDir().c_str());

@@ -24,6 +24,10 @@ namespace {
 constexpr char kUsageText[] =
     "Usage: quorva [--no-mouse] [--dpi N] [DOCUMENTS]\n"
     "                                     the interactive program on a documents folder\n"
+    "                                     (default: QUORVA_DOCUMENTS, else XDG_DOCUMENTS_DIR\n"
+    "                                     from user-dirs.dirs, else ~/Documents); --no-mouse\n"
+    "                                     leaves the mouse to the terminal, --dpi N sets the\n"
+    "                                     dots per inch (default: QUORVA_DPI, else 96)\n"
     "       quorva info FILE              header and fields, TAB-separated\n"
     "       quorva dump [--digits N] FILE every record's display texts, TAB-separated\n"
     "       quorva create [--force] FILE NAME:TYPE...\n"
@@ -50,7 +54,8 @@ constexpr char kUsageText[] =
     "                                     field of numbers\n"
     "       quorva --help | --version\n"
     "\n"
-    "Values: TRUE/FALSE as TRUE, FALSE, 1 or 0; DATE as YYYY-MM-DD; TIME as HH:MM;\n"
+    "Values: a number as -12.5 (a '-', digits, at most one '.'; also 1.5e+07, inf,\n"
+    "nan); TRUE/FALSE as TRUE, FALSE, 1 or 0; DATE as YYYY-MM-DD; TIME as HH:MM;\n"
     "DATE/TIME as YYYY-MM-DD HH:MM[:SS]. Exit status: 0 done, 1 usage error, file\n"
     "that cannot be opened or value refused, 2 not a Quorva database.\n"
     "See quorva(1) for more.\n";
@@ -58,37 +63,50 @@ constexpr char kUsageText[] =
 const char* const kSubcommands[] = {"info",   "dump", "create", "add",   "set",    "delete", "export",
                                     "import", "list", "find",   "stats", "--help", "-h",     "--version"};
 
+// "quorva: " and, once one runs, "SUBCOMMAND: ".
+std::string Prefix() { return g_command.empty() ? "quorva: " : "quorva: " + g_command + ": "; }
+
 }  // namespace
 
-int Usage(const char* problem) {
-  if (problem) std::fprintf(stderr, "quorva: %s\n", problem);
-  std::fputs(kUsageText, stderr);
+std::string g_command;
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "%s%s\nTry 'quorva --help'.\n", Prefix().c_str(), problem.c_str());
   return kUsage;
 }
 
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
+  const bool named = message.rfind("quorva: ", 0) == 0;
+  std::fprintf(stderr, "%s%s\n", named ? "" : Prefix().c_str(), message.c_str());
   return kUsage;
 }
+
+std::string Shown(const CString& text) {
+  std::string out;
+  AppendEscaped(out, text);
+  return out;
+}
+
+std::string Shown(const std::string& utf8) { return Shown(CString::FromUtf8(utf8)); }
 
 namespace {
 
 // Writes to standard output; false (with errno set) when not all of it went out.
 bool Emit(const std::string& text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); }
 
-int OutputFailed() { return Fail(std::string("quorva: cannot write the output: ") + std::strerror(errno)); }
+int OutputFailed() { return Fail(std::string("cannot write the output: ") + std::strerror(errno)); }
 
 // The whole output is out, or the command fails.
 int Finish() { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kOk : OutputFailed(); }
 
 // Why a record change did not start.
-std::string Refusal(const CPDBDatabase& db) {
+std::string ChangeRefusal(const CPDBDatabase& db) {
   return db.GetChangeNote().empty() ? "the file's layout does not allow it" : db.GetChangeNote();
 }
 
 // A change reported done may still have something to say.
 int Done(const CPDBDatabase& db) {
-  if (!db.GetChangeNote().empty()) std::fprintf(stderr, "quorva: %s\n", db.GetChangeNote().c_str());
+  if (!db.GetChangeNote().empty()) Fail(db.GetChangeNote());
   return kOk;
 }
 
@@ -100,13 +118,12 @@ int OpenTable(CPDBDatabase& db, const char* file, bool forWriting) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(pdb::kChangeWaitMs);
   while (!db.OpenDatabase(CString::FromHostName(file), forWriting ? CFile::modeReadWrite : CFile::modeRead, &error)) {
     if (error.m_lOsError != EBUSY || std::chrono::steady_clock::now() >= deadline) {
-      std::fprintf(stderr, "quorva: cannot open %s\n", error.what());
-      return kUsage;
+      return Fail(std::string("cannot open ") + error.what());
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (!db.HasSchema()) {
-    std::fprintf(stderr, "quorva: %s: not a Quorva database\n", file);
+    Fail(std::string(file) + ": not a Quorva database");
     return kNotDatabase;
   }
   return kOk;
@@ -132,8 +149,9 @@ void AppendEscaped(std::string& out, const CString& value) {
   const std::u16string& s = value.str();
   for (size_t i = 0; i < s.size();) {
     char16_t c = s[i];
-    if (CString::IsHostByte(c)) {
-      // A host name's byte that is not UTF-8: shown as the byte.
+    // A host name's byte that is not UTF-8, and a C1 control character
+    // (U+009B is CSI to many terminals): shown as the byte.
+    if (CString::IsHostByte(c) || (c >= 0x80 && c <= 0x9F)) {
       out += "\\x";
       out += kHex[(c >> 4) & 0xF];
       out += kHex[c & 0xF];
@@ -142,7 +160,7 @@ void AppendEscaped(std::string& out, const CString& value) {
     }
     if (c >= 0x80) {
       size_t end = i;
-      while (end < s.size() && s[end] >= 0x80 && !CString::IsHostByte(s[end])) ++end;
+      while (end < s.size() && s[end] > 0x9F && !CString::IsHostByte(s[end])) ++end;
       out += CString(std::u16string_view(s).substr(i, end - i)).ToUtf8();
       i = end;
       continue;
@@ -168,7 +186,7 @@ void AppendEscaped(std::string& out, const CString& value) {
 namespace {
 
 int Info(int argc, char** argv) {
-  if (argc != 1) return Usage("info takes one FILE");
+  if (argc != 1) return Usage(argc < 1 ? "missing FILE" : "one FILE only");
   CPDBDatabase db;
   if (int rc = OpenTable(db, argv[0], false)) return rc;
   const PDBHeader& h = db.GetHeader();
@@ -202,7 +220,7 @@ int Dump(int argc, char** argv) {
     argc -= 2;
     argv += 2;
   }
-  if (argc != 1) return Usage("dump takes one FILE");
+  if (argc != 1) return Usage(argc < 1 ? "missing FILE" : "one FILE only");
   CPDBDatabase db;
   db.UseDecimalDigits(&digits);
   if (int rc = OpenTable(db, argv[0], false)) return rc;
@@ -237,29 +255,36 @@ int Create(int argc, char** argv) {
     --argc;
     ++argv;
   }
-  if (argc < 2) return Usage("create takes FILE and at least one NAME:TYPE");
+  if (argc < 1) return Usage("missing FILE");
+  if (argc < 2) return Usage("missing NAME:TYPE");
   const std::string file = argv[0];
   std::vector<DesignColumn> columns;
   for (int i = 1; i < argc; ++i) {
     std::string column = argv[i];
-    if (!CString::FromUtf8Exact(column)) return Fail("quorva: column \"" + column + "\" is not valid UTF-8");
+    if (!CString::FromUtf8Exact(column)) return Fail("column \"" + Shown(column) + "\" is not valid UTF-8");
     size_t colon = column.rfind(':');
-    if (colon == std::string::npos) return Usage(("column \"" + column + "\" is not NAME:TYPE").c_str());
+    if (colon == std::string::npos) return Usage("column \"" + Shown(column) + "\" is not NAME:TYPE");
     CString type = CString::FromUtf8(column.substr(colon + 1));
     type.MakeUpper();
     if (!DesignTypeDef(type)) {
-      return Usage(
-          ("unknown type \"" + column.substr(colon + 1) + "\" (TEXT, NUMBER, TRUE/FALSE, DATE, TIME, DATE/TIME)")
-              .c_str());
+      return Usage("unknown type \"" + Shown(column.substr(colon + 1)) +
+                   "\" (TEXT, NUMBER, TRUE/FALSE, DATE, TIME, DATE/TIME)");
     }
-    columns.push_back({CString::FromUtf8(column.substr(0, colon)), type});
+    CString name = CString::FromUtf8(column.substr(0, colon));
+    // find, stats and import pick a field by its name.
+    for (const DesignColumn& earlier : columns) {
+      if (!name.IsEmpty() && earlier.name.CompareNoCase(name) == 0) {
+        return Usage("two fields are named \"" + Shown(name) + "\" (letter case does not count)");
+      }
+    }
+    columns.push_back({name, type});
   }
   SchemaBlockResult schema = BuildSchemaBlock(columns);
-  if (!schema.error.IsEmpty()) return Fail("quorva: " + schema.error.ToUtf8());
-  if (schema.block.empty()) return Fail("No Field Name is mentioned, Please enter Field Name");
+  if (!schema.error.IsEmpty()) return Fail(Shown(schema.error));
+  if (schema.block.empty()) return Usage("every field is unnamed (NAME:TYPE)");
 
   struct stat st {};
-  if (!force && stat(file.c_str(), &st) == 0) return Fail("quorva: " + file + ": already exists (--force replaces it)");
+  if (!force && stat(file.c_str(), &st) == 0) return Fail(file + ": already exists (--force replaces it)");
   std::string base = file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);
   if (base.size() > 4 && CString::FromUtf8(base.substr(base.size() - 4)).CompareNoCase(u".pdb") == 0) {
     base.resize(base.size() - 4);
@@ -267,7 +292,7 @@ int Create(int argc, char** argv) {
   CNewPDBGenerator generator;
   generator.SetDatabase(CString::FromHostName(base), CString::FromHostName(file));
   // Written beside FILE and renamed over it: any failure leaves FILE as it was.
-  if (!generator.CreateDatabase()) return Fail("quorva: cannot create " + file + ": " + generator.GetError());
+  if (!generator.CreateDatabase()) return Fail("cannot create " + file + ": " + generator.GetError());
   generator.WriteSchema(schema.block.data(), static_cast<int>(schema.block.size()));
   generator.Close();
   return kOk;
@@ -276,67 +301,76 @@ int Create(int argc, char** argv) {
 // Reads one value per field from argv into values, or reports the first refusal.
 int ReadValues(const CPDBDatabase& db, int argc, char** argv, std::vector<FieldValue>* values) {
   if (argc != db.m_nFieldCount) {
-    return Usage(("the table has " + std::to_string(db.m_nFieldCount) + " fields; " + std::to_string(argc) +
-                  " values were given")
-                     .c_str());
+    return Usage("the table has " + std::to_string(db.m_nFieldCount) + " fields; " + std::to_string(argc) +
+                 (argc == 1 ? " value was given" : " values were given"));
   }
+  auto field = [&](WORD f) { return "field " + Shown(db.GetFieldName(f)) + ": "; };
   for (WORD f = 0; f < db.m_nFieldCount; ++f) {
     // Taken as it stands, a byte that is not UTF-8 would be stored as another character.
-    if (!CString::FromUtf8Exact(argv[f])) {
-      return Fail("quorva: the value for [" + db.GetFieldName(f).ToUtf8() + "] is not valid UTF-8");
-    }
+    if (!CString::FromUtf8Exact(argv[f])) return Fail(field(f) + "the value is not valid UTF-8");
     std::optional<FieldValue> value = ParseValue(db.GetFieldType(f), argv[f]);
-    if (!value) return Fail(InvalidValueMessage(db, f).ToUtf8());
+    if (!value) return Fail(field(f) + Expected(db.GetFieldType(f)));
     values->push_back(*value);
   }
   int bad = ValidateRecord(db, *values);
-  if (bad >= 0) return Fail(InvalidValueMessage(db, bad).ToUtf8());
+  if (bad >= 0) {
+    const auto f = static_cast<WORD>(bad);
+    return Fail(field(f) + Refusal(db, f, (*values)[f]));
+  }
   return kOk;
 }
 
+// Record number text (from 1) to an index of db, or a message and nullopt.
+std::optional<WORD> RecordIndex(const CPDBDatabase& db, const char* file, long n) {
+  if (n < 1 || n > db.GetRecordCount()) {
+    Fail("no record " + std::to_string(n) + " (" + file + " has " + std::to_string(db.GetRecordCount()) + ")");
+    return std::nullopt;
+  }
+  return static_cast<WORD>(n - 1);
+}
+
 int Add(int argc, char** argv) {
-  if (argc < 1) return Usage("add takes FILE and one value per field");
+  if (argc < 1) return Usage("missing FILE");
   CPDBDatabase db;
   if (int rc = OpenTable(db, argv[0], true)) return rc;
   std::vector<FieldValue> values;
   if (int rc = ReadValues(db, argc - 1, argv + 1, &values)) return rc;
   std::optional<std::vector<BYTE>> record = BuildRecord(db, values);
-  if (!record) return Fail(CString(kRecordTooLargeMessage).ToUtf8());
-  if (db.GetRecordCount() > pdb::kMaxRecordsBeforeAppend)
-    return Fail("quorva: the table holds as many records as it can");
+  if (!record) return Fail("the record would be larger than a record can be (64 KB)");
+  if (db.GetRecordCount() > pdb::kMaxRecordsBeforeAppend) return Fail("the table holds as many records as it can");
   if (!db.AppendRecord(record->data(), static_cast<int>(record->size()))) {
-    return Fail("quorva: the record could not be added: " + Refusal(db));
+    return Fail("the record could not be added: " + ChangeRefusal(db));
   }
   return Done(db);
 }
 
 int Set(int argc, char** argv) {
-  if (argc < 2) return Usage("set takes FILE, N and one value per field");
+  if (argc < 2) return Usage(argc < 1 ? "missing FILE" : "missing N");
   std::optional<long> n = RecordNumber(argv[1]);
   if (!n) return Usage("N is a record number, counted from 1");
   CPDBDatabase db;
   if (int rc = OpenTable(db, argv[0], true)) return rc;
-  if (*n < 1 || *n > db.GetRecordCount()) return Fail("Specified Record does not exits");
+  std::optional<WORD> r = RecordIndex(db, argv[0], *n);
+  if (!r) return kUsage;
   std::vector<FieldValue> values;
   if (int rc = ReadValues(db, argc - 2, argv + 2, &values)) return rc;
   std::optional<std::vector<BYTE>> record = BuildRecord(db, values);
-  if (!record) return Fail(CString(kRecordTooLargeMessage).ToUtf8());
-  if (db.ModifyRecord(static_cast<WORD>(*n - 1), record->data(), static_cast<int>(record->size())) < 0) {
-    return Fail("quorva: the record could not be changed: " + Refusal(db));
+  if (!record) return Fail("the record would be larger than a record can be (64 KB)");
+  if (db.ModifyRecord(*r, record->data(), static_cast<int>(record->size())) < 0) {
+    return Fail("the record could not be changed: " + ChangeRefusal(db));
   }
   return Done(db);
 }
 
 int Delete(int argc, char** argv) {
-  if (argc != 2) return Usage("delete takes FILE and N");
+  if (argc != 2) return Usage(argc < 1 ? "missing FILE" : argc < 2 ? "missing N" : "one FILE and one N");
   std::optional<long> n = RecordNumber(argv[1]);
   if (!n) return Usage("N is a record number, counted from 1");
   CPDBDatabase db;
   if (int rc = OpenTable(db, argv[0], true)) return rc;
-  if (*n < 1 || *n > db.GetRecordCount()) return Fail("Specified Record does not exits");
-  if (db.DeleteRecord(static_cast<WORD>(*n - 1)) <= 0) {
-    return Fail("quorva: the record could not be deleted: " + Refusal(db));
-  }
+  std::optional<WORD> r = RecordIndex(db, argv[0], *n);
+  if (!r) return kUsage;
+  if (db.DeleteRecord(*r) <= 0) return Fail("the record could not be deleted: " + ChangeRefusal(db));
   return Done(db);
 }
 
@@ -351,7 +385,8 @@ bool IsSubcommand(int argc, char** argv) {
 }
 
 int Main(int argc, char** argv) {
-  if (argc < 2) return Usage();
+  g_command.clear();
+  if (argc < 2) return Usage("missing subcommand");
   const std::string command = argv[1];
   if (command == "--help" || command == "-h") {
     std::fputs(kUsageText, stdout);
@@ -361,6 +396,8 @@ int Main(int argc, char** argv) {
     std::puts("quorva 1.0");
     return kOk;
   }
+  if (command.size() > 1 && command[0] == '-') return Usage("unknown option \"" + Shown(command) + "\"");
+  g_command = command;
   try {
     RecoverInterruptedRebuild();
     int rest = argc - 2;
@@ -377,9 +414,10 @@ int Main(int argc, char** argv) {
     if (command == "find") return Find(rest, args);
     if (command == "stats") return Stats(rest, args);
   } catch (const CFileException& e) {
-    return Fail(std::string("quorva: ") + e.what());
+    return Fail(e.what());
   }
-  return Usage(("unknown subcommand \"" + command + "\"").c_str());
+  g_command.clear();
+  return Usage("unknown subcommand \"" + Shown(command) + "\"");
 }
 
 }  // namespace cli

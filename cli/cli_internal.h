@@ -12,14 +12,24 @@ constexpr int kOk = 0;
 constexpr int kUsage = 1;
 constexpr int kNotDatabase = 2;
 
-// Prints "quorva: problem" (when given) and the usage text to stderr; kUsage.
-int Usage(const char* problem = nullptr);
-// Prints message to stderr; kUsage.
+// The subcommand running, for messages ("add"); empty before one is chosen.
+extern std::string g_command;
+
+// A usage error, as GNU tools report one: "quorva: SUBCOMMAND: problem" and
+// a pointer to --help on stderr; kUsage.
+int Usage(const std::string& problem);
+// Prints "quorva: SUBCOMMAND: message" to stderr; kUsage. A message that
+// already starts with "quorva: " is printed as it stands.
 int Fail(const std::string& message);
+// Text from the user or a file, fit for a message: escaped as AppendEscaped
+// does, so that no control character reaches the terminal.
+std::string Shown(const CString& text);
+std::string Shown(const std::string& utf8);
 // Opens file and insists that it is one of ours; kOk, or the exit code after
 // a message.
 int OpenTable(CPDBDatabase& db, const char* file, bool forWriting);
-// Appends value as UTF-8 with backslash, TAB, CR and LF written \\, \t, \r, \n.
+// Appends value as UTF-8 with backslash, TAB, CR and LF written \\, \t, \r, \n,
+// and every other control character (C0, DEL and C1) as \xHH.
 void AppendEscaped(std::string& out, const CString& value);
 
 int Export(int argc, char** argv);

@@ -33,7 +33,16 @@ Reader::Status Reader::Next(std::vector<std::string>& fields) {
     m_started = true;
     if (Peek() == 0xEF && m_end - m_pos >= 3 && std::memcmp(&m_buffer[m_pos], "\xEF\xBB\xBF", 3) == 0) m_pos += 3;
   }
-  if (Peek() == kEof) return Status::kEnd;
+  // An empty line is no record (a line of one empty field is written ""):
+  // skipped, as most CSV readers do, but counted in the row numbers.
+  for (;;) {
+    const int c = Peek();
+    if (c == kEof) return Status::kEnd;
+    if (c != '\r' && c != '\n') break;
+    Get();
+    if (c == '\r' && Peek() == '\n') Get();
+    ++m_row;
+  }
   ++m_row;
   size_t n = 0;
   for (;;) {

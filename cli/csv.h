@@ -34,11 +34,12 @@ class Reader {
   explicit Reader(Source source) : m_source(std::move(source)) {}
 
   // The next record's fields, quotes removed, bytes as they stand. A
-  // record's last line end belongs to it: an empty line is a record of one
-  // empty field, but the end of the input after a line end is no record.
+  // record's last line end belongs to it. An empty line is no record (a
+  // record of one empty field is written ""), and it is skipped.
   Status Next(std::vector<std::string>& fields);
 
-  // The number of the record Next read last, counted from 1.
+  // The number of the record Next read last, counted from 1 with the empty
+  // lines skipped before it.
   long Row() const { return m_row; }
   // After an error: the field it lies in, counted from 0.
   size_t Column() const { return m_column; }

@@ -220,18 +220,18 @@ int Export(int argc, char** argv) {
     argc -= 2;
     argv += 2;
   }
-  if (argc != 1) return Usage("export takes one FILE");
+  if (argc != 1) return Usage(argc < 1 ? "missing FILE" : "one FILE only");
   CPDBDatabase db;
   if (int rc = OpenTable(db, argv[0], false)) return rc;
   Output output;
   std::string error;
-  if (csvPath && !output.OpenFile(csvPath, &error)) return Fail("quorva: cannot create " + error);
+  if (csvPath && !output.OpenFile(csvPath, &error)) return Fail("cannot create " + error);
   try {
     ExportRows(db, output);
     output.Close();
   } catch (const CFileException& e) {
     output.Discard();
-    return Fail(std::string("quorva: export failed: ") + e.what());
+    return Fail(std::string("failed: ") + e.what());
   }
   return kOk;
 }

@@ -13,7 +13,6 @@
 #include "cli/values.h"
 #include "engine/coding.h"
 #include "engine/record_builder.h"
-#include "platform/core/numbers.h"
 
 namespace cli {
 namespace {
@@ -22,8 +21,9 @@ namespace {
 using Why = std::string;
 
 // UTF-8 bytes as device text, one code unit per stored 8-bit character. In a
-// text (inText) a line feed becomes CR LF, as the editor holds a line break,
-// so that lengths are counted as the editor counts them.
+// text (inText) each line break (LF, CR LF, or a CR alone as old Mac files
+// have it) becomes CR LF, as the editor holds a line break, so that lengths
+// are counted as the editor counts them.
 Why Decode(std::string_view utf8, bool inText, std::u16string& out) {
   out.clear();
   for (size_t i = 0; i < utf8.size();) {
@@ -58,49 +58,20 @@ Why Decode(std::string_view utf8, bool inText, std::u16string& out) {
       }
     }
     if (inText && cp == 0) return "a NUL character cannot be stored";
-    if (inText && cp == '\n' && (out.empty() || out.back() != u'\r')) out += u'\r';
-    out += static_cast<char16_t>(cp);
     i += len;
+    if (inText && (cp == '\r' || cp == '\n')) {
+      if (cp == '\r' && i < utf8.size() && utf8[i] == '\n') ++i;
+      out += u"\r\n";
+      continue;
+    }
+    out += static_cast<char16_t>(cp);
   }
   return {};
 }
 
-// Characters the editor's number field lets the user type.
-bool EditorNumberText(std::string_view text) {
-  return text.find_first_not_of("-.0123456789") == std::string_view::npos;
-}
-
-// One whole decimal number, as export writes numbers and other programs do.
-bool WholeDecimal(const CString& text) {
-  int end = 0;
-  platform::WcsToD(text, &end);
-  return end > 0 && end == text.GetLength() && text[0] > u' ';
-}
-
-// The non-finite numbers export writes, as the bits of a double or a float.
-std::optional<ULONGLONG> NonFinite(std::string_view text, bool isFloat) {
-  struct Form {
-    const char* text;
-    ULONGLONG doubleBits;
-    ULONGLONG floatBits;
-  };
-  static const Form kForms[] = {{"inf", 0x7FF0000000000000ULL, 0x7F800000},
-                                {"-inf", 0xFFF0000000000000ULL, 0xFF800000},
-                                {"nan", 0x7FF8000000000000ULL, 0x7FC00000},
-                                {"-nan", 0xFFF8000000000000ULL, 0xFFC00000}};
-  for (const Form& form : kForms) {
-    if (text == form.text) return isFloat ? form.floatBits : form.doubleBits;
-  }
-  return std::nullopt;
-}
-
-// Export writes a LONG's lowest value, which the editor refuses to take; it
-// reads back as itself.
-constexpr std::string_view kLongMin = "-2147483648";
-
 class RowBuilder {
  public:
-  explicit RowBuilder(const CPDBDatabase& db) : m_db(db), m_values(db.m_nFieldCount), m_exact(db.m_nFieldCount) {
+  explicit RowBuilder(const CPDBDatabase& db) : m_db(db), m_values(db.m_nFieldCount) {
     m_now = GetLocalTime();
     m_now.wMilliseconds = 0;  // not written by export: keep what reads back
   }
@@ -111,8 +82,8 @@ class RowBuilder {
     const std::string& utf8 = cell ? *cell : kEmpty;
     const WORD type = m_db.GetFieldType(f);
     FieldValue& value = m_values[f];
-    m_exact[f].reset();
     value.selection = -1;
+    value.kept.clear();
     const bool inText = type == PDB_TEXT || type == PDB_NUMERIC;
     if (Why why = Decode(utf8, inText, m_decoded); !why.empty()) return why;
     value.text = CString(m_decoded);
@@ -129,105 +100,40 @@ class RowBuilder {
           value.time = m_now;
           return {};
         }
-        std::optional<FieldValue> parsed = ParseValue(type, utf8);
-        if (!parsed) return FormOf(type);
+        // Every form export writes, a date no calendar knows included.
+        std::optional<FieldValue> parsed = ParseValue(type, utf8, ValueForms::kExport);
+        if (!parsed) return Expected(type);
         value = *parsed;
         return {};
       }
-      case PDB_DOUBLE:
-      case PDB_FLOAT:
-        if ((m_exact[f] = NonFinite(utf8, type == PDB_FLOAT))) {
-          value.text = CString();
-          return {};
-        }
-        if (EditorNumberText(utf8) || WholeDecimal(value.text)) return {};
-        return "not a number";
-      case PDB_LONG:
-      case PDB_SMALLINT:
-      case PDB_CHAR:
-      case PDB_ULONG:
-      case PDB_USHORT:
-      case PDB_BYTE:
-        if (EditorNumberText(utf8)) return {};
-        return "not a whole number";
       default:
+        if (IsNumberType(type)) return {};  // checked with the record
         if (utf8.empty()) return {};
         return "a field of type " + std::to_string(type) + " holds no values";
     }
   }
 
-  // Checks the record as the editor does and builds its bytes into record;
-  // -1, or the field refused (why says why).
+  // Checks the record as the editor does (taking every form export writes)
+  // and builds its bytes into record; -1, or the field refused (why says why).
   int Build(std::vector<BYTE>& record, Why& why) {
-    // The lowest LONG passes as the value just above it, then is stored as itself.
-    std::vector<WORD> longMins;
-    for (WORD f = 0; f < m_db.m_nFieldCount; ++f) {
-      if (m_db.GetFieldType(f) == PDB_LONG && m_values[f].text == CString::FromUtf8(kLongMin)) {
-        longMins.push_back(f);
-        m_values[f].text = CString(u"-2147483647");
-      }
-    }
-    const int bad = ValidateRecord(m_db, m_values);
-    for (WORD f : longMins) m_values[f].text = CString::FromUtf8(kLongMin);
+    const int bad = ValidateRecord(m_db, m_values, ValueForms::kExport);
     if (bad >= 0) {
-      why = Invalid(static_cast<WORD>(bad));
+      const auto f = static_cast<WORD>(bad);
+      why = Refusal(m_db, f, m_values[f], ValueForms::kExport);
       return bad;
     }
     std::optional<std::vector<BYTE>> built = BuildRecord(m_db, m_values);
     if (!built) {
-      why = CString(kRecordTooLargeMessage).ToUtf8();
+      why = "the record would be larger than a record can be (64 KB)";
       return m_db.m_nFieldCount - 1;
     }
     record = std::move(*built);
-    for (WORD f = 0; f < m_db.m_nFieldCount; ++f) {
-      if (!m_exact[f]) continue;
-      BYTE* at = record.data() + pdb::GetWord(record.data() + 2 * f);
-      if (m_db.GetFieldType(f) == PDB_FLOAT) {
-        pdb::SetDword(at, static_cast<DWORD>(*m_exact[f]));
-      } else {
-        pdb::SetDword(at, static_cast<DWORD>(*m_exact[f] >> 32));
-        pdb::SetDword(at + 4, static_cast<DWORD>(*m_exact[f]));
-      }
-    }
     return -1;
   }
 
  private:
-  static Why FormOf(WORD type) {
-    switch (type) {
-      case PDB_BOOLEAN: return "not TRUE or FALSE";
-      case PDB_DATE: return "not a date (YYYY-MM-DD)";
-      case PDB_TIME: return "not a time (HH:MM)";
-      default: return "not a date and time (YYYY-MM-DDTHH:MM:SS)";
-    }
-  }
-
-  // Why the editor's check refused field f.
-  Why Invalid(WORD f) const {
-    const int size = m_db.GetFieldSize(f), scale = m_db.GetFieldScale(f);
-    const CString& text = m_values[f].text;
-    switch (m_db.GetFieldType(f)) {
-      case PDB_TEXT:
-      case PDB_NUMERIC:
-        if (text.GetLength() > size - scale) {
-          return "longer than " + std::to_string(std::max(size - scale, 0)) +
-                 " characters (a line break counts as two)";
-        }
-        return "more than " + std::to_string(scale) + " digits after the point";
-      case PDB_CHAR: return "out of range (-128 to 127)";
-      case PDB_SMALLINT: return "out of range (-32768 to 32767)";
-      case PDB_LONG: return "out of range (-2147483648 to 2147483647)";
-      case PDB_BYTE: return "out of range (at most 255)";
-      case PDB_USHORT: return "out of range (at most 65535)";
-      case PDB_ULONG: return "out of range (at most 4294967295)";
-      case PDB_DATE: return "outside the years 1904 to 2031";
-      default: return "refused";
-    }
-  }
-
   const CPDBDatabase& m_db;
   std::vector<FieldValue> m_values;
-  std::vector<std::optional<ULONGLONG>> m_exact;  // bits of a non-finite number
   std::u16string m_decoded;
   SYSTEMTIME m_now;
 };
@@ -259,6 +165,7 @@ class Input {
   CFile m_file;
 };
 
+// field: as the CSV or the table names it, escaped for the terminal.
 std::string RowError(long row, const std::string& field, const Why& why) {
   return "row " + std::to_string(row) + ", field " + field + ": " + why;
 }
@@ -272,12 +179,14 @@ int Import(int argc, char** argv) {
     --argc;
     ++argv;
   }
-  if (argc != 2) return Usage("import takes FILE and CSV (- for standard input)");
+  if (argc != 2) {
+    return Usage(argc < 1 ? "missing FILE" : argc < 2 ? "missing CSV (- for standard input)" : "one FILE and one CSV only");
+  }
   CPDBDatabase db;
   if (int rc = OpenTable(db, argv[0], true)) return rc;
   Input input;
   std::string error;
-  if (!input.Open(argv[1], &error)) return Fail("quorva: cannot open " + error);
+  if (!input.Open(argv[1], &error)) return Fail("cannot open " + error);
   csv::Reader reader([&](char* buf, size_t n) { return input.Read(buf, n); });
 
   const WORD fields = db.m_nFieldCount;
@@ -286,8 +195,8 @@ int Import(int argc, char** argv) {
   std::vector<int> columnOfField(fields, -1);
   // The CSV's columns and what to call each in a message.
   auto columnName = [&](size_t c) {
-    if (c < columnNames.size()) return columnNames[c];
-    return header || c >= fields ? std::to_string(c + 1) : db.GetFieldName(static_cast<WORD>(c)).ToUtf8();
+    if (c < columnNames.size()) return Shown(columnNames[c]);
+    return header || c >= fields ? std::to_string(c + 1) : Shown(db.GetFieldName(static_cast<WORD>(c)));
   };
   auto readerError = [&](csv::Reader::Status status) {
     return Fail(RowError(reader.Row(), columnName(reader.Column()),
@@ -319,7 +228,8 @@ int Import(int argc, char** argv) {
           }
         }
         if (match < 0) {
-          return Fail(RowError(1, cells[c], taken ? "named twice" : "no such field in the table"));
+          return Fail(RowError(reader.Row(), Shown(decoded ? CString(name) : CString::FromUtf8(cells[c])),
+                               taken ? "named twice" : "no such field in the table"));
         }
         columnOfField[static_cast<size_t>(match)] = static_cast<int>(c);
       }
@@ -347,11 +257,11 @@ int Import(int argc, char** argv) {
       for (WORD f = 0; f < fields; ++f) {
         const int c = columnOfField[f];
         Why why = row.Set(f, c < 0 ? nullptr : &cells[static_cast<size_t>(c)]);
-        if (!why.empty()) return Fail(RowError(n, db.GetFieldName(f).ToUtf8(), why));
+        if (!why.empty()) return Fail(RowError(n, Shown(db.GetFieldName(f)), why));
       }
       Why why;
       const int bad = row.Build(record, why);
-      if (bad >= 0) return Fail(RowError(n, db.GetFieldName(static_cast<WORD>(bad)).ToUtf8(), why));
+      if (bad >= 0) return Fail(RowError(n, Shown(db.GetFieldName(static_cast<WORD>(bad))), why));
       if (ends.size() == room) {
         return Fail("row " + std::to_string(n) + ": the table is full (it holds at most " +
                     std::to_string(size_t{pdb::kMaxRecordsBeforeAppend} + 1) + " records)");
@@ -365,13 +275,13 @@ int Import(int argc, char** argv) {
     if (ends.empty()) return kOk;
     if (!db.AppendRecords(data.data(), ends.data(), static_cast<WORD>(ends.size()))) {
       const std::string& why = db.GetChangeNote();
-      return Fail("quorva: the records could not be added: " +
+      return Fail("the records could not be added: " +
                   (why.empty() ? "the file's layout does not allow it" : why));
     }
     // Done; perhaps with a word on what the next open finishes.
-    if (!db.GetChangeNote().empty()) std::fprintf(stderr, "quorva: %s\n", db.GetChangeNote().c_str());
+    if (!db.GetChangeNote().empty()) Fail(db.GetChangeNote());
   } catch (const CFileException& e) {
-    return Fail(std::string("quorva: import failed: ") + e.what());
+    return Fail(std::string("failed: ") + e.what());
   }
   return kOk;
 }

@@ -11,7 +11,7 @@
 namespace cli {
 
 int List(int argc, char** argv) {
-  if (argc > 1) return Usage("list takes at most one FOLDER");
+  if (argc > 1) return Usage("one FOLDER at most");
   std::optional<platform::Device> device;
   std::optional<platform::ScopedDevice> scope;
   if (argc == 1) {
@@ -24,7 +24,7 @@ int List(int argc, char** argv) {
   const std::string& documents = platform::Device::Current().DocumentsDir();
   struct stat st {};
   if (::stat(documents.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    return Fail("quorva: " + documents + ": not a folder");
+    return Fail(documents + ": not a folder");
   }
   // The screen puts each database it finds at the top of its list.
   std::vector<std::string> rows;
@@ -39,7 +39,7 @@ int List(int argc, char** argv) {
   std::string out;
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) out += *it;
   std::fwrite(out.data(), 1, out.size(), stdout);
-  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kOk : Fail("quorva: cannot write the output");
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kOk : Fail("cannot write the output");
 }
 
 }  // namespace cli

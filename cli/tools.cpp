@@ -28,7 +28,7 @@ std::optional<WORD> FieldNamed(const CPDBDatabase& db, const char* name) {
 
 int WriteOut(const std::string& out) {
   std::fwrite(out.data(), 1, out.size(), stdout);
-  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kOk : Fail("quorva: cannot write the output");
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kOk : Fail("cannot write the output");
 }
 
 }  // namespace
@@ -55,22 +55,24 @@ int Find(int argc, char** argv) {
     } else if (option == "--digits" && i + 1 < argc && Digits(argv[i + 1])) {
       digits = *Digits(argv[++i]);
     } else {
-      return Usage(("find does not take " + option + " here").c_str());
+      if (option == "--field") return Usage("--field takes a field NAME");
+      if (option == "--digits") return Usage("--digits takes a number from 0 to 9");
+      return Usage("unknown option \"" + Shown(option) + "\"");
     }
   }
   argc -= i;
   argv += i;
-  if (argc != 2) return Usage("find takes FILE and TEXT");
+  if (argc != 2) return Usage(argc < 1 ? "missing FILE" : argc < 2 ? "missing TEXT" : "one FILE and one TEXT only");
   std::optional<CString> text = CString::FromUtf8Exact(argv[1]);
-  if (!text) return Fail("quorva: the search text is not valid UTF-8");
+  if (!text) return Fail("the search text is not valid UTF-8");
   search.strText = *text;
-  if (search.strText.IsEmpty()) return Fail("Enter string for Search");
+  if (search.strText.IsEmpty()) return Usage("the search text is empty");
   CPDBDatabase db;
   db.UseDecimalDigits(&digits);
   if (int rc = OpenTable(db, argv[0], false)) return rc;
   if (field) {
     std::optional<WORD> f = FieldNamed(db, field);
-    if (!f) return Fail("quorva: " + std::string(argv[0]) + " has no field named " + field);
+    if (!f) return Fail(std::string(argv[0]) + " has no field named \"" + Shown(std::string(field)) + "\"");
     search.bAllFields = FALSE;
     search.nColumn = *f;
   }
@@ -100,14 +102,14 @@ int Stats(int argc, char** argv) {
     argc -= 2;
     argv += 2;
   }
-  if (argc != 2) return Usage("stats takes FILE and FIELD");
+  if (argc != 2) return Usage(argc < 1 ? "missing FILE" : argc < 2 ? "missing FIELD" : "one FILE and one FIELD only");
   CPDBDatabase db;
   db.UseDecimalDigits(&digits);
   if (int rc = OpenTable(db, argv[0], false)) return rc;
   std::optional<WORD> f = FieldNamed(db, argv[1]);
-  if (!f) return Fail("quorva: " + std::string(argv[0]) + " has no field named " + argv[1]);
+  if (!f) return Fail(std::string(argv[0]) + " has no field named \"" + Shown(std::string(argv[1])) + "\"");
   if (!IsSummableType(db.GetFieldType(*f))) {
-    return Fail("quorva: " + std::string(argv[1]) +
+    return Fail("\"" + Shown(std::string(argv[1])) + "\"" +
                 " is not a field of numbers (DOUBLE, FLOAT, LONG, ULONG, USHORT or NUMERIC)");
   }
   // A table without records has no values: the four lines stay empty.

@@ -1,6 +1,9 @@
 #include "cli/values.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "engine/coding.h"
 
 namespace cli {
 namespace {
@@ -45,13 +48,63 @@ bool ParseTime(const std::string& text, size_t* pos, SYSTEMTIME* st, bool second
   return true;
 }
 
-}  // namespace
+// Reads 1 to maxDigits decimal digits at text[*pos], a number up to limit.
+bool Number(const std::string& text, size_t* pos, size_t minDigits, size_t maxDigits, unsigned limit, unsigned* out) {
+  unsigned v = 0;
+  size_t n = 0;
+  for (; n < maxDigits && *pos < text.size() && text[*pos] >= '0' && text[*pos] <= '9'; ++n, ++*pos) {
+    v = v * 10 + static_cast<unsigned>(text[*pos] - '0');
+  }
+  if (n < minDigits || v > limit) return false;
+  *out = v;
+  return true;
+}
 
-std::optional<FieldValue> ParseValue(WORD type, const std::string& utf8) {
+// The forms export writes for a DATE, TIME or DATE/TIME whose bytes are no
+// calendar date or time: the stored numbers as they are. Empty when text is
+// not such a form.
+std::vector<BYTE> StoredForm(WORD type, const std::string& text) {
+  size_t pos = 0;
+  unsigned v[6] = {};
+  pdb::Bytes bytes;
+  switch (type) {
+    case PDB_DATE:
+      // The packed date: 7 bits of years from 1904, 4 of month, 5 of day.
+      if (Number(text, &pos, 4, 4, 2031, &v[0]) && v[0] >= 1904 && Literal(text, &pos, '-') &&
+          Number(text, &pos, 2, 2, 15, &v[1]) && Literal(text, &pos, '-') && Number(text, &pos, 2, 2, 31, &v[2]) &&
+          pos == text.size()) {
+        pdb::PutWord(bytes, static_cast<WORD>((v[0] - 1904) * 512 + v[1] * 32 + v[2]));
+      }
+      break;
+    case PDB_TIME:
+      if (Number(text, &pos, 2, 3, 255, &v[0]) && Literal(text, &pos, ':') && Number(text, &pos, 2, 3, 255, &v[1]) &&
+          pos == text.size()) {
+        bytes = {static_cast<BYTE>(v[0]), static_cast<BYTE>(v[1])};
+      }
+      break;
+    case PDB_TIMESTAMP: {
+      const char separators[] = "-- ::";
+      for (int i = 0; i < 6; ++i) {
+        if (i > 0 && !(Literal(text, &pos, separators[i - 1]) || (i == 3 && Literal(text, &pos, 'T')))) return {};
+        if (!Number(text, &pos, i == 0 ? 4 : 2, 5, 65535, &v[i])) return {};
+      }
+      if (pos != text.size()) return {};
+      for (unsigned part : v) pdb::PutWord(bytes, static_cast<WORD>(part));
+      pdb::PutDword(bytes, 0);  // milliseconds, which export does not write
+      break;
+    }
+    default: break;
+  }
+  return bytes;
+}
+
+std::optional<FieldValue> EditorValue(WORD type, const std::string& utf8) {
   FieldValue value;
   value.text = CString::FromUtf8(utf8);
-  // The record editor holds a line break as CR LF, and counts it so.
+  // The record editor holds a line break as CR LF, and counts it so; a CR
+  // alone (an old Mac line end) is a line break too.
   value.text.Replace(u"\r\n", u"\n");
+  value.text.Replace(u"\r", u"\n");
   value.text.Replace(u"\n", u"\r\n");
   size_t pos = 0;
   switch (type) {
@@ -81,6 +134,75 @@ std::optional<FieldValue> ParseValue(WORD type, const std::string& utf8) {
       if (!ParseTime(utf8, &pos, &value.time, true) || pos != utf8.size()) return std::nullopt;
       return value;
     default: return value;
+  }
+}
+
+}  // namespace
+
+std::optional<FieldValue> ParseValue(WORD type, const std::string& utf8, ValueForms forms) {
+  std::optional<FieldValue> value = EditorValue(type, utf8);
+  if (!value && forms == ValueForms::kExport) {
+    std::vector<BYTE> stored = StoredForm(type, utf8);
+    if (!stored.empty()) {
+      value.emplace();
+      value->kept = std::move(stored);
+    }
+  }
+  return value;
+}
+
+std::string Expected(WORD type) {
+  switch (type) {
+    case PDB_BOOLEAN: return "expected TRUE, FALSE, 1 or 0";
+    case PDB_DATE: return "expected a date YYYY-MM-DD from 1904-01-01 to 2031-12-31";
+    case PDB_TIME: return "expected a time HH:MM from 00:00 to 23:59";
+    case PDB_TIMESTAMP: return "expected a date and time YYYY-MM-DD HH:MM[:SS]";
+    case PDB_DOUBLE:
+    case PDB_FLOAT: return "expected a number such as 12, -0.5 or 1.5e+07";
+    default: return "refused";
+  }
+}
+
+std::string Refusal(const CPDBDatabase& db, WORD f, const FieldValue& value, ValueForms forms) {
+  const WORD type = db.GetFieldType(f);
+  const int size = db.GetFieldSize(f), scale = db.GetFieldScale(f);
+  const CString& text = value.text;
+  switch (type) {
+    case PDB_TEXT:
+    case PDB_NUMERIC: {
+      for (char16_t c : text.str()) {
+        if (c > 0xFF) {
+          char why[96];
+          std::snprintf(why, sizeof why, "the character U+%04X cannot be stored (only U+0000 to U+00FF can)",
+                        static_cast<unsigned>(c));
+          return why;
+        }
+      }
+      if (text.GetLength() > size - scale) {
+        return "expected at most " + std::to_string(std::max(size - scale, 0)) +
+               " characters (a line break counts as two)";
+      }
+      return "expected at most " + std::to_string(scale) + " digits after the point";
+    }
+    case PDB_DOUBLE:
+    case PDB_FLOAT:
+      if (ReadNumber(type, text, forms).status == NumberReading::kOutOfRange) {
+        return type == PDB_DOUBLE ? "expected a number from 4.9e-324 to 1.8e+308 in size, or 0"
+                                  : "expected a number from 1.4e-45 to 3.4e+38 in size, or 0";
+      }
+      return Expected(type);
+    case PDB_CHAR:
+    case PDB_SMALLINT:
+    case PDB_LONG:
+    case PDB_BYTE:
+    case PDB_USHORT:
+    case PDB_ULONG: {
+      const WholeRange range = WholeNumberRange(type, forms);
+      // The unsigned types have no lower bound of their own.
+      if (range.low < -(1LL << 32)) return "expected a whole number up to " + std::to_string(range.high);
+      return "expected a whole number from " + std::to_string(range.low) + " to " + std::to_string(range.high);
+    }
+    default: return Expected(type);
   }
 }
 

@@ -1,4 +1,5 @@
-// Values typed on the command line, read into what the field's editor would hold.
+// Values typed on the command line or read from a CSV, read into what the
+// field's editor would hold, and the command line's words for a refusal.
 #pragma once
 
 #include <optional>
@@ -10,9 +11,18 @@ namespace cli {
 
 // TRUE/FALSE: TRUE or FALSE in any case, 1 or 0. DATE: YYYY-MM-DD. TIME: HH:MM.
 // DATE/TIME: YYYY-MM-DD HH:MM[:SS], a T allowed for the blank. Every other
-// type takes the text as given, each line break as the record editor holds it
-// (CR LF), so it is validated as the editor would. nullopt when the text has
-// not that form. REQUIRES: utf8 is valid UTF-8.
-std::optional<FieldValue> ParseValue(WORD type, const std::string& utf8);
+// type takes the text as given, each line break (LF, CR LF or a CR alone) as
+// the record editor holds it (CR LF), so it is validated as the editor would.
+// With ValueForms::kExport a date or time that export writes for stored bytes
+// no calendar knows (1904-00-00, 25:61) is kept as those bytes. nullopt when
+// the text has not the type's form. REQUIRES: utf8 is valid UTF-8.
+std::optional<FieldValue> ParseValue(WORD type, const std::string& utf8, ValueForms forms = ValueForms::kEditor);
+
+// Why field f refuses value (ValidateRecord or ParseValue said no), naming
+// the form it expects: "expected a whole number from -128 to 127".
+std::string Refusal(const CPDBDatabase& db, WORD f, const FieldValue& value, ValueForms forms = ValueForms::kEditor);
+
+// What a field of type takes, for a value without the type's form.
+std::string Expected(WORD type);
 
 }  // namespace cli

@@ -29,10 +29,48 @@ std::vector<BYTE> StoredTimeBytes(CPDBDatabase& db, WORD r, WORD f);
 // is too large to read at all.
 std::optional<long long> ReadWholeNumber(const CString& text);
 
+// Which texts a value may take. kEditor: what the record editor and the
+// command line's values take. kExport: also every form export writes for a
+// stored value, so that it reads back to the same bytes: the lowest LONG
+// (-2147483648), and a NUMERIC text with more digits after its point than
+// the field's scale.
+enum class ValueForms { kEditor, kExport };
+
+// What the text of a DOUBLE, FLOAT or whole-number field stands for. The
+// one rule for a number, wherever one is typed or read: an optional '-',
+// then digits with at most one '.' among them (as the number editor types
+// them); for DOUBLE and FLOAT also an exponent (1.5e+07) and inf, -inf, nan
+// and -nan, the forms that export and the display write. Nothing else: no
+// blanks, no '+', no trailing text. An empty text is 0.
+struct NumberReading {
+  enum Status {
+    kNumber,      // bits holds the value to store
+    kNotNumber,   // not a number of the field's form
+    kOutOfRange,  // a number the field cannot hold (or that would become 0 or infinite)
+  };
+  Status status = kNotNumber;
+  // The stored value: the bits of the double or of the float, or the whole
+  // number (its low bits are stored).
+  ULONGLONG bits = 0;
+};
+NumberReading ReadNumber(WORD type, const CString& text, ValueForms forms = ValueForms::kEditor);
+
+// True for the types whose value ReadNumber reads.
+bool IsNumberType(WORD type);
+
+// The range a whole-number type takes, as ReadNumber checks it.
+struct WholeRange {
+  long long low, high;
+};
+WholeRange WholeNumberRange(WORD type, ValueForms forms = ValueForms::kEditor);
+
 // The index of the first field whose value its type, size and scale refuse;
 // -1 when every field is valid. TEXT and NUMERIC values must also fit the
-// file's one byte per character (nothing above U+00FF). REQUIRES: values.size() == db.m_nFieldCount.
-int ValidateRecord(const CPDBDatabase& db, const std::vector<FieldValue>& values);
+// file's one byte per character (nothing above U+00FF). A value that is
+// kept (FieldValue::kept) is stored as it was and not checked.
+// REQUIRES: values.size() == db.m_nFieldCount.
+int ValidateRecord(const CPDBDatabase& db, const std::vector<FieldValue>& values,
+                   ValueForms forms = ValueForms::kEditor);
 
 // "The value you entered isn't valid for [NAME]".
 CString InvalidValueMessage(const CPDBDatabase& db, int field);

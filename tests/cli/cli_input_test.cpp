@@ -93,15 +93,59 @@ TEST_F(CliInput, ALineFeedCountsAsTheEditorsCrLf) {
   // 32,765 characters fit a TEXT field; the line break is two of them.
   Result tooLong = Quorva({"add", "t.pdb", std::string(32764, 'a') + "\n"});
   EXPECT_EQ(tooLong.status, 1);
-  EXPECT_EQ(tooLong.err, "The value you entered isn't valid for [T]\n");
+  EXPECT_EQ(tooLong.err, "quorva: add: field T: expected at most 32765 characters (a line break counts as two)\n");
   EXPECT_EQ(ReadFileBytes(dir / "t.pdb"), before);
   EXPECT_EQ(Quorva({"add", "t.pdb", std::string(32763, 'a') + "\n"}).status, 0);
   EXPECT_EQ(Quorva({"add", "t.pdb", std::string(32763, 'a') + "\r\n"}).status, 0);
   EXPECT_EQ(Quorva({"add", "t.pdb", "one\ntwo"}).status, 0);
+  // A CR alone is an old Mac line break: a line break, not nothing.
+  EXPECT_EQ(Quorva({"add", "t.pdb", "A\rB\r\rC\r"}).status, 0);
+  EXPECT_EQ(Quorva({"add", "t.pdb", std::string(32762, 'a') + "\r\r"}).status, 1);
   // Stored as the editor stores it, the line feed alone, and shown as CR LF.
   const auto bytes = ReadFileBytes(dir / "t.pdb");
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\r'), 0);
-  EXPECT_NE(Quorva({"dump", "t.pdb"}).out.find("\none\\r\\ntwo\n"), std::string::npos);
+  const std::string dump = Quorva({"dump", "t.pdb"}).out;
+  EXPECT_NE(dump.find("\none\\r\\ntwo\nA\\r\\nB\\r\\n\\r\\nC\\r\\n\n"), std::string::npos) << dump;
+  ASSERT_EQ(Quorva({"set", "t.pdb", "4", "x\ry"}).status, 0);
+  EXPECT_NE(Quorva({"dump", "t.pdb"}).out.find("\nx\\r\\ny\n"), std::string::npos);
+}
+
+// C1 control characters (U+0080 to U+009F) are printed as \xHH, as C0 and
+// DEL are; the characters above them as UTF-8.
+TEST_F(CliInput, C1ControlCharactersAreShownEscaped) {
+  std::filesystem::create_directory(dir / "docs");
+  const std::string file = "docs/E\xc2\x9b.pdb";
+  ASSERT_EQ(Quorva({"create", file, "A\xc2\x9b" "B:TEXT"}).status, 0);
+  ASSERT_EQ(Quorva({"add", file, "x\xc2\x85y\xc2\x80\xc2\x9f\xc2\xa0\xc3\xbf"}).status, 0);
+  const std::string value = "x\\x85y\\x80\\x9f\xc2\xa0\xc3\xbf";
+  EXPECT_EQ(Quorva({"info", file}).out.substr(0, 14), "name\tE\\x9b\nrec");
+  EXPECT_NE(Quorva({"info", file}).out.find("field\tA\\x9bB\tTEXT"), std::string::npos);
+  EXPECT_EQ(Quorva({"dump", file}).out, "A\\x9bB\n" + value + "\n");
+  EXPECT_EQ(Quorva({"find", file, "x"}).out, "1\tA\\x9bB\t" + value + "\n");
+  EXPECT_EQ(Quorva({"list", "docs"}).out, "E\\x9b\tdocs/E\\x9b.pdb\n");
+}
+
+// A field name or a CSV header from a file reaches the terminal only escaped,
+// C1 controls (U+009B is CSI to many terminals) as well as C0 and DEL.
+TEST_F(CliInput, MessagesEscapeControlCharactersOfNamesAndHeaders) {
+  const std::string name = "A\x1b[2J\xc2\x9b";
+  const std::string shown = "A\\x1b[2J\\x9b";
+  ASSERT_EQ(Quorva({"create", "t.pdb", name + ":NUMBER"}).status, 0);
+  ASSERT_EQ(Quorva({"add", "t.pdb", "1"}).status, 0);
+  const auto before = ReadFileBytes(dir / "t.pdb");
+  const std::string expected = "field " + shown + ": expected a number such as 12, -0.5 or 1.5e+07\n";
+  EXPECT_EQ(Quorva({"add", "t.pdb", "x"}).err, "quorva: add: " + expected);
+  EXPECT_EQ(Quorva({"set", "t.pdb", "1", "x"}).err, "quorva: set: " + expected);
+  WriteFileBytes(dir / "bad.csv", {'x', '\n'});
+  EXPECT_EQ(RunQuorva(dir, {"import", "--no-header", "t.pdb", "bad.csv"}).err, "quorva: import: row 1, " + expected);
+  const std::string header = "Z\x1b]0;t\a\xc2\x85\n1\n";
+  WriteFileBytes(dir / "header.csv", std::vector<unsigned char>(header.begin(), header.end()));
+  EXPECT_EQ(RunQuorva(dir, {"import", "t.pdb", "header.csv"}).err,
+            "quorva: import: row 1, field Z\\x1b]0;t\\x07\\x85: no such field in the table\n");
+  Result duplicate = Quorva({"create", "u.pdb", "\x1b:TEXT", "\x1b:DATE"});
+  EXPECT_EQ(duplicate.err.find('\x1b'), std::string::npos) << duplicate.err;
+  EXPECT_NE(duplicate.err.find("\\x1b"), std::string::npos) << duplicate.err;
+  EXPECT_EQ(ReadFileBytes(dir / "t.pdb"), before);
 }
 
 TEST_F(CliInput, InfoNamesATypeByItsLowByte) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "support/number_cases.h"
 #include "support/pdb_builder.h"
 #include "support/temp_dir.h"
 #include "quorva_run.h"
@@ -69,7 +70,7 @@ TEST_F(CliTest, SetAndDeleteCountFromOne) {
   for (const char* n : {"0", "3"}) {
     Result r = Quorva({"delete", "Books.pdb", n});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Specified Record does not exits\n");
+    EXPECT_EQ(r.err, std::string("quorva: delete: no record ") + n + " (Books.pdb has 2)\n");
   }
 }
 
@@ -77,39 +78,60 @@ TEST_F(CliTest, RefusedValuesLeaveTheFileUntouched) {
   CreateBooks();
   ASSERT_EQ(Quorva({"add", "Books.pdb", "x", "1", "1", "2000-01-01", "00:00", "2000-01-01 00:00"}).status, 0);
   const auto before = Bytes("Books.pdb");
+  // The message names the field and the form it expects.
   struct {
     std::vector<std::string> values;
-    const char* field;
+    const char* message;
   } cases[] = {
-      {{"x", "1", "maybe", "2000-01-01", "00:00", "2000-01-01 00:00"}, "In stock"},
+      {{"x", "1", "maybe", "2000-01-01", "00:00", "2000-01-01 00:00"}, "field In stock: expected TRUE, FALSE, 1 or 0"},
       // One byte per stored character: the euro sign would come back as another character.
-      {{"5 \xE2\x82\xAC", "1", "1", "2000-01-01", "00:00", "2000-01-01 00:00"}, "Title"},
-      {{"x", "1", "1", "1903-12-31", "00:00", "2000-01-01 00:00"}, "Published"},
-      {{"x", "1", "1", "2000-02-30", "00:00", "2000-01-01 00:00"}, "Published"},
-      {{"x", "1", "1", "2000-01-01", "24:00", "2000-01-01 00:00"}, "Opens"},
-      {{"x", "1", "1", "2000-01-01", "00:00", "2000-01-01"}, "Stamp"},
+      {{"5 \xE2\x82\xAC", "1", "1", "2000-01-01", "00:00", "2000-01-01 00:00"},
+       "field Title: the character U+20AC cannot be stored (only U+0000 to U+00FF can)"},
+      {{"x", "1", "1", "1903-12-31", "00:00", "2000-01-01 00:00"},
+       "field Published: expected a date YYYY-MM-DD from 1904-01-01 to 2031-12-31"},
+      {{"x", "1", "1", "2000-02-30", "00:00", "2000-01-01 00:00"},
+       "field Published: expected a date YYYY-MM-DD from 1904-01-01 to 2031-12-31"},
+      {{"x", "1", "1", "2000-01-01", "24:00", "2000-01-01 00:00"},
+       "field Opens: expected a time HH:MM from 00:00 to 23:59"},
+      {{"x", "1", "1", "2000-01-01", "00:00", "2000-01-01"},
+       "field Stamp: expected a date and time YYYY-MM-DD HH:MM[:SS]"},
+      {{"x", "1,5", "1", "2000-01-01", "00:00", "2000-01-01 00:00"},
+       "field Price: expected a number such as 12, -0.5 or 1.5e+07"},
+      {{"x", "1e999", "1", "2000-01-01", "00:00", "2000-01-01 00:00"},
+       "field Price: expected a number from 4.9e-324 to 1.8e+308 in size, or 0"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"add", "Books.pdb"};
     args.insert(args.end(), c.values.begin(), c.values.end());
     Result r = Quorva(args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string("The value you entered isn't valid for [") + c.field + "]\n");
+    EXPECT_EQ(r.err, std::string("quorva: add: ") + c.message + "\n");
     args[0] = "set";
     args.insert(args.begin() + 2, "1");
-    EXPECT_EQ(Quorva(args).status, 1);
+    r = Quorva(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("quorva: set: ") + c.message + "\n");
   }
   Result wrongCount = Quorva({"add", "Books.pdb", "only one"});
   EXPECT_EQ(wrongCount.status, 1);
-  EXPECT_NE(wrongCount.err.find("Usage"), std::string::npos);
+  EXPECT_EQ(wrongCount.err, "quorva: add: the table has 6 fields; 1 value was given\nTry 'quorva --help'.\n");
+  Result noRecord = Quorva({"set", "Books.pdb", "99", "x", "1", "1", "2000-01-01", "00:00", "2000-01-01 00:00"});
+  EXPECT_EQ(noRecord.status, 1);
+  EXPECT_EQ(noRecord.err, "quorva: set: no record 99 (Books.pdb has 1)\n");
   EXPECT_EQ(Bytes("Books.pdb"), before);
 }
 
 TEST_F(CliTest, CreateRefusals) {
   Result none = Quorva({"create", "Empty.pdb", ":TEXT", ":NUMBER"});
   EXPECT_EQ(none.status, 1);
-  EXPECT_EQ(none.err, "No Field Name is mentioned, Please enter Field Name\n");
+  EXPECT_EQ(none.err, "quorva: create: every field is unnamed (NAME:TYPE)\nTry 'quorva --help'.\n");
   EXPECT_TRUE(Bytes("Empty.pdb").empty());
+  // find, stats and import pick fields by name: two of one name are refused.
+  Result twice = Quorva({"create", "Twice.pdb", "Name:TEXT", "Age:NUMBER", "name:DATE"});
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_EQ(twice.err,
+            "quorva: create: two fields are named \"name\" (letter case does not count)\nTry 'quorva --help'.\n");
+  EXPECT_TRUE(Bytes("Twice.pdb").empty());
   EXPECT_EQ(Quorva({"create", "Bad.pdb", "A:FLOAT"}).status, 1);
   CreateBooks();
   const auto before = Bytes("Books.pdb");
@@ -137,3 +159,62 @@ TEST_F(CliTest, ExitStatusTellsWhatWentWrong) {
   EXPECT_EQ(Quorva({"--version"}).out, "quorva 1.0\n");
   EXPECT_EQ(Quorva({"--help"}).status, 0);
 }
+
+// The number rule's table through add: stored as the table says, or refused
+// with exit status 1, a message naming the field, and the file unchanged.
+TEST_F(CliTest, NumbersFollowOneRule) {
+  for (const testing_pdb::NumberCase& c : testing_pdb::NumberCases()) {
+    SCOPED_TRACE("type " + std::to_string(c.type) + " \"" + c.text + "\"");
+    testing_pdb::PdbBuilder b;
+    b.fields = {{c.type, "N"}};
+    WriteFileBytes(dir / "n.pdb", b.Build());
+    const auto before = Bytes("n.pdb");
+    Result r = Quorva({"add", "n.pdb", c.text});
+    if (c.stored) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      const testing_pdb::Bytes record = testing_pdb::Record({*c.stored});
+      const auto file = Bytes("n.pdb");
+      ASSERT_GE(file.size(), before.size() + record.size());
+      EXPECT_EQ(testing_pdb::Bytes(file.end() - static_cast<std::ptrdiff_t>(record.size()), file.end()), record);
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err.rfind("quorva: add: field N: expected a ", 0), 0u) << r.err;
+      EXPECT_EQ(Bytes("n.pdb"), before);
+    }
+  }
+}
+
+// A usage error is one line and a pointer to --help, on stderr; only --help
+// prints the whole usage.
+TEST_F(CliTest, UsageErrorsPrintOneLineAndAPointer) {
+  CreateBooks();
+  const struct {
+    std::vector<std::string> args;
+    std::string problem;
+  } cases[] = {
+      {{"create"}, "create: missing FILE"},
+      {{"create", "t.pdb"}, "create: missing NAME:TYPE"},
+      {{"create", "t.pdb", "Title"}, "create: column \"Title\" is not NAME:TYPE"},
+      {{"info"}, "info: missing FILE"},
+      {{"dump", "--digits", "12", "Books.pdb"}, "dump: --digits takes a number from 0 to 9"},
+      {{"set", "Books.pdb", "first", "x"}, "set: N is a record number, counted from 1"},
+      {{"delete", "Books.pdb"}, "delete: missing N"},
+      {{"import", "Books.pdb"}, "import: missing CSV (- for standard input)"},
+      {{"find", "--frob", "Books.pdb", "x"}, "find: unknown option \"--frob\""},
+      {{"stats", "Books.pdb"}, "stats: missing FIELD"},
+      // Not a subcommand, and no folder of that name for the screens.
+      {{"frob"}, "frob: not a subcommand, and no such folder"},
+      {{"--frob"}, "unknown option \"--frob\""},
+  };
+  for (const auto& c : cases) {
+    Result r = Quorva(c.args);
+    EXPECT_EQ(r.status, 1) << c.problem;
+    EXPECT_EQ(r.err, "quorva: " + c.problem + "\nTry 'quorva --help'.\n");
+    EXPECT_EQ(r.out, "");
+  }
+  Result help = Quorva({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: quorva", 0), 0u);
+  EXPECT_EQ(help.err, "");
+}
+

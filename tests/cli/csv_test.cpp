@@ -62,7 +62,8 @@ TEST(CsvReader, ReadsRecordsAsWrittenByCommonPrograms) {
       {"quoted commas, quotes, line breaks",
        "\"x,y\",\"say \"\"hi\"\"\",\"1\r\n2\n3\"\r\n",
        {{"x,y", "say \"hi\"", "1\r\n2\n3"}}},
-      {"empty fields and an empty line", "a,,\r\n\r\n\"\"\r\n", {{"a", "", ""}, {""}, {""}}},
+      {"empty fields; an empty line is skipped, \"\" is a record", "a,,\r\n\r\n\"\"\r\n", {{"a", "", ""}, {""}}},
+      {"empty lines first, between and last", "\n\r\na\n\n\r\rb\r\n\n", {{"a"}, {"b"}}},
       {"a quote inside an unquoted field is text", "5\" disk,b\n", {{"5\" disk", "b"}}},
       {"byte order mark skipped", "\xEF\xBB\xBFName\r\n", {{"Name"}}},
       {"8-bit bytes kept", "caf\xC3\xA9,\xFF\n", {{"caf\xC3\xA9", "\xFF"}}},
@@ -82,6 +83,10 @@ TEST(CsvReader, ReadsRecordsAsWrittenByCommonPrograms) {
   EXPECT_EQ(stray.end, S::kStrayText);
   EXPECT_EQ(stray.row, 2);
   EXPECT_EQ(stray.column, 0u);
+  // Skipped empty lines still count, so that a row number finds its line.
+  Parsed afterBlanks = Parse("a\n\n\r\n\"b\"c\n");
+  EXPECT_EQ(afterBlanks.end, S::kStrayText);
+  EXPECT_EQ(afterBlanks.row, 4);
 }
 
 namespace {
@@ -223,6 +228,62 @@ TEST_F(CsvTest, ExportThenImportGivesByteIdenticalRecords) {
   EXPECT_EQ(Quorva({"dump", "new.pdb"}).out, Quorva({"dump", "old.pdb"}).out);
 }
 
+// Stored values that no editor writes, from bytes: each is exported in a form
+// that import reads back to the same bytes. (Not in the table: what export is
+// documented to lose, a DATE/TIME's milliseconds, TRUE/FALSE bytes other than
+// 0 and 1, a CR inside a text, a NaN's payload.)
+TEST_F(CsvTest, OddStoredValuesReadBackByteForByte) {
+  const std::vector<Field> fields = {{PDB_TEXT, "Text", 40, 0},  {PDB_NUMERIC, "Numeric", 12, 2},
+                                     {PDB_DOUBLE, "Double"},     {PDB_FLOAT, "Float"},
+                                     {PDB_LONG, "Long"},         {PDB_DATE, "Date"},
+                                     {PDB_TIME, "Time"},         {PDB_TIMESTAMP, "Stamp"},
+                                     {PDB_BYTE, "Byte"}};
+  const Bytes kNan = {0xFF, 0xF8, 0, 0, 0, 0, 0, 0};
+  PdbBuilder b;
+  b.fields = fields;
+  b.records = {
+      // Zeroed: the date 1904-00-00, the time 00:00, the stamp 0000-00-00T00:00:00.
+      Record({Text(""), Text(""), Double(0), Float(0), U32(0), U16(0), {0, 0}, Bytes(16, 0), U8(0)}),
+      // More digits after the point than the scale, a NUMERIC that is no number, C1 and DEL in a text.
+      Record({Text("\x85\x9b\x7f\x01 \xa0"), Text("1.23456"), Double(-0.0), Float(-0.0f),
+              U32(0x80000000), PackedDate(2031, 15, 31), {25, 61}, Timestamp(65535, 13, 40, 99, 99, 99), U8(255)}),
+      Record({Text("\t\"x\",y"), Text("abc"), kNan, U32(0xFFC00000), U32(0x7FFFFFFF), PackedDate(2007, 2, 30),
+              {255, 255}, Timestamp(1, 2, 3, 4, 5, 6), U8(1)}),
+      Record({Text("1e999"), Text("-.5e3"), Double(5e-324), Float(1e-45f), U32(1), PackedDate(1904, 0, 31), {23, 0},
+              Timestamp(2007, 2, 29, 24, 0, 60), U8(1)}),
+  };
+  WriteFileBytes(dir / "old.pdb", b.Build());
+  PdbBuilder empty = b;
+  empty.records.clear();
+  WriteFileBytes(dir / "new.pdb", empty.Build());
+
+  QuorvaResult out = Quorva({"export", "--output", "rows.csv", "old.pdb"});
+  ASSERT_EQ(out.status, 0) << out.err;
+  QuorvaResult in = Quorva({"import", "new.pdb", "rows.csv"});
+  ASSERT_EQ(in.status, 0) << in.err;
+  EXPECT_EQ(RecordsOf(File("new.pdb")), b.records);
+}
+
+// Empty lines are skipped: they neither stop a wide import nor add an empty
+// record to a one-field table, where a record of one empty text is "".
+TEST_F(CsvTest, ImportSkipsEmptyLines) {
+  ASSERT_EQ(Quorva({"create", "wide.pdb", "Title:TEXT", "Price:NUMBER"}).status, 0);
+  Write("wide.csv", "\r\nTitle,Price\r\n\r\na,1\r\n\r\n\r\nb,2\n\n");
+  QuorvaResult wide = Quorva({"import", "wide.pdb", "wide.csv"});
+  ASSERT_EQ(wide.status, 0) << wide.err;
+  EXPECT_EQ(Quorva({"dump", "wide.pdb"}).out, "Title\tPrice\na\t1.00\nb\t2.00\n");
+
+  ASSERT_EQ(Quorva({"create", "one.pdb", "Note:TEXT"}).status, 0);
+  Write("one.csv", "Note\nx\n\n\"\"\n\ny\n\n");
+  QuorvaResult one = Quorva({"import", "one.pdb", "one.csv"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(Quorva({"dump", "one.pdb"}).out, "Note\nx\n\ny\n");
+  // What export writes for it reads back the same.
+  ASSERT_EQ(Quorva({"export", "--output", "again.csv", "one.pdb"}).status, 0);
+  ASSERT_EQ(Quorva({"import", "one.pdb", "again.csv"}).status, 0);
+  EXPECT_EQ(Quorva({"dump", "one.pdb"}).out, "Note\nx\n\ny\nx\n\ny\n");
+}
+
 TEST_F(CsvTest, ACsvWrittenBySqliteImports) {
   Write("s.sql",
         "create table t(Title text, Price real, Stock integer, Published text, Opens text, Stamp text);\n"
@@ -281,27 +342,42 @@ TEST_F(CsvTest, BadCsvNamesRowAndFieldAndLeavesTheDatabaseAlone) {
     std::string message;
   } cases[] = {
       {head + good + "\"open,1,1,2000-01-01,1,1\r\n", "row 3, field Title: a quoted value is not closed"},
+      {head + "\r\n" + good + "\n\"open\r\n", "row 5, field Title: a quoted value is not closed"},
       {head + good + "\"a\"b,1,1,2000-01-01,1,1\r\n", "row 3, field Title: text follows a closing quote"},
       {head + good + "a,1,1\r\n", "row 3, field Day: missing (the row has 3 values, 6 expected)"},
       {head + "a,1,1,2000-01-01,1,1,extra\r\n",
        "row 2, field 7: one value too many (the row has 7 values, 6 expected)"},
       {"a,1,1,2000-01-01,1\r\n", "row 1, field Amount: missing (the row has 5 values, 6 expected)"},
-      {head + good + good + "a,32768,1,2000-01-01,1,1\r\n", "row 4, field Count: out of range (-32768 to 32767)"},
-      {head + "a,1,1,2000-01-01,2147483648,1\r\n", "row 2, field Big: out of range (-2147483648 to 2147483647)"},
+      {head + good + good + "a,32768,1,2000-01-01,1,1\r\n",
+       "row 4, field Count: expected a whole number from -32768 to 32767"},
+      {head + "a,1,1,2000-01-01,2147483648,1\r\n",
+       "row 2, field Big: expected a whole number from -2147483648 to 2147483647"},
       {head + "\xE2\x82\xAC,1,1,2000-01-01,1,1\r\n",
        "row 2, field Title: the character U+20AC cannot be stored (only U+0000 to U+00FF can)"},
       {head + "caf\xE9,1,1,2000-01-01,1,1\r\n", "row 2, field Title: not UTF-8 text"},
       {"Title,Colour\r\n", "row 1, field Colour: no such field in the table"},
       {"Title,Title\r\n", "row 1, field Title: named twice"},
-      {head + "a,1,1,2007-02-30,1,1\r\n", "row 2, field Day: not a date (YYYY-MM-DD)"},
-      {head + "a,1,1,1903-12-31,1,1\r\n", "row 2, field Day: outside the years 1904 to 2031"},
-      {head + "a,1,one,2000-01-01,1,1\r\n", "row 2, field Price: not a number"},
-      {head + "a,1e3,1,2000-01-01,1,1\r\n", "row 2, field Count: not a whole number"},
+      {head + "a,1,1,2007-16-01,1,1\r\n", "row 2, field Day: expected a date YYYY-MM-DD from 1904-01-01 to 2031-12-31"},
+      {head + "a,1,1,2007-2-1,1,1\r\n", "row 2, field Day: expected a date YYYY-MM-DD from 1904-01-01 to 2031-12-31"},
+      {head + "a,1,1,1903-12-31,1,1\r\n", "row 2, field Day: expected a date YYYY-MM-DD from 1904-01-01 to 2031-12-31"},
+      {head + "a,1,one,2000-01-01,1,1\r\n", "row 2, field Price: expected a number such as 12, -0.5 or 1.5e+07"},
+      {head + "a,1,1.2.3,2000-01-01,1,1\r\n", "row 2, field Price: expected a number such as 12, -0.5 or 1.5e+07"},
+      {head + "a,1,1-2,2000-01-01,1,1\r\n", "row 2, field Price: expected a number such as 12, -0.5 or 1.5e+07"},
+      {head + "a,1,--5,2000-01-01,1,1\r\n", "row 2, field Price: expected a number such as 12, -0.5 or 1.5e+07"},
+      {head + "a,1,-,2000-01-01,1,1\r\n", "row 2, field Price: expected a number such as 12, -0.5 or 1.5e+07"},
+      {head + "a,1,1e999,2000-01-01,1,1\r\n",
+       "row 2, field Price: expected a number from 4.9e-324 to 1.8e+308 in size, or 0"},
+      {head + "a,1e3,1,2000-01-01,1,1\r\n", "row 2, field Count: expected a whole number from -32768 to 32767"},
+      {head + "a,1,1,2000-01-01,12abc,1\r\n",
+       "row 2, field Big: expected a whole number from -2147483648 to 2147483647"},
       {head + "0123456789X,1,1,2000-01-01,1,1\r\n",
-       "row 2, field Title: longer than 10 characters (a line break counts as two)"},
+       "row 2, field Title: expected at most 10 characters (a line break counts as two)"},
       {head + "\"12345\n7890\",1,1,2000-01-01,1,1\r\n",
-       "row 2, field Title: longer than 10 characters (a line break counts as two)"},
-      {head + "a,1,1,2000-01-01,1,1.125\r\n", "row 2, field Amount: more than 2 digits after the point"},
+       "row 2, field Title: expected at most 10 characters (a line break counts as two)"},
+      {head + "\"12345\r7890\",1,1,2000-01-01,1,1\r\n",
+       "row 2, field Title: expected at most 10 characters (a line break counts as two)"},
+      {head + "a,1,1,2000-01-01,1,1234567\r\n",
+       "row 2, field Amount: expected at most 6 characters (a line break counts as two)"},
       {head + "a\0b,1,1,2000-01-01,1,1\r\n"s, "row 2, field Title: a NUL character cannot be stored"},
   };
   for (const auto& c : cases) {
@@ -310,7 +386,7 @@ TEST_F(CsvTest, BadCsvNamesRowAndFieldAndLeavesTheDatabaseAlone) {
     QuorvaResult r =
         noHeader ? Quorva({"import", "--no-header", "t.pdb", "bad.csv"}) : Quorva({"import", "t.pdb", "bad.csv"});
     EXPECT_EQ(r.status, 1) << c.message;
-    EXPECT_EQ(r.err, c.message + "\n");
+    EXPECT_EQ(r.err, "quorva: import: " + c.message + "\n");
     EXPECT_EQ(File("t.pdb"), before) << c.message;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "state/quorva/TempQuorvaFile.pdb"));
@@ -324,7 +400,7 @@ TEST_F(CsvTest, ImportStopsBeforeTheTableOverflows) {
   Write("three.csv", "B\r\n2\r\n3\r\n4\r\n");
   QuorvaResult r = Quorva({"import", "t.pdb", "three.csv"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "row 4: the table is full (it holds at most 64001 records)\n");
+  EXPECT_EQ(r.err, "quorva: import: row 4: the table is full (it holds at most 64001 records)\n");
   EXPECT_EQ(File("t.pdb"), b.Build());
   Write("two.csv", "B\r\n2\r\n3\r\n");
   ASSERT_EQ(Quorva({"import", "t.pdb", "two.csv"}).status, 0);
@@ -338,7 +414,7 @@ TEST_F(CsvTest, ExportReportsAnOutputThatCannotBeWritten) {
   WriteFileBytes(dir / "t.pdb", b.Build());
   QuorvaResult full = Quorva({"export", "t.pdb"}, "", ">/dev/full");
   EXPECT_EQ(full.status, 1);
-  EXPECT_NE(full.err.find("export failed"), std::string::npos) << full.err;
+  EXPECT_EQ(full.err.rfind("quorva: export: failed: ", 0), 0u) << full.err;
   QuorvaResult nowhere = Quorva({"export", "--output", "no/such/folder/x.csv", "t.pdb"});
   EXPECT_EQ(nowhere.status, 1);
   EXPECT_NE(nowhere.err.find("no/such/folder/x.csv"), std::string::npos) << nowhere.err;

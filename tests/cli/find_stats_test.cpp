@@ -49,8 +49,8 @@ TEST_F(FindStatsTest, FindPrintsEveryFieldFindStopsAt) {
   }
   QuorvaResult noField = RunQuorva(dir, {"find", "--field", "Colour", "t.pdb", "cat"});
   EXPECT_EQ(noField.status, 1);
-  EXPECT_EQ(noField.err, "quorva: t.pdb has no field named Colour\n");
-  EXPECT_EQ(RunQuorva(dir, {"find", "t.pdb", ""}).err, "Enter string for Search\n");
+  EXPECT_EQ(noField.err, "quorva: find: t.pdb has no field named \"Colour\"\n");
+  EXPECT_EQ(RunQuorva(dir, {"find", "t.pdb", ""}).err, "quorva: find: the search text is empty\nTry 'quorva --help'.\n");
 }
 
 TEST_F(FindStatsTest, StatsComputesAsTheDialogDoes) {
@@ -62,7 +62,7 @@ TEST_F(FindStatsTest, StatsComputesAsTheDialogDoes) {
 
   QuorvaResult text = RunQuorva(dir, {"stats", "t.pdb", "Name"});
   EXPECT_EQ(text.status, 1);
-  EXPECT_NE(text.err.find("Name is not a field of numbers"), std::string::npos) << text.err;
+  EXPECT_NE(text.err.find("quorva: stats: \"Name\" is not a field of numbers"), std::string::npos) << text.err;
   EXPECT_EQ(RunQuorva(dir, {"stats", "t.pdb", "Nothing"}).status, 1);
 
   ASSERT_EQ(RunQuorva(dir, {"create", "e.pdb", "Price:NUMBER"}).status, 0);

@@ -63,5 +63,5 @@ TEST(ListCommand, PrintsTheListScreensRowsWithTheirPaths) {
 
   QuorvaResult missing = RunQuorva(dir, {"list", "nowhere"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "quorva: nowhere: not a folder\n");
+  EXPECT_EQ(missing.err, "quorva: list: nowhere: not a folder\n");
 }

@@ -58,13 +58,13 @@ TEST_F(RecordBuilderTest, ValidationTable) {
       {PDB_ULONG, 0, 0, u"4294967295", true},
       {PDB_ULONG, 0, 0, u"4294967296", false},
       {PDB_ULONG, 0, 0, u"99999999999999999999999", false},
-      {PDB_LONG, 0, 0, u"12abc", true},
-      {PDB_LONG, 0, 0, u"abc", true},
+      {PDB_LONG, 0, 0, u"12abc", false},
+      {PDB_LONG, 0, 0, u"abc", false},
       {PDB_NUMERIC, 10, 2, u"12345.67", true},
       {PDB_NUMERIC, 10, 2, u"123456.78", false},
       {PDB_NUMERIC, 10, 2, u"1.234", false},
       {PDB_NUMERIC, 10, 2, u"", true},
-      {PDB_DOUBLE, 18, 18, u"not a number", true},
+      {PDB_DOUBLE, 18, 18, u"not a number", false},
       {PDB_FLOAT, 0, 0, u"", true},
       // One byte per stored character: nothing above U+00FF.
       {PDB_TEXT, 10, 0, u"caf\u00E9 \u00FF", true},
@@ -76,6 +76,23 @@ TEST_F(RecordBuilderTest, ValidationTable) {
     Table({{c.type, "F", c.size, c.scale}});
     EXPECT_EQ(ValidateRecord(db, {TextValue(c.text)}), c.valid ? -1 : 0) << c.type << " " << CString(c.text);
   }
+}
+
+// What export writes for a stored value is taken back: the lowest LONG and a
+// NUMERIC with more digits after its point than its scale. A kept value is
+// stored as it was, unchecked.
+TEST_F(RecordBuilderTest, ExportFormsAreTakenWhereTheEditorsAreNot) {
+  Table({{PDB_LONG, "L"}, {PDB_NUMERIC, "N", 10, 2}, {PDB_DATE, "D"}});
+  FieldValue zeroDate;
+  zeroDate.kept = {0, 0};
+  zeroDate.time.wYear = 1800;
+  const std::vector<FieldValue> values = {TextValue(u"-2147483648"), TextValue(u"1.234"), zeroDate};
+  EXPECT_EQ(ValidateRecord(db, values), 0);
+  EXPECT_EQ(ValidateRecord(db, {TextValue(u"1"), TextValue(u"1.234"), zeroDate}), 1);
+  EXPECT_EQ(ValidateRecord(db, values, ValueForms::kExport), -1);
+  EXPECT_EQ(*BuildRecord(db, values), Record({U32(0x80000000), Text("1.234"), U16(0)}));
+  EXPECT_EQ(ReadNumber(PDB_LONG, u"-2147483649", ValueForms::kExport).status, NumberReading::kOutOfRange);
+  EXPECT_EQ(ReadNumber(PDB_LONG, u"x", ValueForms::kExport).status, NumberReading::kNotNumber);
 }
 
 TEST_F(RecordBuilderTest, TextLengthCountsLineBreaksAsTwo) {
@@ -119,8 +136,7 @@ TEST_F(RecordBuilderTest, ConversionTable) {
       {PDB_USHORT, TextValue(u"-1"), U16(0xFFFF)},
       {PDB_CHAR, TextValue(u"-1"), U8(0xFF)},
       {PDB_BYTE, TextValue(u"-1"), U8(0xFF)},
-      {PDB_BYTE, TextValue(u"7x"), U8(7)},
-      {PDB_LONG, TextValue(u"letters"), U32(0)},
+      {PDB_BYTE, TextValue(u"7"), U8(7)},
       {PDB_DATE, TimeValue(2007, 3, 15), {0xCE, 0x6F}},
       {PDB_TIME, TimeValue(2000, 1, 1, 9, 5), {9, 5}},
       {PDB_TIMESTAMP, TimeValue(2007, 3, 15, 9, 5, 7), Timestamp(2007, 3, 15, 9, 5, 7)},

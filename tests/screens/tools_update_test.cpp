@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "support/fault_file_system.h"
+#include "support/number_cases.h"
 #include "tools/update_dlg1.h"
 #include "tools_fixture.h"
 
@@ -122,6 +123,48 @@ TEST_F(UpdateDialog, ValidationNamesTheFirstBadFieldAndKeepsTheTexts) {
     dev.Key(VK_F2);
     EXPECT_EQ(dlg.DoModal(), IDCANCEL) << c.title;
     EXPECT_EQ(FileBytes(), before);
+  }
+}
+
+// The number rule's table through the record editor's check: each text typed
+// (one the editor cannot type is put in as a stored value's display text
+// would be), then Ok. Stored as the table says, or refused with the field's
+// message and nothing written.
+TEST_F(UpdateDialog, NumbersFollowOneRule) {
+  for (const NumberCase& c : NumberCases()) {
+    SCOPED_TRACE("type " + std::to_string(c.type) + " \"" + c.text + "\"");
+    PdbBuilder b;
+    b.fields = {{c.type, "N"}};
+    Open(b);
+    const auto before = FileBytes();
+    CUpdateDlg1 dlg;
+    dlg.m_bModify = 0;
+    if (c.text.find_first_not_of("-.0123456789") == std::string::npos) {
+      dev.Type(c.text);
+    } else {
+      dev.Then([&] { dlg.m_recordView.m_pEditors[0]->SetWindowText(CString::FromUtf8(c.text)); });
+    }
+    dev.Then([&] { EXPECT_EQ(EditorText(dlg, 0), c.text); });
+    dev.Answer(IDYES);
+    if (!c.stored) dev.Answer(IDOK);
+    dev.Key(VK_F1);
+    if (!c.stored) {
+      dev.Then([&] {
+        EXPECT_EQ(dev.MessageBoxes().back().text, CString(u"The value you entered isn't valid for [N]"));
+        EXPECT_TRUE(dlg.IsModalRunning());
+      });
+      dev.Key(VK_F2);
+    }
+    ASSERT_EQ(dlg.DoModal(), c.stored ? IDOK : IDCANCEL);
+    if (c.stored) {
+      const Bytes record = Record({*c.stored});
+      const Bytes file = FileBytes();
+      ASSERT_GE(file.size(), record.size());
+      EXPECT_EQ(Bytes(file.end() - static_cast<std::ptrdiff_t>(record.size()), file.end()), record);
+      EXPECT_EQ(app.m_database.GetRecordCount(), 1);
+    } else {
+      EXPECT_EQ(FileBytes(), before);
+    }
   }
 }
 
