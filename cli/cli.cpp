@@ -397,6 +397,7 @@ int Main(int argc, char** argv) {
     return kOk;
   }
   if (command.size() > 1 && command[0] == '-') return Usage("unknown option \"" + Shown(command) + "\"");
+  if (!IsSubcommand(argc, argv)) return Usage("unknown subcommand \"" + Shown(command) + "\"");
   g_command = command;
   try {
     RecoverInterruptedRebuild();
@@ -416,8 +417,7 @@ int Main(int argc, char** argv) {
   } catch (const CFileException& e) {
     return Fail(e.what());
   }
-  g_command.clear();
-  return Usage("unknown subcommand \"" + Shown(command) + "\"");
+  return kUsage;  // not reached: every subcommand is named above
 }
 
 }  // namespace cli
