@@ -9,6 +9,8 @@
 #   NUMBER column (bench/tools_time), against quorva dump
 #   quorva export FILE > /dev/null      against   sqlite3 -csv DB 'select * from t'
 #   quorva import EMPTY CSV (all rows)  against   sqlite3 EMPTYDB '.import --csv CSV t'
+#   quorva sql FOLDER 'SELECT count(*) ...' (all rows loaded into SQLite)
+#                                       against   quorva export
 #   Add Record, Modify Record and Delete Record from the screens
 #   (bench/screens_time, headless 80 x 24), timed inside from the key that
 #   commits the change to the next key wait, against cp + sync
@@ -130,6 +132,16 @@ measure "Find, all fields, no match" ":" "\"$build/bench/tools_time\" find \"$wo
 [ "$("$build/bench/tools_time" find "$work/full.pdb" zzqzz)" = "0 matches" ] || { echo "the find matched" >&2; exit 1; }
 measure "statistics of the NUMBER column" ":" "\"$build/bench/tools_time\" stats \"$work/full.pdb\" 1 > /dev/null"
 measure "quorva export (64,001 records) > /dev/null" ":" "\"$quorva\" export \"$work/full.pdb\" > /dev/null"
+export_us=$median_us
+# quorva sql on a folder holding the one table: every record loaded into an
+# in-memory SQLite table, then counted; its ratio is to the export's median.
+mkdir -p "$work/sqldocs"
+cp "$work/full.pdb" "$work/sqldocs/full.pdb"
+table_name=$("$quorva" info "$work/full.pdb" | awk -F'\t' '$1 == "name" {print $2}')
+count_sql="SELECT count(*) FROM \"$table_name\""
+[ "$("$quorva" sql "$work/sqldocs" "$count_sql" | tail -1)" = 64001 ] || { echo "quorva sql counted wrong" >&2; exit 1; }
+measure "quorva sql: load 64,001, count (vs export)" ":" \
+  "\"$quorva\" sql \"$work/sqldocs\" '$count_sql' > /dev/null" "$export_us"
 measure "sqlite3 -csv 'select * from t' > /dev/null" ":" "sqlite3 -csv \"$work/full.db\" 'select * from t' > /dev/null"
 measure "quorva import (64,001 rows, empty table)" "fresh_empty" \
   "\"$quorva\" import \"$work/empty.pdb\" \"$work/rows.csv\""

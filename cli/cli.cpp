@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/cli_internal.h"
+#include "cli/json.h"
 #include "cli/values.h"
 #include "engine/new_pdb_generator.h"
 #include "engine/pdb_database.h"
@@ -28,40 +29,51 @@ constexpr char kUsageText[] =
     "                                     from user-dirs.dirs, else ~/Documents); --no-mouse\n"
     "                                     leaves the mouse to the terminal, --dpi N sets the\n"
     "                                     dots per inch (default: QUORVA_DPI, else 96)\n"
-    "       quorva info FILE              header and fields, TAB-separated\n"
-    "       quorva dump [--digits N] FILE every record's display texts, TAB-separated\n"
+    "       quorva info [--json] FILE     header and fields, TAB-separated\n"
+    "       quorva dump [--digits N] [--json] FILE\n"
+    "                                     every record's display texts, TAB-separated\n"
     "       quorva create [--force] FILE NAME:TYPE...\n"
     "                                     a new empty database; TYPE is TEXT, NUMBER,\n"
     "                                     TRUE/FALSE, DATE, TIME or DATE/TIME\n"
     "       quorva add FILE VALUE...      append a record, one value per field\n"
     "       quorva set FILE N VALUE...    replace record N (counted from 1)\n"
     "       quorva delete FILE N          delete record N (counted from 1)\n"
-    "       quorva export [--output CSV] FILE\n"
+    "       quorva export [--format csv|tsv|jsonl|sqlite] [--output OUT] [--force] FILE\n"
     "                                     every record as a CSV row (RFC 4180, UTF-8,\n"
-    "                                     a header row of field names)\n"
+    "                                     a header row of field names), TSV, JSON\n"
+    "                                     Lines, or a table of the SQLite database OUT\n"
+    "                                     (added to it; --force replaces a table of\n"
+    "                                     that name)\n"
     "       quorva import [--no-header] FILE CSV\n"
     "                                     append every row of CSV (- reads standard\n"
     "                                     input), all rows or none\n"
-    "       quorva list [FOLDER]          the databases below FOLDER (default: the\n"
+    "       quorva import FILE SOURCE.db [--table T]\n"
+    "                                     append every row of an SQLite table\n"
+    "       quorva list [--json] [FOLDER] the databases below FOLDER (default: the\n"
     "                                     documents folder), name TAB path\n"
     "       quorva find [--field NAME] [--case] [--begin] [--word] [--digits N]\n"
-    "                   FILE TEXT\n"
+    "                   [--json] FILE|FOLDER TEXT\n"
     "                                     every field Find stops at: record number\n"
-    "                                     (from 1) TAB field name TAB its text;\n"
-    "                                     exit status 1 when nothing matches\n"
-    "       quorva stats [--digits N] FILE FIELD\n"
+    "                                     (from 1) TAB field name TAB its text, after\n"
+    "                                     the path for a FOLDER; exit status 1 when\n"
+    "                                     nothing matches\n"
+    "       quorva stats [--digits N] [--json] FILE FIELD\n"
     "                                     maximum, minimum, sum and average of a\n"
     "                                     field of numbers\n"
+    "       quorva sql [--csv|--json] [FOLDER] STATEMENT\n"
+    "                                     one SQL query (reading only) over every\n"
+    "                                     database below FOLDER, one table each\n"
     "       quorva --help | --version\n"
     "\n"
     "Values: a number as -12.5 (a '-', digits, at most one '.'; also 1.5e+07, inf,\n"
     "nan); TRUE/FALSE as TRUE, FALSE, 1 or 0; DATE as YYYY-MM-DD; TIME as HH:MM;\n"
-    "DATE/TIME as YYYY-MM-DD HH:MM[:SS]. Exit status: 0 done, 1 usage error, file\n"
-    "that cannot be opened or value refused, 2 not a Quorva database.\n"
+    "DATE/TIME as YYYY-MM-DD HH:MM[:SS]. --json: JSON (info, stats) or JSON Lines.\n"
+    "Exit status: 0 done, 1 usage error, file that cannot be opened or value\n"
+    "refused, 2 not a Quorva database.\n"
     "See quorva(1) for more.\n";
 
 const char* const kSubcommands[] = {"info",   "dump", "create", "add",   "set",    "delete", "export",
-                                    "import", "list", "find",   "stats", "--help", "-h",     "--version"};
+                                    "import", "list", "find",   "stats", "sql",    "--help", "-h",     "--version"};
 
 // "quorva: " and, once one runs, "SUBCOMMAND: ".
 std::string Prefix() { return g_command.empty() ? "quorva: " : "quorva: " + g_command + ": "; }
@@ -142,6 +154,16 @@ std::optional<long> RecordNumber(const char* text) {
 
 }  // namespace
 
+bool TakeFlag(int& argc, char** argv, const char* flag) {
+  for (int i = 0; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (std::strcmp(argv[i], flag) != 0) continue;
+    for (int k = i; k + 1 < argc; ++k) argv[k] = argv[k + 1];
+    --argc;
+    return true;
+  }
+  return false;
+}
+
 void AppendEscaped(std::string& out, const CString& value) {
   // One pass over the code units; only runs of non-ASCII go through UTF-8 encoding.
   // Control characters never reach the terminal as they are.
@@ -185,13 +207,44 @@ void AppendEscaped(std::string& out, const CString& value) {
 
 namespace {
 
+// One JSON document: the header's figures and the fields.
+std::string InfoJson(const CPDBDatabase& db, const CString& name) {
+  std::string out = "{";
+  json::AppendKey(out, "name", true);
+  json::AppendString(out, name);
+  json::AppendKey(out, "records");
+  out += std::to_string(db.GetRecordCount());
+  json::AppendKey(out, "appinfo");
+  out += std::to_string(db.GetHeader().appInfoID);
+  json::AppendKey(out, "fields");
+  out += '[';
+  for (WORD f = 0; f < db.m_nFieldCount; ++f) {
+    const int type = db.GetFieldType(f) & 0xFF;
+    const std::string size = type == PDB_TEXT || type == PDB_NUMERIC
+                                 ? std::to_string(db.GetFieldSize(f))
+                                 : CDatatypeConversion::GetTypeSizeText(type).ToUtf8();
+    out += f ? ",{" : "{";
+    json::AppendKey(out, "name", true);
+    json::AppendString(out, db.GetFieldName(f));
+    json::AppendKey(out, "type");
+    json::AppendString(out, CDatatypeConversion::GetTypeName(type));
+    json::AppendKey(out, "size");
+    out += size.empty() ? "null" : size;
+    out += '}';
+  }
+  out += "]}\n";
+  return out;
+}
+
 int Info(int argc, char** argv) {
+  const bool asJson = TakeFlag(argc, argv, "--json");
   if (argc != 1) return Usage(argc < 1 ? "missing FILE" : "one FILE only");
   CPDBDatabase db;
   if (int rc = OpenTable(db, argv[0], false)) return rc;
   const PDBHeader& h = db.GetHeader();
   size_t nameLen = strnlen(reinterpret_cast<const char*>(h.name), sizeof h.name);
   CString name = CString::FromLatin1(std::string_view(reinterpret_cast<const char*>(h.name), nameLen));
+  if (asJson) return Emit(InfoJson(db, name)) ? Finish() : OutputFailed();
   std::string out = "name\t";
   AppendEscaped(out, name);
   out += "\nrecords\t" + std::to_string(db.GetRecordCount()) + "\nfields\t" + std::to_string(db.m_nFieldCount) +
@@ -211,6 +264,7 @@ int Info(int argc, char** argv) {
 }
 
 int Dump(int argc, char** argv) {
+  const bool asJson = TakeFlag(argc, argv, "--json");
   int digits = 2;
   if (argc >= 1 && std::strcmp(argv[0], "--digits") == 0) {
     if (argc < 2 || std::strlen(argv[1]) != 1 || argv[1][0] < '0' || argv[1][0] > '9') {
@@ -226,6 +280,17 @@ int Dump(int argc, char** argv) {
   if (int rc = OpenTable(db, argv[0], false)) return rc;
   std::string out;
   out.reserve(1 << 16);
+  if (asJson) {
+    RecordWriter writer(db, RecordWriter::Format::kJsonl);
+    for (WORD r = 0; r < db.GetRecordCount(); ++r) {
+      writer.AppendRecord(out, db.GetRecordOffset(r));
+      if (out.size() > (1 << 16)) {
+        if (!Emit(out)) return OutputFailed();
+        out.clear();
+      }
+    }
+    return Emit(out) ? Finish() : OutputFailed();
+  }
   for (WORD f = 0; f < db.m_nFieldCount; ++f) {
     if (f) out += '\t';
     AppendEscaped(out, db.GetFieldName(f));
@@ -414,6 +479,7 @@ int Main(int argc, char** argv) {
     if (command == "list") return List(rest, args);
     if (command == "find") return Find(rest, args);
     if (command == "stats") return Stats(rest, args);
+    if (command == "sql") return Sql(rest, args);
   } catch (const CFileException& e) {
     return Fail(e.what());
   }

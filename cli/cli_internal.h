@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/pdb_database.h"
 
@@ -28,14 +29,34 @@ std::string Shown(const std::string& utf8);
 // Opens file and insists that it is one of ours; kOk, or the exit code after
 // a message.
 int OpenTable(CPDBDatabase& db, const char* file, bool forWriting);
+// Removes flag (as "--json") from the options of argv, those before a "--" or
+// the end; true when it was there.
+bool TakeFlag(int& argc, char** argv, const char* flag);
 // Appends value as UTF-8 with backslash, TAB, CR and LF written \\, \t, \r, \n,
 // and every other control character (C0, DEL and C1) as \xHH.
 void AppendEscaped(std::string& out, const CString& value);
+
+// A database found below a folder: the name in its header and its host path.
+struct FoundDatabase {
+  CString name;
+  std::string path;
+};
+// The databases below folder (nullptr: the documents folder), in the order
+// the list shows them; kOk, or kUsage after a message.
+int DatabasesBelow(const char* folder, std::vector<FoundDatabase>* found);
+
+// Writes db as a table of the SQLite database out; see sqlite_export.cpp.
+int ExportSqlite(CPDBDatabase& db, const char* out, bool force);
+// Appends the rows of a table of the SQLite database source to db.
+int ImportSqlite(CPDBDatabase& db, const char* source, const char* table);
+// True when path starts as an SQLite database does.
+bool IsSqliteFile(const char* path);
 
 int Export(int argc, char** argv);
 int Import(int argc, char** argv);
 int List(int argc, char** argv);
 int Find(int argc, char** argv);
 int Stats(int argc, char** argv);
+int Sql(int argc, char** argv);
 
 }  // namespace cli

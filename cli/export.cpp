@@ -1,5 +1,6 @@
-// quorva export [--output CSV] FILE: every record as a CSV row whose values
-// read back (quorva import) to the same bytes.
+// quorva export [--format F] [--output OUT] FILE: every record as a CSV row
+// whose values read back (quorva import) to the same bytes, or as TSV, JSON
+// Lines or an SQLite table.
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,8 @@
 
 #include "cli/cli_internal.h"
 #include "cli/csv.h"
+#include "cli/json.h"
+#include "cli/stored_value.h"
 #include "engine/pdb_database.h"
 #include "platform/core/device.h"
 #include "platform/core/numbers.h"
@@ -127,14 +130,20 @@ void ReadLatin1(CPDBDatabase& db, std::string& text) {
   }
 }
 
-void AppendValue(CPDBDatabase& db, DWORD record, WORD f, WORD type, std::string& out, std::string& scratch) {
+// The value's text; a text's characters quoted for CSV (csv) or as stored.
+void AppendValue(CPDBDatabase& db, DWORD record, WORD f, WORD type, std::string& out, std::string& scratch,
+                 bool csv) {
   if (type < PDB_TEXT || type > PDB_BYTE) return;  // the display has no form for it
   db.Seek(db.GetFieldPosition(record, f), CFile::begin);
   switch (type) {
     case PDB_TEXT:
     case PDB_NUMERIC:
       ReadLatin1(db, scratch);
-      csv::AppendLatin1Field(out, scratch);
+      if (csv) {
+        csv::AppendLatin1Field(out, scratch);
+      } else {
+        out += scratch;
+      }
       break;
     case PDB_DOUBLE: AppendDouble(out, db.ReadDouble()); break;
     case PDB_FLOAT: AppendFloat(out, db.ReadFloat()); break;
@@ -197,7 +206,7 @@ void ExportRows(CPDBDatabase& db, Output& output) {
     const size_t rowStart = out.size();
     for (WORD f = 0; f < fields; ++f) {
       if (f) out += ',';
-      AppendValue(db, offset, f, types[f], out, scratch);
+      AppendValue(db, offset, f, types[f], out, scratch, true);
     }
     // A lone empty field would make an empty line, which some readers skip.
     if (out.size() == rowStart && fields == 1) out += "\"\"";
@@ -212,22 +221,80 @@ void ExportRows(CPDBDatabase& db, Output& output) {
 
 }  // namespace
 
+ValueKind KindOf(WORD type) {
+  switch (type) {
+    case PDB_TEXT:
+    case PDB_NUMERIC: return ValueKind::kText;
+    case PDB_DOUBLE:
+    case PDB_FLOAT: return ValueKind::kReal;
+    case PDB_LONG:
+    case PDB_ULONG:
+    case PDB_SMALLINT:
+    case PDB_USHORT:
+    case PDB_CHAR:
+    case PDB_BYTE: return ValueKind::kInteger;
+    case PDB_BOOLEAN: return ValueKind::kBoolean;
+    case PDB_DATE:
+    case PDB_TIME:
+    case PDB_TIMESTAMP: return ValueKind::kIsoText;
+    default: return ValueKind::kNone;
+  }
+}
+
+void AppendStoredValue(CPDBDatabase& db, DWORD record, WORD f, WORD type, std::string& out, std::string& scratch) {
+  AppendValue(db, record, f, type, out, scratch, false);
+}
+
 int Export(int argc, char** argv) {
-  const char* csvPath = nullptr;
-  if (argc >= 1 && std::strcmp(argv[0], "--output") == 0) {
-    if (argc < 2) return Usage("--output takes a CSV file name");
-    csvPath = argv[1];
-    argc -= 2;
-    argv += 2;
+  const char* outPath = nullptr;
+  std::string format = "csv";
+  bool force = false;
+  for (; argc >= 1 && std::strncmp(argv[0], "--", 2) == 0; --argc, ++argv) {
+    const std::string option = argv[0];
+    if (option == "--force") {
+      force = true;
+      continue;
+    }
+    if ((option != "--output" && option != "--format") || argc < 2) {
+      return Usage(option == "--output"   ? "--output takes a file name"
+                   : option == "--format" ? "--format takes csv, tsv, jsonl or sqlite"
+                                          : "unknown option \"" + Shown(option) + "\"");
+    }
+    if (option == "--output") {
+      outPath = argv[1];
+    } else {
+      format = argv[1];
+    }
+    --argc;
+    ++argv;
+  }
+  if (format != "csv" && format != "tsv" && format != "jsonl" && format != "sqlite") {
+    return Usage("unknown format \"" + Shown(format) + "\" (csv, tsv, jsonl or sqlite)");
   }
   if (argc != 1) return Usage(argc < 1 ? "missing FILE" : "one FILE only");
+  if (format == "sqlite" && !outPath) return Usage("--format sqlite writes to a file: give --output OUT.db");
   CPDBDatabase db;
   if (int rc = OpenTable(db, argv[0], false)) return rc;
+  if (format == "sqlite") return ExportSqlite(db, outPath, force);
   Output output;
   std::string error;
-  if (csvPath && !output.OpenFile(csvPath, &error)) return Fail("cannot create " + error);
+  if (outPath && !output.OpenFile(outPath, &error)) return Fail("cannot create " + error);
   try {
-    ExportRows(db, output);
+    if (format == "csv") {
+      ExportRows(db, output);
+    } else {
+      RecordWriter writer(db, format == "tsv" ? RecordWriter::Format::kTsv : RecordWriter::Format::kJsonl);
+      std::string out;
+      writer.AppendHeader(out);
+      for (WORD r = 0; r < db.GetRecordCount(); ++r) {
+        writer.AppendRecord(out, db.GetRecordOffset(r));
+        if (out.size() >= kFlushAt) {
+          output.Write(out);
+          out.clear();
+        }
+      }
+      output.Write(out);
+    }
     output.Close();
   } catch (const CFileException& e) {
     output.Discard();

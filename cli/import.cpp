@@ -10,6 +10,7 @@
 
 #include "cli/cli_internal.h"
 #include "cli/csv.h"
+#include "cli/import_rows.h"
 #include "cli/values.h"
 #include "engine/coding.h"
 #include "engine/record_builder.h"
@@ -165,30 +166,75 @@ class Input {
   CFile m_file;
 };
 
-// field: as the CSV or the table names it, escaped for the terminal.
+// field: as the CSV or the table names it, escaped for the terminal. Row 0
+// is the column names of a source that has them apart from its rows.
 std::string RowError(long row, const std::string& field, const Why& why) {
-  return "row " + std::to_string(row) + ", field " + field + ": " + why;
+  return (row > 0 ? "row " + std::to_string(row) + ", " : std::string()) + "field " + field + ": " + why;
 }
+
+// The CSV's records as rows.
+class CsvSource : public RowSource {
+ public:
+  explicit CsvSource(Input& input) : m_input(input), m_reader([&](char* buf, size_t n) { return m_input.Read(buf, n); }) {}
+  Status Next(std::vector<std::string>& cells) override {
+    m_status = m_reader.Next(cells);
+    switch (m_status) {
+      case csv::Reader::Status::kRow: return Status::kRow;
+      case csv::Reader::Status::kEnd: return Status::kEnd;
+      default: return Status::kBad;
+    }
+  }
+  long Row() const override { return m_reader.Row(); }
+  size_t Column() const override { return m_reader.Column(); }
+  std::string Problem() const override {
+    return m_status == csv::Reader::Status::kUnclosedQuote ? "a quoted value is not closed"
+                                                            : "text follows a closing quote";
+  }
+  size_t Length() override { return m_input.Length(); }
+
+ private:
+  Input& m_input;
+  csv::Reader m_reader;
+  csv::Reader::Status m_status = csv::Reader::Status::kEnd;
+};
 
 }  // namespace
 
 int Import(int argc, char** argv) {
-  bool header = true;
-  if (argc >= 1 && std::strcmp(argv[0], "--no-header") == 0) {
-    header = false;
+  const bool header = !TakeFlag(argc, argv, "--no-header");
+  const char* table = nullptr;
+  for (int i = 0; i + 1 < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (std::strcmp(argv[i], "--table") != 0) continue;
+    table = argv[i + 1];
+    for (int k = i; k + 2 < argc; ++k) argv[k] = argv[k + 2];
+    argc -= 2;
+    break;
+  }
+  if (argc >= 1 && std::strcmp(argv[0], "--") == 0) {
     --argc;
     ++argv;
   }
   if (argc != 2) {
-    return Usage(argc < 1 ? "missing FILE" : argc < 2 ? "missing CSV (- for standard input)" : "one FILE and one CSV only");
+    return Usage(argc < 1   ? "missing FILE"
+                 : argc < 2 ? "missing CSV (- for standard input) or SOURCE.db"
+                            : "one FILE and one CSV or SOURCE.db only");
+  }
+  if (table || IsSqliteFile(argv[1])) {
+    if (!header) return Usage("--no-header is for a CSV; an SQLite table names its columns");
+    CPDBDatabase db;
+    if (int rc = OpenTable(db, argv[0], true)) return rc;
+    return ImportSqlite(db, argv[1], table);
   }
   CPDBDatabase db;
   if (int rc = OpenTable(db, argv[0], true)) return rc;
   Input input;
   std::string error;
   if (!input.Open(argv[1], &error)) return Fail("cannot open " + error);
-  csv::Reader reader([&](char* buf, size_t n) { return input.Read(buf, n); });
+  CsvSource source(input);
+  return AppendRows(db, source, header);
+}
 
+int AppendRows(CPDBDatabase& db, RowSource& reader, bool header) {
   const WORD fields = db.m_nFieldCount;
   std::vector<std::string> cells;
   std::vector<std::string> columnNames;  // as the CSV names them
@@ -198,10 +244,8 @@ int Import(int argc, char** argv) {
     if (c < columnNames.size()) return Shown(columnNames[c]);
     return header || c >= fields ? std::to_string(c + 1) : Shown(db.GetFieldName(static_cast<WORD>(c)));
   };
-  auto readerError = [&](csv::Reader::Status status) {
-    return Fail(RowError(reader.Row(), columnName(reader.Column()),
-                         status == csv::Reader::Status::kUnclosedQuote ? "a quoted value is not closed"
-                                                                       : "text follows a closing quote"));
+  auto readerError = [&](RowSource::Status) {
+    return Fail(RowError(reader.Row(), columnName(reader.Column()), reader.Problem()));
   };
 
   std::vector<BYTE> data;
@@ -209,9 +253,9 @@ int Import(int argc, char** argv) {
   try {
     size_t columns = fields;
     if (header) {
-      csv::Reader::Status status = reader.Next(cells);
-      if (status == csv::Reader::Status::kEnd) return kOk;  // no header, no rows
-      if (status != csv::Reader::Status::kRow) return readerError(status);
+      RowSource::Status status = reader.Next(cells);
+      if (status == RowSource::Status::kEnd) return kOk;  // no header, no rows
+      if (status != RowSource::Status::kRow) return readerError(status);
       columnNames = cells;
       columns = cells.size();
       std::u16string name;
@@ -239,14 +283,14 @@ int Import(int argc, char** argv) {
 
     // The records take about as many bytes as their CSV: one allocation, not
     // a series of doublings, holds them.
-    data.reserve(std::min<size_t>(input.Length(), 0xFFFFFFFFULL));
+    data.reserve(std::min<size_t>(reader.Length(), 0xFFFFFFFFULL));
     RowBuilder row(db);
     std::vector<BYTE> record;
     const size_t room = size_t{pdb::kMaxRecordsBeforeAppend} + 1 - std::min<size_t>(db.GetRecordCount(), 64001);
     for (;;) {
-      csv::Reader::Status status = reader.Next(cells);
-      if (status == csv::Reader::Status::kEnd) break;
-      if (status != csv::Reader::Status::kRow) return readerError(status);
+      RowSource::Status status = reader.Next(cells);
+      if (status == RowSource::Status::kEnd) break;
+      if (status != RowSource::Status::kRow) return readerError(status);
       const long n = reader.Row();
       if (cells.size() != columns) {
         const size_t at = std::min(cells.size(), columns);

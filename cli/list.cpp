@@ -5,20 +5,20 @@
 #include <optional>
 
 #include "cli/cli_internal.h"
+#include "cli/json.h"
 #include "engine/database_scan.h"
 #include "platform/core/device.h"
 
 namespace cli {
 
-int List(int argc, char** argv) {
-  if (argc > 1) return Usage("one FOLDER at most");
+int DatabasesBelow(const char* folder, std::vector<FoundDatabase>* found) {
   std::optional<platform::Device> device;
   std::optional<platform::ScopedDevice> scope;
-  if (argc == 1) {
-    std::string folder = argv[0];
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder) {
+    std::string documents = folder;
+    while (documents.size() > 1 && documents.back() == '/') documents.pop_back();
     const platform::Device& current = platform::Device::Current();
-    device.emplace(folder, current.RootDir(), current.Fs());
+    device.emplace(documents, current.RootDir(), current.Fs());
     scope.emplace(*device);
   }
   const std::string& documents = platform::Device::Current().DocumentsDir();
@@ -26,18 +26,36 @@ int List(int argc, char** argv) {
   if (::stat(documents.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     return Fail(documents + ": not a folder");
   }
-  // The screen puts each database it finds at the top of its list.
-  std::vector<std::string> rows;
+  std::vector<FoundDatabase> scanned;
   ScanForDatabases(CString(u"\\My Documents\\"), [&](const CString& name, const CString& path) {
-    std::string row;
-    AppendEscaped(row, name);
-    row += '\t';
-    AppendEscaped(row, CString::FromHostName(platform::Device::Current().HostPath(path).value_or(path.ToHostName())));
-    row += '\n';
-    rows.push_back(std::move(row));
+    scanned.push_back({name, platform::Device::Current().HostPath(path).value_or(path.ToHostName())});
   });
+  // The screen puts each database it finds at the top of its list.
+  found->assign(scanned.rbegin(), scanned.rend());
+  return kOk;
+}
+
+int List(int argc, char** argv) {
+  const bool asJson = TakeFlag(argc, argv, "--json");
+  if (argc > 1) return Usage("one FOLDER at most");
+  std::vector<FoundDatabase> found;
+  if (int rc = DatabasesBelow(argc == 1 ? argv[0] : nullptr, &found)) return rc;
   std::string out;
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) out += *it;
+  for (const FoundDatabase& db : found) {
+    if (asJson) {
+      out += '{';
+      json::AppendKey(out, "name", true);
+      json::AppendString(out, db.name);
+      json::AppendKey(out, "path");
+      json::AppendString(out, CString::FromHostName(db.path));
+      out += "}\n";
+      continue;
+    }
+    AppendEscaped(out, db.name);
+    out += '\t';
+    AppendEscaped(out, CString::FromHostName(db.path));
+    out += '\n';
+  }
   std::fwrite(out.data(), 1, out.size(), stdout);
   return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kOk : Fail("cannot write the output");
 }

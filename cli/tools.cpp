@@ -1,10 +1,14 @@
 // quorva find and quorva stats: Find and the statistics dialog for scripts,
 // through the same engine functions the screens call.
+#include <sys/stat.h>
+
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "cli/cli_internal.h"
+#include "cli/json.h"
 #include "engine/column_stats.h"
 #include "engine/search.h"
 
@@ -33,7 +37,57 @@ int WriteOut(const std::string& out) {
 
 }  // namespace
 
+namespace {
+
+// Appends every field Find stops at in db, each line after prefix (the
+// database's path and a TAB, or nothing); false when nothing matched.
+bool FindIn(CPDBDatabase& db, const SearchState& search, const std::string* path, bool asJson, std::string& out) {
+  // Find Next may stop in one field more than once; a field is printed once.
+  int lastRecord = -1, lastField = -1;
+  for (const SearchMatch& m : FindAllMatches(db, search)) {
+    if (m.record == lastRecord && m.field == lastField) continue;
+    lastRecord = m.record;
+    lastField = m.field;
+    const WORD f = static_cast<WORD>(m.field);
+    const DWORD offset = db.GetRecordOffset(static_cast<WORD>(m.record));
+    if (asJson) {
+      out += '{';
+      if (path) {
+        json::AppendKey(out, "path", true);
+        json::AppendString(out, CString::FromHostName(*path));
+      }
+      json::AppendKey(out, "record", !path);
+      out += std::to_string(m.record + 1);
+      json::AppendKey(out, "field");
+      json::AppendString(out, db.GetFieldName(f));
+      json::AppendKey(out, "value");
+      json::AppendValue(out, db, offset, f);
+      out += "}\n";
+      continue;
+    }
+    if (path) {
+      AppendEscaped(out, CString::FromHostName(*path));
+      out += '\t';
+    }
+    out += std::to_string(m.record + 1);
+    out += '\t';
+    AppendEscaped(out, db.GetFieldName(f));
+    out += '\t';
+    AppendEscaped(out, db.GetFieldText(offset, f, 2));
+    out += '\n';
+  }
+  return lastRecord >= 0;
+}
+
+bool IsFolder(const char* path) {
+  struct stat st {};
+  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
 int Find(int argc, char** argv) {
+  const bool asJson = TakeFlag(argc, argv, "--json");
   SearchState search;
   const char* field = nullptr;
   int digits = 2;
@@ -67,6 +121,35 @@ int Find(int argc, char** argv) {
   if (!text) return Fail("the search text is not valid UTF-8");
   search.strText = *text;
   if (search.strText.IsEmpty()) return Usage("the search text is empty");
+
+  if (IsFolder(argv[0])) {
+    // Every database below the folder; one that cannot be read is reported
+    // and the rest are still searched, and one without the field is passed by.
+    std::vector<FoundDatabase> found;
+    if (int rc = DatabasesBelow(argv[0], &found)) return rc;
+    bool matched = false, failed = false;
+    std::string out;
+    for (const FoundDatabase& entry : found) {
+      CPDBDatabase db;
+      db.UseDecimalDigits(&digits);
+      if (OpenTable(db, entry.path.c_str(), false) != kOk) {
+        failed = true;
+        continue;
+      }
+      SearchState one = search;
+      if (field) {
+        std::optional<WORD> f = FieldNamed(db, field);
+        if (!f) continue;
+        one.bAllFields = FALSE;
+        one.nColumn = *f;
+      }
+      matched |= FindIn(db, one, &entry.path, asJson, out);
+      if (int rc = WriteOut(out)) return rc;
+      out.clear();
+    }
+    return matched && !failed ? kOk : kUsage;
+  }
+
   CPDBDatabase db;
   db.UseDecimalDigits(&digits);
   if (int rc = OpenTable(db, argv[0], false)) return rc;
@@ -76,25 +159,14 @@ int Find(int argc, char** argv) {
     search.bAllFields = FALSE;
     search.nColumn = *f;
   }
-  // Find Next may stop in one field more than once; a field is printed once.
   std::string out;
-  int lastRecord = -1, lastField = -1;
-  for (const SearchMatch& m : FindAllMatches(db, search)) {
-    if (m.record == lastRecord && m.field == lastField) continue;
-    lastRecord = m.record;
-    lastField = m.field;
-    out += std::to_string(m.record + 1);
-    out += '\t';
-    AppendEscaped(out, db.GetFieldName(static_cast<WORD>(m.field)));
-    out += '\t';
-    AppendEscaped(out, db.GetFieldText(db.GetRecordOffset(static_cast<WORD>(m.record)), static_cast<WORD>(m.field), 2));
-    out += '\n';
-  }
+  const bool matched = FindIn(db, search, nullptr, asJson, out);
   if (int rc = WriteOut(out)) return rc;
-  return lastRecord < 0 ? kUsage : kOk;
+  return matched ? kOk : kUsage;
 }
 
 int Stats(int argc, char** argv) {
+  const bool asJson = TakeFlag(argc, argv, "--json");
   int digits = 2;
   if (argc >= 1 && std::strcmp(argv[0], "--digits") == 0) {
     if (argc < 2 || !Digits(argv[1])) return Usage("--digits takes a number from 0 to 9");
@@ -111,6 +183,25 @@ int Stats(int argc, char** argv) {
   if (!IsSummableType(db.GetFieldType(*f))) {
     return Fail("\"" + Shown(std::string(argv[1])) + "\"" +
                 " is not a field of numbers (DOUBLE, FLOAT, LONG, ULONG, USHORT or NUMERIC)");
+  }
+  if (asJson) {
+    // Numbers in full; null for a table without records.
+    const std::optional<ColumnValues> values = ComputeColumnValues(db, *f);
+    std::string out = "{";
+    const std::pair<const char*, double> figures[] = {{"maximum", values ? values->maximum : 0},
+                                                      {"minimum", values ? values->minimum : 0},
+                                                      {"sum", values ? values->sum : 0},
+                                                      {"average", values ? values->average : 0}};
+    for (const auto& [key, value] : figures) {
+      json::AppendKey(out, key, out.size() == 1);
+      if (!values) {
+        out += "null";
+        continue;
+      }
+      char buf[32];
+      json::AppendNumber(out, std::string_view(buf, std::to_chars(buf, buf + sizeof buf, value).ptr - buf));
+    }
+    return WriteOut(out + "}\n");
   }
   // A table without records has no values: the four lines stay empty.
   const ColumnStatistics stats = ComputeColumnStatistics(db, *f);

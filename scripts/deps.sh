@@ -17,5 +17,5 @@ quorva_need_packages() {
   fi
 }
 
-QUORVA_BUILD_PACKAGES=(cmake ninja-build g++ libncurses-dev)
-QUORVA_TEST_PACKAGES=(libgtest-dev tmux libpalm-perl sqlite3 clang libclang-rt-14-dev groff-base strace)
+QUORVA_BUILD_PACKAGES=(cmake ninja-build g++ libncurses-dev libsqlite3-dev)
+QUORVA_TEST_PACKAGES=(libgtest-dev tmux libpalm-perl sqlite3 jq clang libclang-rt-14-dev groff-base strace)

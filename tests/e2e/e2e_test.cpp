@@ -408,3 +408,38 @@ TEST(EndToEndStart, RefusesWithoutATerminalAndOnBadOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Scripts read --json with jq: each subcommand's output is valid JSON, and the
+// values come back with their types.
+TEST(EndToEndJson, JqReadsEveryJsonOutput) {
+  if (Shell("command -v jq >/dev/null 2>&1").second != 0) GTEST_SKIP() << "jq is not installed";
+  TempDir dir;
+  const std::string q = "cd " + Quote(dir.path()) + " && XDG_STATE_HOME=" + Quote(dir / "state") + " " +
+                        Quote(Binary()) + " ";
+  ASSERT_EQ(Shell(q + "create Books.pdb Title:TEXT Price:NUMBER Read:TRUE/FALSE Bought:DATE").second, 0);
+  ASSERT_EQ(Shell(q + "add Books.pdb 'Dune \"1\"' 9.5 TRUE 2007-03-15").second, 0);
+  ASSERT_EQ(Shell(q + "add Books.pdb Emma 3 FALSE 1999-12-31").second, 0);
+  const struct {
+    std::string pipeline;
+    std::string out;
+  } cases[] = {
+      {"dump --json Books.pdb | jq -r '[.Title, (.Price|type), .Read, .Bought] | @tsv'",
+       "Dune \"1\"\tnumber\ttrue\t2007-03-15\nEmma\tnumber\tfalse\t1999-12-31\n"},
+      {"dump --json Books.pdb | jq -s 'map(.Price) | add'", "12.5\n"},
+      {"info --json Books.pdb | jq -r '.records, (.fields | map(.type) | join(\",\"))'",
+       "2\nTEXT,DOUBLE,BOOLEAN,DATE\n"},
+      {"stats --json Books.pdb Price | jq '.maximum, .average'", "9.5\n6.25\n"},
+      {"list --json . | jq -r '.name + \" \" + .path'", "Books ./Books.pdb\n"},
+      {"find --json Books.pdb emma | jq -c '[.record, .field, .value]'", "[2,\"Title\",\"Emma\"]\n"},
+      {"export --format jsonl Books.pdb | jq -c 'select(.Read) | .Title'", "\"Dune \\\"1\\\"\"\n"},
+  };
+  for (const auto& c : cases) {
+    auto [out, rc] = Shell(q + c.pipeline);
+    EXPECT_EQ(rc, 0) << c.pipeline;
+    EXPECT_EQ(out, c.out) << c.pipeline;
+  }
+}
+
+}  // namespace

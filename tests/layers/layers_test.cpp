@@ -1,6 +1,7 @@
 // The layers, read from the includes. Each folder may include only the
 // folders its layer sits on; the build enforces the same through per-target
 // include paths (quorva_layer in CMakeLists.txt), this test says it in words.
+// SQLite, like the terminal library, has one layer that sees it: cli/.
 // When it fails: move the code to the layer it belongs to, or call it through
 // a seam the lower layer declares; do not widen a rule.
 #include <gtest/gtest.h>
@@ -68,6 +69,7 @@ std::vector<std::string> Violations(const std::string& file, const std::string& 
   if (!layer) return out;
   static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
   static const std::regex curses(R"((^|/)(n?curses\w*|term|termcap|panel|menu|form)\.h$|^ncursesw?/)");
+  static const std::regex sqlite(R"((^|/)sqlite3\w*\.h$)");
   std::istringstream lines(text);
   std::string line;
   for (int n = 1; std::getline(lines, line); ++n) {
@@ -79,6 +81,9 @@ std::vector<std::string> Violations(const std::string& file, const std::string& 
     if (m[1] == "<") {
       if (std::regex_search(header, curses) && !StartsWith(file, "platform/term/")) {
         out.push_back(where + "; only platform/term/ talks to the terminal library");
+      }
+      if (std::regex_search(header, sqlite) && !StartsWith(file, "cli/")) {
+        out.push_back(where + "; only cli/ talks to SQLite");
       }
       continue;
     }
@@ -137,6 +142,11 @@ TEST(Layers, TheRulesCatchAWrongInclude) {
       {"app/run_app.cpp", "#include \"platform/term/terminal_device.h\"\n", false},
       {"design/x.cpp", "#include \"x.h\"\n", true},
       {"design/x.cpp", "#include \"../engine/coding.h\"\n", true},
+      {"cli/x.cpp", "#include <sqlite3.h>\n", false},
+      {"engine/x.cpp", "#include <sqlite3.h>\n", true},
+      {"browse/x.cpp", "#include <sqlite3ext.h>\n", true},
+      {"platform/core/x.cpp", "#include <sqlite3.h>\n", true},
+      {"main.cpp", "#include <sqlite3.h>\n", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(!Violations(c.file, c.text).empty(), c.wrong) << c.file << ": " << c.text;

@@ -1,0 +1,27 @@
+// A field's stored value as export writes it, for the writers that keep its
+// type: JSON, TSV and SQLite.
+#pragma once
+
+#include <string>
+
+#include "engine/pdb_database.h"
+
+namespace cli {
+
+enum class ValueKind {
+  kText,     // TEXT, NUMERIC: the stored 8-bit characters
+  kReal,     // NUMBER, FLOAT: shortest decimal that reads back; inf, -inf, nan, -nan
+  kInteger,  // the integer types: decimal
+  kBoolean,  // TRUE or FALSE
+  kIsoText,  // DATE YYYY-MM-DD, TIME HH:MM, DATE/TIME YYYY-MM-DDTHH:MM:SS
+  kNone,     // a type that holds no value: nothing is appended
+};
+
+ValueKind KindOf(WORD type);
+
+// Appends field f (of type `type`) of the record at offset `record` as export
+// writes it, a text as its stored 8-bit characters (Latin-1), unquoted.
+// scratch is working space. Raises CFileException.
+void AppendStoredValue(CPDBDatabase& db, DWORD record, WORD f, WORD type, std::string& out, std::string& scratch);
+
+}  // namespace cli
