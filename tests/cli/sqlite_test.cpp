@@ -192,8 +192,9 @@ TEST_F(SqliteTest, ARefusedRowLeavesTheFileByteIdentical) {
     const char* message;
   } cases[] = {
       {"('a', '2001-01-01'), ('b', x'00ff')", "row 2, field Day: a BLOB cannot be stored"},
-      {"('a', '2001-01-01'), ('b', '2001-02-30')", "row 2, field Day: not a date (YYYY-MM-DD)"},
-      {"('a', 20010101)", "row 1, field Day: not a date (YYYY-MM-DD)"},
+      {"('a', '2001-01-01'), ('b', 'soon')",
+       "row 2, field Day: expected a date YYYY-MM-DD from 1904-01-01 to 2031-12-31"},
+      {"('a', 20010101)", "row 1, field Day: expected a date YYYY-MM-DD from 1904-01-01 to 2031-12-31"},
       {"(x'41', '2001-01-01')", "row 1, field Title: a BLOB cannot be stored"},
   };
   for (const auto& c : cases) {
@@ -201,11 +202,11 @@ TEST_F(SqliteTest, ARefusedRowLeavesTheFileByteIdentical) {
     Sqlite("src.db", std::string("create table t(Title, Day);\ninsert into t values") + c.rows + ";\n");
     QuorvaResult r = Quorva({"import", "b.pdb", "src.db"});
     EXPECT_EQ(r.status, 1) << c.rows;
-    EXPECT_EQ(r.err, std::string(c.message) + "\n") << c.rows;
+    EXPECT_EQ(r.err, "quorva: import: " + std::string(c.message) + "\n") << c.rows;
     EXPECT_EQ(File("b.pdb"), before) << c.rows;
   }
   Sqlite("cols.db", "create table t(Title, Colour);\ninsert into t values('a', 'red');\n");
-  EXPECT_EQ(Quorva({"import", "b.pdb", "cols.db"}).err, "field Colour: no such field in the table\n");
+  EXPECT_EQ(Quorva({"import", "b.pdb", "cols.db"}).err, "quorva: import: field Colour: no such field in the table\n");
   EXPECT_EQ(Quorva({"import", "b.pdb", "cols.db", "--table", "nothing"}).status, 1);
   EXPECT_EQ(File("b.pdb"), before);
 }
