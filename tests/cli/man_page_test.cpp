@@ -1,5 +1,6 @@
 // docs/quorva.1: it names every subcommand --help lists, formats without a
-// warning, and cmake --install puts it beside the program.
+// warning, and cmake --install puts it (and the bash completion) beside the
+// program.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,4 +63,7 @@ TEST(ManPage, InstallPutsTheProgramAndThePageInPlace) {
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_TRUE(std::filesystem::exists(dir / "usr/bin/quorva"));
   EXPECT_EQ(ReadText(dir / "usr/share/man/man1/quorva.1"), ReadText(kPage));
+  // Named after the command, where bash-completion loads it from on first use.
+  EXPECT_EQ(ReadText(dir / "usr/share/bash-completion/completions/quorva"),
+            ReadText(std::string(QUORVA_SOURCE_DIR) + "/completion/quorva.bash"));
 }

@@ -1,0 +1,109 @@
+// The bash completion, driven as bash drives it: COMP_WORDS and COMP_CWORD
+// set, the function called, COMPREPLY read back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "quorva_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Words = std::set<std::string>;
+
+class CompletionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(dir / "work/sub");
+    ASSERT_EQ(RunQuorva(dir, {"create", "work/Books.pdb", "Title:TEXT", "Unit Price:NUMBER", "Done:TRUE/FALSE"}).status,
+              0);
+    for (const char* name : {"work/Other.PDB", "work/notes.txt", "work/src.db"}) WriteFileBytes(dir / name, {'x'});
+  }
+
+  // The candidates for words[cword] (the last when cword < 0); words[0]
+  // stands for the program.
+  Words Complete(std::vector<std::string> words, int cword = -1) {
+    words[0] = QUORVA_BINARY_PATH;
+    if (cword < 0) cword = static_cast<int>(words.size()) - 1;
+    std::string cmd = "cd " + ShellQuote(dir / "work") + " && XDG_STATE_HOME=" + ShellQuote(dir / "state") +
+                      " bash -c 'source \"$1\"; COMP_CWORD=$2; shift 2; COMP_WORDS=(\"$@\"); _quorva; "
+                      "printf \"%s\\n\" \"${COMPREPLY[@]}\"' _ " +
+                      ShellQuote(std::string(QUORVA_SOURCE_DIR) + "/completion/quorva.bash") + " " +
+                      std::to_string(cword);
+    for (const std::string& w : words) cmd += " " + ShellQuote(w);
+    Words found;
+    FILE* p = popen(cmd.c_str(), "r");
+    char line[4096];
+    while (fgets(line, sizeof line, p)) {
+      std::string s(line);
+      if (!s.empty() && s.back() == '\n') s.pop_back();
+      if (!s.empty()) found.insert(s);
+    }
+    EXPECT_EQ(pclose(p), 0);
+    return found;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(CompletionTest, SubcommandsOptionsFilesAndFields) {
+  const Words fields = {"Title", "Unit\\ Price", "Done"};
+  const Words pdbs = {"Books.pdb", "Other.PDB", "sub"};
+  struct Case {
+    std::vector<std::string> words;
+    Words expected;
+    int cword = -1;
+  } cases[] = {
+      {{"q", ""},
+       {"add", "create", "delete", "dump", "export", "find", "import", "info", "list", "set", "sql", "stats", "sub"}},
+      {{"q", "st"}, {"stats"}},
+      {{"q", "-"}, {"--help", "--version", "--no-mouse", "--dpi"}},
+      {{"q", "--no-mouse", ""}, {"sub"}},
+      {{"q", "info", ""}, pdbs},
+      {{"q", "info", "Books.pdb", ""}, {}},
+      {{"q", "info", "-"}, {"--json"}},
+      {{"q", "dump", "-"}, {"--digits", "--json"}},
+      {{"q", "dump", "--digits", ""}, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+      {{"q", "dump", "--digits", "3", ""}, pdbs},
+      {{"q", "create", "--force", ""}, pdbs},
+      {{"q", "create", "New.pdb", "Born", ":", "DA"}, {"DATE", "DATE/TIME"}},
+      {{"q", "add", "Books.pdb", ""}, {}},
+      {{"q", "set", "B"}, {"Books.pdb"}},
+      {{"q", "export", "-"}, {"--format", "--output", "--force"}},
+      {{"q", "export", "--format", ""}, {"csv", "tsv", "jsonl", "sqlite"}},
+      {{"q", "export", "--output", "n"}, {"notes.txt"}},
+      {{"q", "export", "--format", "csv", "--output", "out.csv", ""}, pdbs},
+      {{"q", "import", ""}, pdbs},
+      {{"q", "import", "Books.pdb", ""}, {"Books.pdb", "Other.PDB", "notes.txt", "src.db", "sub"}},
+      {{"q", "import", "Books.pdb", "s"}, {"src.db", "sub"}},
+      {{"q", "import", "-"}, {"--no-header", "--table"}},
+      {{"q", "list", ""}, {"sub"}},
+      {{"q", "list", "-"}, {"--json"}},
+      {{"q", "find", ""}, pdbs},
+      {{"q", "find", "-"}, {"--field", "--case", "--begin", "--word", "--digits", "--json"}},
+      {{"q", "find", "Books.pdb", "--field", ""}, fields},
+      // The database may follow the option being completed.
+      {{"q", "find", "--field", "U", "Books.pdb", "text"}, {"Unit\\ Price"}, 3},
+      {{"q", "find", "--case", "--field", "", "Books.pdb"}, fields, 4},
+      {{"q", "find", "--field", ""}, {}},
+      {{"q", "stats", "Books.pdb", ""}, fields},
+      {{"q", "stats", "Books.pdb", "D"}, {"Done"}},
+      {{"q", "stats", "--digits", "2", "Books.pdb", "T"}, {"Title"}},
+      {{"q", "stats", "Books.pdb", "Title", ""}, {}},
+      {{"q", "stats", "missing.pdb", ""}, {}},
+      {{"q", "stats", "-"}, {"--digits", "--json"}},
+      {{"q", "sql", ""}, {"sub"}},
+      {{"q", "sql", "-"}, {"--csv", "--json"}},
+      {{"q", "frob", ""}, {}},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& w : c.words) line += "[" + w + "]";
+    EXPECT_EQ(Complete(c.words, c.cword), c.expected) << line;
+  }
+}
+
+}  // namespace
