@@ -2,6 +2,7 @@
 # Builds a release build and measures, in one run, on a table of 64,001
 # records of six fields (TEXT, NUMBER, TRUE/FALSE, DATE, TIME, DATE/TIME):
 #   quorva dump FILE > /dev/null        against   sqlite3 DB 'select * from t'
+#   (the median's ratio to sqlite3's, which should be at most 0.5)
 #   quorva add FILE ... (one record)    \
 #   quorva set FILE 32000 ... (longer)   > against   cp FILE copy && sync copy
 #   quorva delete FILE 32000            /
@@ -93,8 +94,9 @@ imported_ok() { cmp -s <(tail -c +79 "$work/empty.pdb") <(tail -c +79 "$work/ful
 
 added_ok() { [ "$("$quorva" info "$work/add.pdb" | awk -F'\t' '$1 == "records" {print $2}')" = 64001 ]; }
 
-measure "quorva dump (64,001 records) > /dev/null" ":" "\"$quorva\" dump \"$work/full.pdb\" > /dev/null"
 measure "sqlite3 'select * from t' > /dev/null" ":" "sqlite3 \"$work/full.db\" 'select * from t' > /dev/null"
+select_us=$median_us
+measure "quorva dump (64,001 records) > /dev/null" ":" "\"$quorva\" dump \"$work/full.pdb\" > /dev/null" "$select_us"
 measure "cp FILE copy && sync copy" "rm -f \"$work/copy.pdb\"; sync" \
   "cp \"$work/full.pdb\" \"$work/copy.pdb\" && sync \"$work/copy.pdb\""
 copy_us=$median_us
@@ -175,8 +177,9 @@ browse_peak=$("$build/bench/browse_time" "$work/full.pdb" | sed 's/.*peak \([0-9
 
 echo
 echo "64,001 records, $(stat -c %s "$work/full.pdb") bytes; $runs runs each, wall time in ms"
-printf '%-44s %10s %10s %10s\n' "operation" "median" "best" "vs cp+sync"
+printf '%-44s %10s %10s %10s\n' "operation" "median" "best" "ratio"
 printf '%s\n' "${table[@]}"
+echo "ratio: the dump's to sqlite3's select (at most 0.5 is the aim); every other one's to cp + sync"
 if [ -x /usr/bin/time ]; then
   fresh_empty
   peak=$(/usr/bin/time -f %M "$quorva" import "$work/empty.pdb" "$work/rows.csv" 2>&1 >/dev/null)

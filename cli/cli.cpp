@@ -164,44 +164,68 @@ bool TakeFlag(int& argc, char** argv, const char* flag) {
   return false;
 }
 
-void AppendEscaped(std::string& out, const CString& value) {
-  // One pass over the code units; only runs of non-ASCII go through UTF-8 encoding.
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendHexByte(std::string& out, unsigned byte) {
+  out += "\\x";
+  out += kHex[(byte >> 4) & 0xF];
+  out += kHex[byte & 0xF];
+}
+
+// Bytes AppendEscapedUtf8 writes as they are (0xC2 may start a C1 control).
+bool Plain(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 0x20 && b != '\\' && b != 0x7F && b != 0xC2;
+}
+
+}  // namespace
+
+void AppendEscapedUtf8(std::string& out, std::string_view utf8) {
   // Control characters never reach the terminal as they are.
-  static constexpr char kHex[] = "0123456789abcdef";
-  const std::u16string& s = value.str();
-  for (size_t i = 0; i < s.size();) {
-    char16_t c = s[i];
-    // A host name's byte that is not UTF-8, and a C1 control character
-    // (U+009B is CSI to many terminals): shown as the byte.
-    if (CString::IsHostByte(c) || (c >= 0x80 && c <= 0x9F)) {
-      out += "\\x";
-      out += kHex[(c >> 4) & 0xF];
-      out += kHex[c & 0xF];
-      ++i;
-      continue;
-    }
-    if (c >= 0x80) {
-      size_t end = i;
-      while (end < s.size() && s[end] > 0x9F && !CString::IsHostByte(s[end])) ++end;
-      out += CString(std::u16string_view(s).substr(i, end - i)).ToUtf8();
-      i = end;
-      continue;
-    }
+  for (size_t i = 0; i < utf8.size();) {
+    size_t end = i;
+    while (end < utf8.size() && Plain(utf8[end])) ++end;
+    out.append(utf8, i, end - i);
+    if (end == utf8.size()) return;
+    const auto c = static_cast<unsigned char>(utf8[end]);
+    i = end + 1;
     switch (c) {
-      case u'\\': out += "\\\\"; break;
-      case u'\t': out += "\\t"; break;
-      case u'\r': out += "\\r"; break;
-      case u'\n': out += "\\n"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += "\\x";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case 0xC2: {
+        // A C1 control character (U+009B is CSI to many terminals): shown as
+        // its code point's byte.
+        const auto next = i < utf8.size() ? static_cast<unsigned char>(utf8[i]) : 0;
+        if (next >= 0x80 && next <= 0x9F) {
+          AppendHexByte(out, next);
+          ++i;
         } else {
           out += static_cast<char>(c);
         }
+        break;
+      }
+      default: AppendHexByte(out, c);
     }
-    ++i;
+  }
+}
+
+void AppendEscaped(std::string& out, const CString& value) {
+  const std::u16string& s = value.str();
+  for (size_t i = 0; i < s.size();) {
+    if (CString::IsHostByte(s[i])) {
+      // A host name's byte that is not UTF-8: shown as the byte.
+      AppendHexByte(out, s[i] & 0xFF);
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < s.size() && !CString::IsHostByte(s[end])) ++end;
+    AppendEscapedUtf8(out, CString(std::u16string_view(s).substr(i, end - i)).ToUtf8());
+    i = end;
   }
 }
 
@@ -296,12 +320,30 @@ int Dump(int argc, char** argv) {
     AppendEscaped(out, db.GetFieldName(f));
   }
   out += '\n';
+  // Numbers, TRUE/FALSE and times are printable ASCII; texts and dates (in
+  // a national form) may hold what needs escaping.
+  std::vector<bool> mayNeedEscapes(db.m_nFieldCount);
+  for (WORD f = 0; f < db.m_nFieldCount; ++f) {
+    const WORD type = db.GetFieldType(f);
+    mayNeedEscapes[f] = type == PDB_TEXT || type == PDB_NUMERIC || type == PDB_DATE || type == PDB_TIMESTAMP;
+  }
   const WORD count = db.GetRecordCount();
+  std::string text;
   for (WORD r = 0; r < count; ++r) {
     DWORD offset = db.GetRecordOffset(r);
     for (WORD f = 0; f < db.m_nFieldCount; ++f) {
       if (f) out += '\t';
-      AppendEscaped(out, db.GetFieldText(offset, f, 2));
+      // Written straight into out; escaped afterwards, which few values need.
+      const size_t start = out.size();
+      db.AppendFieldText(offset, f, out);
+      if (!mayNeedEscapes[f]) continue;
+      size_t first = start;
+      while (first < out.size() && Plain(out[first])) ++first;
+      if (first < out.size()) {
+        text.assign(out, first);
+        out.resize(first);
+        AppendEscapedUtf8(out, text);
+      }
     }
     out += '\n';
     if (out.size() > (1 << 16)) {

@@ -35,6 +35,8 @@ bool TakeFlag(int& argc, char** argv, const char* flag);
 // Appends value as UTF-8 with backslash, TAB, CR and LF written \\, \t, \r, \n,
 // and every other control character (C0, DEL and C1) as \xHH.
 void AppendEscaped(std::string& out, const CString& value);
+// The same for text that is UTF-8 already.
+void AppendEscapedUtf8(std::string& out, std::string_view utf8);
 
 // A database found below a folder: the name in its header and its host path.
 struct FoundDatabase {

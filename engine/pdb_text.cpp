@@ -1,5 +1,9 @@
 // Stored values to display text, and the date conversions.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "engine/pdb_database.h"
 
@@ -74,74 +78,150 @@ void SwapTimestamp(PDBTimestamp& ts) {
   ts.milliseconds = (m >> 24) | ((m >> 8) & 0xFF00) | ((m << 8) & 0xFF0000) | (m << 24);
 }
 
-CString FormatDateTime(const SYSTEMTIME& st) {
-  DATE d = 0;
-  // An impossible date (month 0, 31 February) shows as the time of day 0.
-  if (!SystemTimeToVariantTime(st, &d)) d = 0;
-  return VariantDateToText(d);
-}
+namespace {
 
-CString FormatDate(const PDBDate& date) {
+SYSTEMTIME DateOnly(const PDBDate& date) {
   SYSTEMTIME st;
   st.wYear = date.year;
   st.wMonth = date.month;
   st.wDay = date.day;
-  return FormatDateTime(st);
+  return st;
 }
 
+// The decimal-digits preference applied to a number's text: the fraction cut
+// to `digits` places (an exponent kept); shorter fractions, texts without a
+// '.' and digits < 0 stay as they are.
+void AppendWithDigits(std::string& out, std::string_view text, int digits) {
+  const size_t point = text.find('.');
+  const std::string_view mantissa = text.substr(0, text.find('e'));
+  if (point == std::string_view::npos || digits < 0 || mantissa.size() < point + digits + 1) {
+    out += text;
+    return;
+  }
+  out += mantissa.substr(0, digits == 0 ? point : point + digits + 1);
+  out += text.substr(mantissa.size());
+}
+
+// printf's "%f" ("%e" when scientific), without its cost.
+void AppendPrintfNumber(std::string& out, double v, bool scientific, int digits) {
+  char buf[400];  // %f of the largest double is 316 characters
+  size_t n;
+  if (std::isfinite(v)) {
+    n = static_cast<size_t>(
+        std::to_chars(buf, buf + sizeof buf, v, scientific ? std::chars_format::scientific : std::chars_format::fixed, 6)
+            .ptr -
+        buf);
+  } else {
+    n = static_cast<size_t>(std::snprintf(buf, sizeof buf, scientific ? "%e" : "%f", v));
+  }
+  AppendWithDigits(out, std::string_view(buf, n), digits);
+}
+
+void AppendInteger(std::string& out, long long v) {
+  char buf[24];
+  out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+}  // namespace
+
+// An impossible date (month 0, 31 February) shows as the time of day 0.
+CString FormatDateTime(const SYSTEMTIME& st) {
+  std::string text;
+  AppendSystemTimeText(text, st);
+  return CString::FromUtf8(text);
+}
+
+CString FormatDate(const PDBDate& date) { return FormatDateTime(DateOnly(date)); }
+
 CString CPDBDatabase::ApplyDecimalDigits(const CString& text) const {
-  int p = text.Find(u'.');
-  if (text.IsEmpty() || p < 0) return text;
-  int d = DecimalDigits();
-  int e = text.Find(u'e');
-  CString mantissa = e < 0 ? text : text.Left(e);
-  CString exponent = e < 0 ? CString() : text.Mid(e);
-  if (d < 0 || mantissa.GetLength() < p + d + 1) return text;
-  return (d == 0 ? mantissa.Left(p) : mantissa.Left(p + d + 1)) + exponent;
+  std::string out;
+  AppendWithDigits(out, text.ToUtf8(), DecimalDigits());
+  return CString::FromUtf8(out);
 }
 
 CString CPDBDatabase::GetFieldText(DWORD recordOffset, WORD field, int nMode) {
-  Seek(GetFieldPosition(recordOffset, field), begin);
   switch (GetFieldType(field)) {
     case PDB_TEXT: {
+      Seek(GetFieldPosition(recordOffset, field), begin);
       CString text = nMode == 0 ? ReadTextLimited(50) : ReadText();
       text.Replace(u"\n", nMode == 0 ? u"  " : u"\r\n");
       return text;
     }
-    case PDB_DOUBLE: {
-      double v = ReadDouble();
-      return ApplyDecimalDigits(CString::Format(v < 9999999 ? "%f" : "%e", v));
+    case PDB_NUMERIC: Seek(GetFieldPosition(recordOffset, field), begin); return ReadText();
+    default: {
+      std::string text;
+      AppendFieldText(recordOffset, field, text);
+      return CString::FromUtf8(text);
     }
-    case PDB_FLOAT: return ApplyDecimalDigits(CString::Format("%f", static_cast<double>(ReadFloat())));
-    case PDB_LONG: return CString::Format("%ld", static_cast<long>(ReadLong()));
-    case PDB_SMALLINT: return CString::Format("%d", static_cast<int>(static_cast<int16_t>(ReadWord())));
+  }
+}
+
+void CPDBDatabase::AppendFieldText(DWORD recordOffset, WORD field, std::string& out) {
+  Seek(GetFieldPosition(recordOffset, field), begin);
+  switch (GetFieldType(field)) {
+    case PDB_TEXT:
+    case PDB_NUMERIC: {
+      const bool text = GetFieldType(field) == PDB_TEXT;
+      BYTE chunk[64];
+      for (;;) {
+        const UINT got = Read(chunk, sizeof chunk);
+        UINT i = 0;
+        while (i < got && chunk[i]) {
+          // A run of ASCII goes out as it is.
+          UINT runEnd = i;
+          while (runEnd < got && chunk[runEnd] && chunk[runEnd] < 0x80 && (chunk[runEnd] != '\n' || !text)) ++runEnd;
+          out.append(reinterpret_cast<const char*>(chunk + i), runEnd - i);
+          i = runEnd;
+          if (i == got || !chunk[i]) break;
+          const BYTE b = chunk[i++];
+          if (b == '\n') {
+            out += "\r\n";
+          } else {
+            out += static_cast<char>(0xC0 | (b >> 6));
+            out += static_cast<char>(0x80 | (b & 0x3F));
+          }
+        }
+        if (i < got || got < sizeof chunk) return;
+      }
+    }
+    case PDB_DOUBLE: {
+      const double v = ReadDouble();
+      return AppendPrintfNumber(out, v, !(v < 9999999), DecimalDigits());
+    }
+    case PDB_FLOAT: return AppendPrintfNumber(out, static_cast<double>(ReadFloat()), false, DecimalDigits());
+    case PDB_LONG: return AppendInteger(out, static_cast<long>(ReadLong()));
+    case PDB_SMALLINT: return AppendInteger(out, static_cast<int16_t>(ReadWord()));
     case PDB_TIMESTAMP: {
       SYSTEMTIME st;
       ReadTimestamp(st);
-      return FormatDateTime(st);
+      return AppendSystemTimeText(out, st);
     }
     case PDB_TIME: {
       BYTE hm[2];
       ReadTime(hm);
-      return CString::Format("%d:%d", hm[0], hm[1]);
+      AppendInteger(out, hm[0]);
+      out += ':';
+      return AppendInteger(out, hm[1]);
     }
     case PDB_DATE: {
       PDBDate d;
       ReadDate(d);
-      return FormatDate(d);
+      return AppendSystemTimeText(out, DateOnly(d));
     }
     case PDB_CHAR:
     case PDB_BOOLEAN:
     case PDB_BYTE: {
       BYTE b = 0;
       ReadExact(&b, 1);
-      if (GetFieldType(field) == PDB_BOOLEAN) return CString(b ? u"TRUE" : u"FALSE");
-      if (GetFieldType(field) == PDB_CHAR) return CString::Format("%d", static_cast<int>(static_cast<int8_t>(b)));
-      return CString::Format("%u", static_cast<unsigned>(b));
+      if (GetFieldType(field) == PDB_BOOLEAN) {
+        out += b ? "TRUE" : "FALSE";
+      } else {
+        AppendInteger(out, GetFieldType(field) == PDB_CHAR ? static_cast<int8_t>(b) : b);
+      }
+      return;
     }
-    case PDB_NUMERIC: return ReadText();
-    case PDB_ULONG: return CString::Format("%u", static_cast<unsigned>(static_cast<DWORD>(ReadLong())));
-    case PDB_USHORT: return CString::Format("%u", static_cast<unsigned>(ReadWord()));
-    default: return CString();
+    case PDB_ULONG: return AppendInteger(out, static_cast<DWORD>(ReadLong()));
+    case PDB_USHORT: return AppendInteger(out, ReadWord());
+    default: return;
   }
 }

@@ -42,11 +42,17 @@ namespace {
 const long long kOleEpoch = platform::DaysFromCivil(1899, 12, 30);
 }
 
+namespace {
+
+bool HasVariantTime(const SYSTEMTIME& st) {
+  return st.wYear >= 100 && st.wYear <= 9999 && platform::IsValidCalendarDate(st.wYear, st.wMonth, st.wDay) &&
+         st.wHour <= 23 && st.wMinute <= 59 && st.wSecond <= 59;
+}
+
+}  // namespace
+
 BOOL SystemTimeToVariantTime(const SYSTEMTIME& st, DATE* out) {
-  if (st.wYear < 100 || st.wYear > 9999 || !platform::IsValidCalendarDate(st.wYear, st.wMonth, st.wDay) ||
-      st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59) {
-    return FALSE;
-  }
+  if (!HasVariantTime(st)) return FALSE;
   double days = static_cast<double>(platform::DaysFromCivil(st.wYear, st.wMonth, st.wDay) - kOleEpoch);
   double frac = (st.wHour * 3600.0 + st.wMinute * 60.0 + st.wSecond) / 86400.0;
   // Before the epoch the day counts down but the time of day still counts up.
@@ -89,43 +95,40 @@ bool IsoLocale() {
          std::strcmp(locale, "POSIX") == 0;
 }
 
-void PutDigits(std::u16string& out, unsigned v, int width) {
-  char16_t digits[8];
-  for (int i = width - 1; i >= 0; --i, v /= 10) digits[i] = static_cast<char16_t>(u'0' + v % 10);
+void PutDigits(std::string& out, unsigned v, int width) {
+  char digits[8];
+  for (int i = width - 1; i >= 0; --i, v /= 10) digits[i] = static_cast<char>('0' + v % 10);
   out.append(digits, static_cast<size_t>(width));
 }
 
 // ISO 8601 by hand: a table of 64,001 dates is printed in a blink.
-CString IsoText(const SYSTEMTIME& st, bool date, bool time) {
-  std::u16string out;
-  out.reserve(19);
+void AppendIsoText(std::string& out, const SYSTEMTIME& st, bool date, bool time) {
   if (date) {
     PutDigits(out, st.wYear, 4);
-    out += u'-';
+    out += '-';
     PutDigits(out, st.wMonth, 2);
-    out += u'-';
+    out += '-';
     PutDigits(out, st.wDay, 2);
   }
-  if (date && time) out += u' ';
+  if (date && time) out += ' ';
   if (time) {
     PutDigits(out, st.wHour, 2);
-    out += u':';
+    out += ':';
     PutDigits(out, st.wMinute, 2);
-    out += u':';
+    out += ':';
     PutDigits(out, st.wSecond, 2);
   }
-  return CString(std::move(out));
 }
 
 }  // namespace
 
-CString VariantDateToText(DATE d) {
+void AppendVariantDateText(std::string& out, DATE d) {
   SYSTEMTIME st;
-  if (!VariantTimeToSystemTime(d, &st)) return CString();
+  if (!VariantTimeToSystemTime(d, &st)) return;
   bool noDate = std::trunc(d) == 0;
   bool noTime = st.wHour == 0 && st.wMinute == 0 && st.wSecond == 0;
   bool showDate = !noDate, showTime = noDate || !noTime;
-  if (IsoLocale()) return IsoText(st, showDate, showTime);
+  if (IsoLocale()) return AppendIsoText(out, st, showDate, showTime);
   const char* fmt = !showDate ? "%X" : !showTime ? "%x" : "%x %X";
   std::tm tm{};
   tm.tm_year = st.wYear - 1900;
@@ -137,7 +140,28 @@ CString VariantDateToText(DATE d) {
   tm.tm_wday = st.wDayOfWeek;
   char buf[128];
   size_t n = std::strftime(buf, sizeof buf, fmt, &tm);
-  return CString::FromUtf8(std::string_view(buf, n));
+  // What is not UTF-8 in the locale's text becomes U+FFFD, as in a CString.
+  out += CString::FromUtf8(std::string_view(buf, n)).ToUtf8();
+}
+
+void AppendSystemTimeText(std::string& out, const SYSTEMTIME& st) {
+  if (!IsoLocale()) {
+    DATE d = 0;
+    if (!SystemTimeToVariantTime(st, &d)) d = 0;
+    return AppendVariantDateText(out, d);
+  }
+  // The OLE date of a valid st gives st back, so its fields are used as they
+  // are: a whole table's dates go quicker.
+  if (!HasVariantTime(st)) return AppendIsoText(out, SYSTEMTIME(), false, true);
+  const bool noDate = st.wYear == 1899 && st.wMonth == 12 && st.wDay == 30;
+  const bool noTime = st.wHour == 0 && st.wMinute == 0 && st.wSecond == 0;
+  AppendIsoText(out, st, !noDate, noDate || !noTime);
+}
+
+CString VariantDateToText(DATE d) {
+  std::string text;
+  AppendVariantDateText(text, d);
+  return CString::FromUtf8(text);
 }
 
 SYSTEMTIME GetLocalTime() {

@@ -2,6 +2,8 @@
 // fraction being the time of day), with the device's conversions between them.
 #pragma once
 
+#include <string>
+
 #include "platform/core/cstring.h"
 #include "platform/core/types.h"
 
@@ -28,6 +30,10 @@ BOOL VariantTimeToSystemTime(DATE d, SYSTEMTIME* out);
 // is 00:00:00, the time alone when the date part is 0, else both. Follows the
 // LC_TIME locale; under C or POSIX it is ISO 8601 ("2007-03-15 09:05:00").
 CString VariantDateToText(DATE d);
+// The same text appended to out as UTF-8, for output that is bytes anyway.
+void AppendVariantDateText(std::string& out, DATE d);
+// The same for st's OLE date, or for 0 (midnight) when st has none.
+void AppendSystemTimeText(std::string& out, const SYSTEMTIME& st);
 
 // The local time now.
 SYSTEMTIME GetLocalTime();
