@@ -158,10 +158,11 @@ CString CPDBDatabase::GetFieldText(DWORD recordOffset, WORD field, int nMode) {
 
 void CPDBDatabase::AppendFieldText(DWORD recordOffset, WORD field, std::string& out) {
   Seek(GetFieldPosition(recordOffset, field), begin);
-  switch (GetFieldType(field)) {
+  const WORD type = GetFieldType(field);
+  switch (type) {
     case PDB_TEXT:
     case PDB_NUMERIC: {
-      const bool text = GetFieldType(field) == PDB_TEXT;
+      const bool text = type == PDB_TEXT;
       BYTE chunk[64];
       for (;;) {
         const UINT got = Read(chunk, sizeof chunk);
@@ -213,10 +214,10 @@ void CPDBDatabase::AppendFieldText(DWORD recordOffset, WORD field, std::string& 
     case PDB_BYTE: {
       BYTE b = 0;
       ReadExact(&b, 1);
-      if (GetFieldType(field) == PDB_BOOLEAN) {
+      if (type == PDB_BOOLEAN) {
         out += b ? "TRUE" : "FALSE";
       } else {
-        AppendInteger(out, GetFieldType(field) == PDB_CHAR ? static_cast<int8_t>(b) : b);
+        AppendInteger(out, type == PDB_CHAR ? static_cast<int8_t>(b) : b);
       }
       return;
     }

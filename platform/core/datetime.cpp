@@ -95,29 +95,31 @@ bool IsoLocale() {
          std::strcmp(locale, "POSIX") == 0;
 }
 
-void PutDigits(std::string& out, unsigned v, int width) {
-  char digits[8];
-  for (int i = width - 1; i >= 0; --i, v /= 10) digits[i] = static_cast<char>('0' + v % 10);
-  out.append(digits, static_cast<size_t>(width));
+char* PutDigits(char* at, unsigned v, int width) {
+  for (int i = width - 1; i >= 0; --i, v /= 10) at[i] = static_cast<char>('0' + v % 10);
+  return at + width;
 }
 
 // ISO 8601 by hand: a table of 64,001 dates is printed in a blink.
 void AppendIsoText(std::string& out, const SYSTEMTIME& st, bool date, bool time) {
+  char text[32];
+  char* at = text;
   if (date) {
-    PutDigits(out, st.wYear, 4);
-    out += '-';
-    PutDigits(out, st.wMonth, 2);
-    out += '-';
-    PutDigits(out, st.wDay, 2);
+    at = PutDigits(at, st.wYear, 4);
+    *at++ = '-';
+    at = PutDigits(at, st.wMonth, 2);
+    *at++ = '-';
+    at = PutDigits(at, st.wDay, 2);
   }
-  if (date && time) out += ' ';
+  if (date && time) *at++ = ' ';
   if (time) {
-    PutDigits(out, st.wHour, 2);
-    out += ':';
-    PutDigits(out, st.wMinute, 2);
-    out += ':';
-    PutDigits(out, st.wSecond, 2);
+    at = PutDigits(at, st.wHour, 2);
+    *at++ = ':';
+    at = PutDigits(at, st.wMinute, 2);
+    *at++ = ':';
+    at = PutDigits(at, st.wSecond, 2);
   }
+  out.append(text, at);
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ const CFile::Page& CFile::PageFor(uint64_t pos) {
   for (Page& p : m_pages) {
     if (p.valid && p.start == start) {
       p.lastUse = ++m_useClock;
+      m_lastPage = static_cast<int>(&p - m_pages);
       return p;
     }
     if (!p.valid || (victim->valid && p.lastUse < victim->lastUse)) victim = &p;
@@ -108,12 +109,21 @@ const CFile::Page& CFile::PageFor(uint64_t pos) {
   victim->len = got;
   victim->valid = true;
   victim->lastUse = ++m_useClock;
+  m_lastPage = static_cast<int>(victim - m_pages);
   return *victim;
 }
 
 UINT CFile::Read(void* buf, UINT count) {
   if (!m_handle) Throw(EBADF);
   char* out = static_cast<char*>(buf);
+  // Most reads are a few bytes inside the page the last one used; that page
+  // is the most recently used already.
+  if (const Page& last = m_pages[m_lastPage];
+      count && last.valid && m_pos >= last.start && m_pos - last.start + count <= last.len) {
+    std::memcpy(out, last.data.get() + (m_pos - last.start), count);
+    m_pos += count;
+    return count;
+  }
   UINT done = 0;
   if (count >= kPageSize) {
     size_t got = 0;

@@ -106,4 +106,6 @@ class CFile {
   uint64_t m_pos = 0;
   uint64_t m_useClock = 0;
   Page m_pages[kPages];
+  int m_lastPage = 0;  // the page PageFor gave last, the most recently used
+
 };
