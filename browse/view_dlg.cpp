@@ -78,7 +78,8 @@ bool CViewDlg::BuildBrowser() {
   } catch (const CFileException&) {
     opened = FALSE;
   }
-  if (!opened) {
+  // A file without a field list is no database of ours, here as in the list.
+  if (!opened || !db.HasSchema()) {
     db.CloseDatabase();
     EndWaitCursor();
     MessageBox(CString(u"The database could not be opened."), kCaption, MB_OK | MB_ICONHAND);
@@ -258,17 +259,20 @@ void CViewDlg::OnDeleteRecord() {
 
   CPDBDatabase& db = QuorvaApp()->m_database;
   int removed = 0;
+  std::string why;
   {
     CWaitCursor wait;
     try {
       removed = db.DeleteRecord(static_cast<WORD>(record));
-    } catch (const CFileException&) {
+      if (removed <= 0) why = db.GetRefusalReason();
+    } catch (const CFileException& e) {
       removed = 0;  // the file keeps its old content
+      why = e.what();
     }
   }
   if (removed <= 0) {
     // The row stays: the screen must not show a file that was not changed.
-    MessageBox(CString(u"The record could not be deleted."), kCaption, MB_OK | MB_ICONHAND);
+    MessageBox(ReasonMessage(u"The record could not be deleted.", why), kCaption, MB_OK | MB_ICONHAND);
     GoToRecord(record, field);
     return;
   }

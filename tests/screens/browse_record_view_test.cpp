@@ -241,6 +241,23 @@ TEST_F(ScrolledForm, DownScrollsOneRowHeightPerStepAndTheBarShows) {
   host.DoModal();
 }
 
+// A TEXT field of three rows' height shows three lines of text: the frame's
+// rows come on top, in both modes.
+TEST_F(ScrolledForm, ATextFieldShowsAsManyLinesAsItsHeightPreferenceGives) {
+  for (bool readOnly : {true, false}) {
+    FormHost host(&tpl, readOnly);
+    host.init = [](FormHost& h) { h.form.LoadRecord(0); };
+    dev.Then([&] {
+      EXPECT_EQ(host.form.m_nTextRowHeight, 100);
+      EXPECT_EQ(dev.Row(3), "│A         ││one                      │█");
+      EXPECT_EQ(dev.Row(4).find("││two "), 12u) << dev.Row(4);
+      EXPECT_EQ(dev.Row(5).find("││three "), 12u) << dev.Row(5);
+    });
+    dev.Key(VK_ESCAPE);
+    host.DoModal();
+  }
+}
+
 TEST_F(ScrolledForm, ClicksOnTheBarScrollAndTakeTheFocus) {
   FormHost host(&tpl, true);
   host.init = [](FormHost& h) { h.form.LoadRecord(0); };
@@ -339,6 +356,53 @@ TEST_F(EditForm, EditorsTakeTheirKeysThenTheFormMovesOn) {
   });
   // Up at the first field stays there; no key typed into an editor became a command.
   dev.Keys({VK_UP, VK_UP, VK_UP, VK_UP, VK_UP, VK_UP}).Then([&] { EXPECT_EQ(focused(), 0); });
+  dev.Key(VK_ESCAPE);
+  host.DoModal();
+  EXPECT_TRUE(host.commands.empty());
+}
+
+// Tab and Shift+Tab go from editor to editor, round the ends, and leave every
+// value as it was; a picker or a drop-down list passed on the way included.
+TEST_F(EditForm, TabAndShiftTabMoveBetweenEditorsAndChangeNoValue) {
+  Open(People());
+  FormHost host(&tpl, false);
+  host.init = [](FormHost& h) { h.form.LoadRecord(0); };
+  auto focused = [&] {
+    for (size_t i = 0; i < host.form.m_pEditors.size(); ++i)
+      if (host.form.m_pEditors[i]->HasFocus()) return static_cast<int>(i);
+    return -1;
+  };
+  auto values = [&] {
+    std::vector<std::string> out;
+    for (const auto& editor : host.form.m_pEditors) {
+      if (auto* picker = dynamic_cast<CDateTimeCtrl*>(editor.get()))
+        out.push_back(picker->GetText().ToUtf8());
+      else if (auto* combo = dynamic_cast<CComboBox*>(editor.get()))
+        out.push_back(std::to_string(combo->GetCurSel()));
+      else
+        out.push_back(editor->GetWindowTextString().ToUtf8());
+    }
+    return out;
+  };
+  std::vector<std::string> before;
+  dev.Then([&] { before = values(); });
+  for (int want : {1, 2, 3, 4, 5, 0}) {
+    dev.Key(VK_TAB).Then([&, want] {
+      EXPECT_EQ(focused(), want);
+      EXPECT_EQ(host.form.m_nCurrentField, want);
+    });
+  }
+  for (int want : {5, 4, 3, 2}) {
+    dev.Key(VK_TAB, ui::kModShift).Then([&, want] {
+      EXPECT_EQ(focused(), want);
+      EXPECT_EQ(host.form.m_nCurrentField, want);
+    });
+  }
+  // A part chosen in the picker, then Tab: still nothing changes.
+  dev.Key(VK_RIGHT).Key(VK_TAB).Then([&] {
+    EXPECT_EQ(focused(), 3);
+    EXPECT_EQ(values(), before);
+  });
   dev.Key(VK_ESCAPE);
   host.DoModal();
   EXPECT_TRUE(host.commands.empty());
