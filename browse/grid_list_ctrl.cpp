@@ -127,7 +127,9 @@ LRESULT CGridListCtrl::CustomDraw(NMLVCUSTOMDRAW& draw) {
     case CDDS_PREPAINT: return CDRF_NOTIFYITEMDRAW;
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM: return CDRF_NOTIFYSUBITEMDRAW | CDRF_NOTIFYPOSTPAINT;
     case CDDS_ITEMPOSTPAINT | CDDS_SUBITEM:
-      if (!(draw.nmcd.uItemState & CDIS_FOCUS) || draw.iSubItem != GetHeaderCtrl()->OrderToIndex(m_nCurrentColumn))
+      // Only the current record's cell: with none, nothing looks current.
+      if (!(draw.nmcd.uItemState & CDIS_FOCUS) || static_cast<int>(draw.nmcd.dwItemSpec) != m_nCurrentRow ||
+          !HasCurrentRow() || draw.iSubItem != GetHeaderCtrl()->OrderToIndex(m_nCurrentColumn))
         return CDRF_DODEFAULT;
       HighlightCurrent(draw);
       return CDRF_SKIPDEFAULT;

@@ -135,7 +135,7 @@ void CViewDlg::FillGrid() {
 
 int CViewDlg::GetCurrentPosition(int& nField) {
   if (!m_bGridShown) return FormPosition(nField);
-  if (m_grid.GetItemCount() == 0) return -1;
+  if (!m_grid.HasCurrentRow()) return -1;
   nField = m_grid.m_nCurrentColumn;
   return m_grid.m_nCurrentRow;
 }
@@ -168,6 +168,14 @@ void CViewDlg::GoToRecord(int nRecord, int nField) {
   m_grid.m_nCurrentRow = nRecord;
   m_grid.m_nCurrentColumn = nField;
   m_grid.SetFocus();
+  if (!m_grid.HasCurrentRow()) {
+    // No record: no row keeps the focus or the selection that would look current.
+    m_grid.m_nCurrentRow = -1;
+    m_grid.SetItemState(-1, 0, LVIS_FOCUSED | LVIS_SELECTED);
+    m_grid.SetSelectionMark(-1);
+    m_grid.Invalidate();
+    return;
+  }
   m_grid.SetItemState(nRecord, LVIS_FOCUSED, LVIS_FOCUSED);
   m_grid.SetItemState(nRecord, LVIS_SELECTED, LVIS_SELECTED);
   m_grid.SetSelectionMark(nRecord);

@@ -72,7 +72,7 @@ TEST_F(BrowseGrid, OpensWithTheFirstCellCurrentAndPaintsTheCurrentColumn) {
   dev.Then([&] {
     EXPECT_EQ(dev.Row(0), " Quorva");
     EXPECT_EQ(Cells(1, 0, 18), "A      │B       │C");
-    EXPECT_EQ(Cells(kFirstRow, 0, 9), " A1     B");
+    EXPECT_EQ(Cells(kFirstRow, 0, 11), "A1     │B1 ");  // as the rows below it
     EXPECT_EQ(Cells(kFirstRow + 1, 0, 11), "A2     │B2 ");
     for (int x : {0, 7}) EXPECT_EQ(Bg(x, kFirstRow), kCurrentCellColor) << x;
     EXPECT_EQ(Bg(8, kFirstRow), kWhite);
@@ -83,12 +83,11 @@ TEST_F(BrowseGrid, OpensWithTheFirstCellCurrentAndPaintsTheCurrentColumn) {
   });
   dev.Key(VK_RIGHT).Then([&] {
     EXPECT_EQ(dlg.m_grid.m_nCurrentColumn, 1);
-    // The row's first column turns white with its text after one blank; the
-    // current cell takes the colour, its text after two.
+    // The row's first column turns white and the current cell takes the
+    // colour; the texts and separators stay in their cells.
     for (int x : {0, 7}) EXPECT_EQ(Bg(x, kFirstRow), kWhite) << x;
-    EXPECT_EQ(Cells(kFirstRow, 0, 3), " A1");
     for (int x : {8, 16}) EXPECT_EQ(Bg(x, kFirstRow), kCurrentCellColor) << x;
-    EXPECT_EQ(Cells(kFirstRow, 8, 5), "  B1 ");
+    EXPECT_EQ(Cells(kFirstRow, 0, 18), "A1     │B1      │C");
     EXPECT_EQ(Bg(17, kFirstRow), kWhite);
     EXPECT_EQ(Bg(8, kFirstRow + 1), kWhite);
   });
@@ -169,17 +168,17 @@ TEST_F(BrowseGrid, ResizeRelaysOutTheGridAndKeepsTheCurrentCellInSight) {
     CRect grid;
     dlg.m_grid.GetWindowRect(&grid);
     EXPECT_EQ(grid, CRect(0, 20, 480, 460));
-    EXPECT_EQ(dev.Row(22).substr(0, 4), " A30");  // no empty lines below the last record
+    EXPECT_EQ(dev.Row(22).substr(0, 4), "A30 ");  // no empty lines below the last record
   });
   dev.Key(VK_HOME).Resize(40, 12).Then([&] {
     EXPECT_EQ(dlg.m_grid.GetCountPerPage(), 9);
-    EXPECT_EQ(dev.Row(kFirstRow).substr(0, 3), " A1");
+    EXPECT_EQ(dev.Row(kFirstRow).substr(0, 3), "A1 ");
   });
   for (int i = 0; i < 7; ++i) dev.Key(VK_RIGHT);
   dev.Key(VK_DOWN).Then([&] {
     CPoint at = ScreenCell(dlg.m_grid, 1, 7);
     EXPECT_EQ(Bg(at.x, at.y), kCurrentCellColor);
-    EXPECT_EQ(Cells(at.y, at.x, 4), "  H2");
+    EXPECT_EQ(Cells(at.y, at.x, 4), "H2  ");
   });
   dev.Key(VK_F2);
   EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -197,12 +196,14 @@ TEST_F(BrowseGrid, TheCurrentRowShowsTheSameCharactersAsAnyOtherRow) {
     CViewDlg dlg;
     for (int column = 0; column < 3; ++column) {
       if (column) dev.Key(VK_RIGHT);
-      dev.Then([&] {
+      dev.Then([&, column] {
         SCOPED_TRACE(testing::Message() << "column " << column << " current");
         EXPECT_EQ(dev.Row(kFirstRow), dev.Row(kFirstRow + 1));
         CPoint at = ScreenCell(dlg.m_grid, 0, column);
         EXPECT_EQ(Bg(at.x, at.y), kCurrentCellColor);
-        if (width == 50) EXPECT_EQ(dev.Row(kFirstRow + 1), "Piet M…│3.00    │2024-0…│");
+        if (width == 50) {
+          EXPECT_EQ(dev.Row(kFirstRow + 1), "Piet M…│3.00    │2024-0…│");
+        }
       });
     }
     dev.Key(VK_F2);
@@ -244,7 +245,7 @@ TEST_F(BrowseGrid, OneFieldNeverMovesSideways) {
   dev.Key(VK_RIGHT).Key(VK_LEFT).Key(VK_RIGHT).Then([&] {
     EXPECT_EQ(dlg.m_grid.m_nCurrentColumn, 0);
     EXPECT_EQ(Bg(0, kFirstRow), kCurrentCellColor);
-    EXPECT_EQ(dev.Row(kFirstRow).substr(0, 2), " x");
+    EXPECT_EQ(dev.Row(kFirstRow).substr(0, 2), "x ");
   });
   dev.Key(VK_F2);
   dlg.DoModal();
@@ -263,6 +264,35 @@ TEST_F(BrowseGrid, ClickMakesTheCellCurrent) {
     EXPECT_EQ(dlg.m_grid.m_nCurrentRow, 2);
     EXPECT_EQ(dlg.m_grid.m_nCurrentColumn, 2);
     EXPECT_EQ(dlg.m_grid.GetSelectionMark(), 2);
+  });
+  dev.Key(VK_F2);
+  dlg.DoModal();
+}
+
+// Only the current record's cell looks current. A click below the last row
+// leaves the current cell as it was, painted, and the commands act on it;
+// with no current record no cell is painted and the commands do nothing.
+TEST_F(BrowseGrid, OnlyTheCurrentRecordsCellIsPaintedCurrent) {
+  MakeLetters(3, 3);
+  CViewDlg dlg;
+  dev.Key(VK_DOWN).Key(VK_RIGHT).Click(5, 10).Answer(IDOK).Key(VK_RETURN).Then([&] {
+    EXPECT_EQ(Bg(8, kFirstRow + 1), kCurrentCellColor);
+    ASSERT_EQ(dev.MessageBoxes().size(), 1u);
+    EXPECT_EQ(dev.MessageBoxes().back().text, CString(u"Column Name : B\n\nB2"));
+  });
+  dev.Then([&] { dlg.GoToRecord(-1, 1); });
+  dev.Key(VK_RETURN).Key('3').Then([&] {
+    EXPECT_EQ(dev.MessageBoxes().size(), 1u) << "Detail View and Delete Record have no record";
+    for (int y = kFirstRow; y < kFirstRow + 3; ++y)
+      for (int x = 0; x < 25; ++x) {
+        EXPECT_NE(Bg(x, y), kCurrentCellColor) << x << "," << y;
+        EXPECT_NE(Bg(x, y), ui::kHighlightColor) << x << "," << y;
+      }
+  });
+  dev.Key(VK_DOWN).Then([&] {
+    EXPECT_EQ(dlg.m_grid.m_nCurrentRow, 0);
+    EXPECT_EQ(dlg.m_grid.GetNextItem(-1, LVNI_FOCUSED), 0);
+    EXPECT_EQ(Bg(8, kFirstRow), kCurrentCellColor);
   });
   dev.Key(VK_F2);
   dlg.DoModal();
@@ -325,7 +355,7 @@ TEST_F(BrowseGrid, DetailViewShowsTheCurrentFieldInFull) {
     EXPECT_EQ(box.text, CString(u"Column Name : Note\n\n  padded  "));
     EXPECT_EQ(box.caption, kCaption);
     EXPECT_EQ(box.type, static_cast<UINT>(MB_OK));
-    EXPECT_EQ(Cells(kFirstRow, 8, 9), "    padde");  // grid texts are used as they come
+    EXPECT_EQ(Cells(kFirstRow, 8, 9), "  padde…│");  // grid texts are used as they come, cut with a mark
   });
   dev.Key(VK_F2);
   dlg.DoModal();

@@ -209,12 +209,13 @@ TEST_F(ScrolledForm, DownScrollsOneRowHeightPerStepAndTheBarShows) {
   FormHost host(&tpl, true);
   host.init = [](FormHost& h) { h.form.LoadRecord(0); };
   dev.Then([&] {
-    // 3 x 60 + 20 = 200 pixels of rows in 100 (the dialog's 6 lines less the strip).
-    EXPECT_EQ(host.form.m_nContentHeight, 200);
+    // 3 x (60 + the frame's 40) + 20 = 320 pixels of rows in 100 (the
+    // dialog's 6 lines less the strip).
+    EXPECT_EQ(host.form.m_nContentHeight, 320);
     EXPECT_TRUE(host.form.m_scrollBar.IsWindowVisible());
     EXPECT_EQ(dev.Row(2), "┌──────────┐┌─────────────────────────┐▲");
-    EXPECT_EQ(dev.Row(3), "│A         ││one                      │█");
-    EXPECT_EQ(dev.Row(6), "│B         ││b                        │▼");
+    EXPECT_EQ(dev.Row(3), "│          ││one                      │█");
+    EXPECT_EQ(dev.Row(6), "└──────────┘└─────────────────────────┘▼");
   });
   int want[] = {20, 40, 60};
   for (int pos : want) dev.Key(VK_DOWN).Then([&, pos] { EXPECT_EQ(host.form.m_nScrollPos, pos); });
@@ -223,15 +224,15 @@ TEST_F(ScrolledForm, DownScrollsOneRowHeightPerStepAndTheBarShows) {
     EXPECT_EQ(host.form.m_scrollBar.GetScrollPos(), 60);
     // Rows scrolled off the top are clipped to the form, not drawn over the strip above it.
     EXPECT_EQ(dev.Row(1), "");
-    EXPECT_EQ(dev.Row(2), "┌──────────┐┌─────────────────────────┐▲");
-    EXPECT_EQ(dev.Row(3), "│B         ││b                        │░");
+    EXPECT_EQ(dev.Row(2), "│          ││four                     │▲");
+    EXPECT_EQ(dev.Row(3), "└──────────┘└─────────────────────────┘█");
   });
   // The wheel moves the view only; a taller terminal shows everything without the bar.
   dev.Wheel(5, 4, 2).Then([&] {
     EXPECT_EQ(host.form.m_nScrollPos, 20);
     EXPECT_EQ(host.form.m_nCurrentField, 3);
   });
-  dev.Wheel(5, 4, -9).Then([&] { EXPECT_EQ(host.form.m_nScrollPos, 100); });
+  dev.Wheel(5, 4, -9).Then([&] { EXPECT_EQ(host.form.m_nScrollPos, 200); });
   dev.Resize(50, 20).Then([&] {
     EXPECT_EQ(host.form.m_nScrollPos, 0);
     EXPECT_FALSE(host.form.m_scrollBar.IsWindowVisible());
@@ -241,17 +242,24 @@ TEST_F(ScrolledForm, DownScrollsOneRowHeightPerStepAndTheBarShows) {
   host.DoModal();
 }
 
-// A TEXT field of three rows' height shows three lines of text: the frame's
-// rows come on top, in both modes.
+// A TEXT field of three rows' height shows three lines of text, the frame's
+// rows on top of them, in both modes. (The edit form's caret, at the end of
+// the text, keeps the last line in view.)
 TEST_F(ScrolledForm, ATextFieldShowsAsManyLinesAsItsHeightPreferenceGives) {
   for (bool readOnly : {true, false}) {
     FormHost host(&tpl, readOnly);
     host.init = [](FormHost& h) { h.form.LoadRecord(0); };
     dev.Then([&] {
       EXPECT_EQ(host.form.m_nTextRowHeight, 100);
-      EXPECT_EQ(dev.Row(3), "│A         ││one                      │█");
-      EXPECT_EQ(dev.Row(4).find("││two "), 12u) << dev.Row(4);
-      EXPECT_EQ(dev.Row(5).find("││three "), 12u) << dev.Row(5);
+      EXPECT_EQ(dev.Row(2), "┌──────────┐┌─────────────────────────┐▲");
+      std::vector<std::string> lines = readOnly ? std::vector<std::string>{"one", "two", "three"}
+                                                : std::vector<std::string>{"two", "three", "four"};
+      for (int i = 0; i < 3; ++i) {
+        const std::string row = dev.Row(3 + i);
+        EXPECT_EQ(row.substr(row.find("││") + 6, lines[i].size() + 1), lines[i] + " ") << row;
+      }
+      EXPECT_EQ(dev.Row(4).find("A"), 3u) << "the label in the middle of its box";
+      EXPECT_EQ(dev.Row(6), "└──────────┘└─────────────────────────┘▼");
     });
     dev.Key(VK_ESCAPE);
     host.DoModal();
@@ -262,9 +270,9 @@ TEST_F(ScrolledForm, ClicksOnTheBarScrollAndTakeTheFocus) {
   FormHost host(&tpl, true);
   host.init = [](FormHost& h) { h.form.LoadRecord(0); };
   dev.Click(39, 6).Then([&] { EXPECT_EQ(host.form.m_nScrollPos, 20); });
-  dev.Click(39, 5).Then([&] { EXPECT_EQ(host.form.m_nScrollPos, 100); });  // page down, clamped
+  dev.Click(39, 5).Then([&] { EXPECT_EQ(host.form.m_nScrollPos, 120); });  // page down
   dev.Click(39, 2).Then([&] {
-    EXPECT_EQ(host.form.m_nScrollPos, 80);
+    EXPECT_EQ(host.form.m_nScrollPos, 100);
     EXPECT_TRUE(host.form.HasFocus());
   });
   dev.Key(VK_ESCAPE);
