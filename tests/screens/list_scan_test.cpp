@@ -106,6 +106,7 @@ TEST_F(ListScan, NameAndHeaderDecideWhatIsListed) {
     std::vector<std::string> want = {longName, "Valid", "bare", "lower", "upper"};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(names, want);
+    EXPECT_TRUE(ScreenShows("NNNN\u2026")) << "a name cut by its column says so\n" << dev.Text();
   });
   dev.Key(VK_F2);
   dlg.DoModal();
