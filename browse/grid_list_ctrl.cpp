@@ -46,17 +46,18 @@ void CGridListCtrl::SetCurrentSubItem(int nRow, int nColumn) {
 }
 
 void CGridListCtrl::EnsureColumnVisible(int nColumn) {
-  if (nColumn < 0) return;
+  if (nColumn < 0 || nColumn >= GetColumnCount()) return;
   int x = 0;
   for (int c = 0; c < nColumn; ++c) x += GetColumnWidth(c);
-  int w = GetColumnWidth(nColumn);
-  CRect item0;
-  int left = GetItemRect(0, &item0, LVIR_BOUNDS) ? item0.left : 0;
+  const int w = GetColumnWidth(nColumn);
+  // The scroll position, not item 0's rectangle: it holds without items too.
+  const int left = -GetScrollPos();
   CRect client;
   GetClientRect(&client);
   if (left + x >= 0 && left + x + w <= client.right) return;
-  Scroll(CSize(left + x, 0));
-  if (left + x < 0) Invalidate();  // the strip uncovered on the left
+  // Right of the last full page too, so that the column starts at the left
+  // edge whichever way it came into view.
+  ScrollToColumn(nColumn);
 }
 
 void CGridListCtrl::OnKeyUp(UINT vk, UINT repeat, UINT flags) {
@@ -126,7 +127,9 @@ LRESULT CGridListCtrl::CustomDraw(NMLVCUSTOMDRAW& draw) {
     case CDDS_PREPAINT: return CDRF_NOTIFYITEMDRAW;
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM: return CDRF_NOTIFYSUBITEMDRAW | CDRF_NOTIFYPOSTPAINT;
     case CDDS_ITEMPOSTPAINT | CDDS_SUBITEM:
-      if (!(draw.nmcd.uItemState & CDIS_FOCUS) || draw.iSubItem != GetHeaderCtrl()->OrderToIndex(m_nCurrentColumn))
+      // Only the current record's cell: with none, nothing looks current.
+      if (!(draw.nmcd.uItemState & CDIS_FOCUS) || static_cast<int>(draw.nmcd.dwItemSpec) != m_nCurrentRow ||
+          !HasCurrentRow() || draw.iSubItem != GetHeaderCtrl()->OrderToIndex(m_nCurrentColumn))
         return CDRF_DODEFAULT;
       HighlightCurrent(draw);
       return CDRF_SKIPDEFAULT;
@@ -138,26 +141,24 @@ LRESULT CGridListCtrl::CustomDraw(NMLVCUSTOMDRAW& draw) {
 
 void CGridListCtrl::HighlightCurrent(NMLVCUSTOMDRAW& draw) {
   CDC& dc = *draw.nmcd.hdc;
-  const UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
   // The row drawn is the current row: the grid keeps the focus on it.
-  int row = static_cast<int>(draw.nmcd.dwItemSpec);
-  int subItem = draw.iSubItem;
-  CRect rect;
-  COLORREF oldText = dc.SetTextColor(ui::kTextColor);
-  COLORREF oldBk = dc.GetBkColor();
-  if (subItem == 0) {
-    GetItemRect(row, &rect, LVIR_LABEL);
-  } else {
-    GetSubItemRect(row, subItem, LVIR_BOUNDS, rect);
+  const int row = static_cast<int>(draw.nmcd.dwItemSpec);
+  const int subItem = draw.iSubItem;
+  const COLORREF oldText = dc.GetTextColor();
+  const COLORREF oldBk = dc.GetBkColor();
+  // The same cells, texts and separators as the list draws for any row: a
+  // row reads the same current or not, only its colours change.
+  if (subItem != 0) {
     CRect label;
     GetItemRect(row, &label, LVIR_LABEL);
-    dc.FillSolidRect(label, kCurrentRowLabelColor);
-    dc.SetBkColor(kCurrentRowLabelColor);
-    dc.DrawText(CString(u" ") + GetItemText(row, 0), label, format);
+    DrawCell(dc, 0, label, GetItemText(row, 0), ui::kTextColor, kCurrentRowLabelColor);
   }
-  dc.FillSolidRect(rect, kCurrentCellColor);
-  dc.SetBkColor(kCurrentCellColor);
-  dc.DrawText(CString(subItem == 0 ? u" " : u"  ") + GetItemText(row, subItem), rect, format);
+  CRect rect;
+  if (subItem == 0)
+    GetItemRect(row, &rect, LVIR_LABEL);
+  else
+    GetSubItemRect(row, subItem, LVIR_BOUNDS, rect);
+  DrawCell(dc, subItem, rect, GetItemText(row, subItem), ui::kTextColor, kCurrentCellColor);
   dc.SetTextColor(oldText);
   dc.SetBkColor(oldBk);
 }

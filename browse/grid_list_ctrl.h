@@ -28,6 +28,8 @@ class CGridListCtrl : public CListCtrl {
   // Scrolls sideways so that the column is wholly visible (its left edge at
   // the left edge when it was not); a negative column does nothing.
   void EnsureColumnVisible(int nColumn);
+  // True when m_nCurrentRow is one of the rows: there is a current record.
+  bool HasCurrentRow() const { return m_nCurrentRow >= 0 && m_nCurrentRow < GetItemCount(); }
 
  protected:
   // Left and Right move the current column; the number keys and the Talk key

@@ -59,6 +59,9 @@ int CRecordViewCtrl::OnCreate() {
     m_pFieldTypes[i] = type;
     rect.top = rect.bottom;
     m_nTextRowHeight = ui::ScaleY(LoadPreferences().textFieldHeight, this);
+    // An editor of three rows or more gives its top and bottom row to its
+    // frame: those rows come on top of the text rows the preference asks for.
+    if (m_nTextRowHeight >= 3 * ui::kCellHeight) m_nTextRowHeight += 2 * ui::kCellHeight;
     std::unique_ptr<CWnd> editor;
     switch (type) {
       case PDB_TEXT: {
@@ -285,6 +288,29 @@ void CRecordViewCtrl::MoveToField(int field) {
     Mark(field);
   else
     m_pEditors[static_cast<size_t>(field)]->SetFocus();
+}
+
+void CRecordViewCtrl::ScrollToField(int field) {
+  int top = 0;
+  for (int i = 0; i < field; ++i) top += RowHeight(i);
+  const int bottom = top + RowHeight(field);
+  CRect client;
+  GetClientRect(&client);
+  if (top < m_nScrollPos)
+    ScrollTo(top);
+  else if (bottom > m_nScrollPos + client.Height())
+    ScrollTo(std::min(top, bottom - client.Height()));
+}
+
+BOOL CRecordViewCtrl::PreTranslateMessage(MSG* msg) {
+  if (m_bReadOnly || msg->message != WM_KEYDOWN || msg->wParam != VK_TAB) return FALSE;
+  const int n = static_cast<int>(m_pEditors.size());
+  if (n == 0) return FALSE;
+  const bool back = (static_cast<unsigned>(msg->lParam) & ui::kModShift) != 0;
+  const int field = ((m_nCurrentField + (back ? -1 : 1)) % n + n) % n;
+  ScrollToField(field);
+  MoveToField(field);
+  return TRUE;
 }
 
 void CRecordViewCtrl::StepRecord(int delta) {

@@ -72,6 +72,10 @@ class CRecordViewCtrl : public CWnd {
   int m_nRowHeight = 20;
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // In edit mode Tab and Shift+Tab move to the next and the previous field's
+  // editor (round the ends), scrolled into view, and change no value: unlike
+  // Up and Down, which a picker or a drop-down list uses first.
+  BOOL PreTranslateMessage(MSG* msg) override;
 
  protected:
   int OnCreate() override;
@@ -87,6 +91,9 @@ class CRecordViewCtrl : public CWnd {
   // Scrolls to pos (clamped); true when the position changed.
   bool ScrollTo(int pos);
   void MoveToField(int field);
+  // Scrolls the least that shows all of field's row (its top, when the row
+  // is taller than the window).
+  void ScrollToField(int field);
   void StepRecord(int delta);
   void SendCommand(UINT id);
   // A click on an editor makes its field current.

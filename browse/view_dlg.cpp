@@ -78,7 +78,8 @@ bool CViewDlg::BuildBrowser() {
   } catch (const CFileException&) {
     opened = FALSE;
   }
-  if (!opened) {
+  // A file without a field list is no database of ours, here as in the list.
+  if (!opened || !db.HasSchema()) {
     db.CloseDatabase();
     EndWaitCursor();
     MessageBox(CString(u"The database could not be opened."), kCaption, MB_OK | MB_ICONHAND);
@@ -134,7 +135,7 @@ void CViewDlg::FillGrid() {
 
 int CViewDlg::GetCurrentPosition(int& nField) {
   if (!m_bGridShown) return FormPosition(nField);
-  if (m_grid.GetItemCount() == 0) return -1;
+  if (!m_grid.HasCurrentRow()) return -1;
   nField = m_grid.m_nCurrentColumn;
   return m_grid.m_nCurrentRow;
 }
@@ -167,6 +168,14 @@ void CViewDlg::GoToRecord(int nRecord, int nField) {
   m_grid.m_nCurrentRow = nRecord;
   m_grid.m_nCurrentColumn = nField;
   m_grid.SetFocus();
+  if (!m_grid.HasCurrentRow()) {
+    // No record: no row keeps the focus or the selection that would look current.
+    m_grid.m_nCurrentRow = -1;
+    m_grid.SetItemState(-1, 0, LVIS_FOCUSED | LVIS_SELECTED);
+    m_grid.SetSelectionMark(-1);
+    m_grid.Invalidate();
+    return;
+  }
   m_grid.SetItemState(nRecord, LVIS_FOCUSED, LVIS_FOCUSED);
   m_grid.SetItemState(nRecord, LVIS_SELECTED, LVIS_SELECTED);
   m_grid.SetSelectionMark(nRecord);
@@ -258,17 +267,20 @@ void CViewDlg::OnDeleteRecord() {
 
   CPDBDatabase& db = QuorvaApp()->m_database;
   int removed = 0;
+  std::string why;
   {
     CWaitCursor wait;
     try {
       removed = db.DeleteRecord(static_cast<WORD>(record));
-    } catch (const CFileException&) {
+      if (removed <= 0) why = db.GetRefusalReason();
+    } catch (const CFileException& e) {
       removed = 0;  // the file keeps its old content
+      why = e.what();
     }
   }
   if (removed <= 0) {
     // The row stays: the screen must not show a file that was not changed.
-    MessageBox(CString(u"The record could not be deleted."), kCaption, MB_OK | MB_ICONHAND);
+    MessageBox(ReasonMessage(u"The record could not be deleted.", why), kCaption, MB_OK | MB_ICONHAND);
     GoToRecord(record, field);
     return;
   }

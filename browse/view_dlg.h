@@ -27,7 +27,7 @@ class CViewDlg : public CDialog {
   CFieldHeader m_fieldHeader;  // above the form: name, record number and count
 
   // The current record of the visible view (-1 for none) and, through
-  // nField, its current field; nField is left alone when the grid has no rows.
+  // nField, its current field; nField is left alone when there is none.
   int GetCurrentPosition(int& nField);
   // Shows the grid (bGrid) or the form and carries the current record into
   // it, with its field when bKeepField, else field 0.

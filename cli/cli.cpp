@@ -112,9 +112,7 @@ int OutputFailed() { return Fail(std::string("cannot write the output: ") + std:
 int Finish() { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kOk : OutputFailed(); }
 
 // Why a record change did not start.
-std::string ChangeRefusal(const CPDBDatabase& db) {
-  return db.GetChangeNote().empty() ? "the file's layout does not allow it" : db.GetChangeNote();
-}
+std::string ChangeRefusal(const CPDBDatabase& db) { return db.GetRefusalReason(); }
 
 // A change reported done may still have something to say.
 int Done(const CPDBDatabase& db) {

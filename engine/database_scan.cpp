@@ -16,12 +16,14 @@ constexpr size_t kIdentificationSize = pdb::kCreatorOffset + 4;
 // Only this much of a candidate file is read.
 constexpr UINT kProbeSize = 80;
 
-// One attempt to read the start of a file; false when it cannot be opened.
-bool ReadProbe(const CString& path, BYTE* buffer, UINT* got) {
+// One attempt to read the start of a file and its length; false when it
+// cannot be opened.
+bool ReadProbe(const CString& path, BYTE* buffer, UINT* got, ULONGLONG* length) {
   CFile file;
   if (!file.Open(path, CFile::modeRead)) return false;
   try {
     *got = file.Read(buffer, kProbeSize);
+    *length = file.GetLength();
   } catch (const CFileException&) {
     *got = 0;  // unreadable: not listed
   }
@@ -43,10 +45,12 @@ void ProbeDatabaseFile(const CString& folder, const CString& name, const Databas
   const CString path = folder + name;
   BYTE probe[std::max<size_t>(kProbeSize, pdb::kHeaderSize)] = {};
   UINT got = 0;
-  if (!ReadProbe(path, probe, &got) && !(blocked && blocked() && ReadProbe(path, probe, &got))) return;
+  ULONGLONG length = 0;
+  if (!ReadProbe(path, probe, &got, &length) && !(blocked && blocked() && ReadProbe(path, probe, &got, &length)))
+    return;
   if (got < kIdentificationSize) return;
   PDBHeader header = PDBHeader::FromBytes(probe);
-  if (!IsValidHeader(header)) return;
+  if (!IsValidHeader(header) || !HasFieldList(header, length)) return;
   const char* raw = reinterpret_cast<const char*>(header.name);
   found(CString::FromLatin1(std::string_view(raw, ::strnlen(raw, pdb::kNameSize))), path);
 }

@@ -25,7 +25,7 @@ BOOL CPDBDatabase::OpenDatabase(const CString& path, UINT nOpenFlags, CFileExcep
   m_bOpen = Open(path, nOpenFlags, pError);
   if (!m_bOpen) return FALSE;
   ReadHeader();
-  if (GetLength() < kHeaderSize || !IsValidHeader(m_header) || m_header.appInfoID == 0) return m_bOpen;
+  if (GetLength() < kHeaderSize || !IsValidHeader(m_header) || !HasFieldList(m_header, GetLength())) return m_bOpen;
 
   Seek(m_header.appInfoID, begin);
   WORD count = ReadWord();

@@ -92,6 +92,9 @@ class CPDBDatabase : public CFile {
   // reported done: "" or what is left for the next open (the change is saved
   // in the journal but could not yet be written into the file).
   const std::string& GetChangeNote() const { return m_strChangeNote; }
+  // After a refused change: why, in words for the user (the note, or the
+  // file's layout when the note is empty).
+  std::string GetRefusalReason() const;
   // Makes this file's content the first `length` bytes of source. Unjournalled:
   // the record changes above wrap it in their journal.
   void CopyFromFile(CFile& source, DWORD length);

@@ -41,6 +41,10 @@ void PDBHeader::ToBytes(BYTE* b) const {
   SetWord(b + kNumRecordsOffset, numRecords);
 }
 
+BOOL HasFieldList(const PDBHeader& header, ULONGLONG fileLength) {
+  return header.appInfoID != 0 && ULONGLONG{header.appInfoID} + 2 <= fileLength;
+}
+
 BOOL IsValidHeader(const PDBHeader& header) {
   return std::memcmp(header.type, kType, 4) == 0 && std::memcmp(header.creator, kCreator, 4) == 0;
 }

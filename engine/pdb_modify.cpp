@@ -18,6 +18,10 @@ constexpr ULONGLONG kMaxFileLength = 0xFFFFFFFFULL;  // offsets are 32-bit
 
 }  // namespace
 
+std::string CPDBDatabase::GetRefusalReason() const {
+  return m_strChangeNote.empty() ? "the file's layout does not allow it" : m_strChangeNote;
+}
+
 BOOL CPDBDatabase::BeginChange(std::unique_ptr<RebuildLock>* lock) {
   if (!m_bOpen) return FALSE;
   try {

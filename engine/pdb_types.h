@@ -47,6 +47,11 @@ struct PDBHeader {
 
 // TRUE exactly when type is "ZNTH" and creator is "QRVA", byte for byte.
 BOOL IsValidHeader(const PDBHeader& header);
+// TRUE when a file of fileLength bytes with this header holds the start of a
+// field list: its offset is set and its field count lies inside the file.
+// Only such a file is a database of ours; the list, the browser and the
+// command line all ask this.
+BOOL HasFieldList(const PDBHeader& header, ULONGLONG fileLength);
 
 struct PDBRecordEntry {
   DWORD offset = 0;

@@ -7,6 +7,10 @@
 
 const char16_t kNotSavedMessage[] = u"The record could not be saved.";
 
+CString ReasonMessage(const char16_t* message, const std::string& why) {
+  return why.empty() ? CString(message) : CString(message) + CString(u"\n") + CString::FromHostName(why);
+}
+
 namespace {
 const CString kCaption(u"Quorva");
 }  // namespace
@@ -83,6 +87,7 @@ BOOL CUpdateDlg1::SaveRecord(CPDBDatabase& db) {
     return FALSE;
   }
   bool saved = false;
+  std::string why;
   {
     CWaitCursor wait;  // a change in the middle rewrites the whole file
     try {
@@ -93,11 +98,13 @@ BOOL CUpdateDlg1::SaveRecord(CPDBDatabase& db) {
         saved = db.AppendRecord(record->data(), n) != FALSE;
         if (saved) m_nRecordIndex = static_cast<WORD>(db.GetRecordCount() - 1);
       }
-    } catch (const CFileException&) {
+      if (!saved) why = db.GetRefusalReason();
+    } catch (const CFileException& e) {
       saved = false;  // the engine left the file with its old or its new content
+      why = e.what();
     }
   }
-  if (!saved) MessageBox(CString(kNotSavedMessage), kCaption, MB_OK | MB_ICONHAND);
+  if (!saved) MessageBox(ReasonMessage(kNotSavedMessage, why), kCaption, MB_OK | MB_ICONHAND);
   return saved ? TRUE : FALSE;
 }
 

@@ -13,6 +13,10 @@
 
 extern const char16_t kNotSavedMessage[];  // "The record could not be saved."
 
+// A failure message with the reason as its second line (the reason from the
+// engine or the file system, in the host's encoding; none: the message alone).
+CString ReasonMessage(const char16_t* message, const std::string& why);
+
 class CUpdateDlg1 : public CDialog {
  public:
   explicit CUpdateDlg1(CWnd* parent = nullptr);

@@ -206,9 +206,15 @@ int CDC::DrawText(const CString& text, CRect& rect, UINT format) {
     std::u32string line = lines[i];
     int width = LineCells(line);
     if ((format & DT_END_ELLIPSIS) && width > cells.Width() && cells.Width() > 0) {
-      while (!line.empty() && LineCells(line) > cells.Width() - 1) line.pop_back();
+      // The longest start that leaves the last cell to the mark; one pass, so
+      // a long text in a narrow cell costs no more than drawing it.
+      const int room = cells.Width() - 1;
+      int used = 0;
+      size_t keep = 0;
+      while (keep < line.size() && used + ui::CharCells(line[keep]) <= room) used += ui::CharCells(line[keep++]);
+      line.resize(keep);
       line += U'…';
-      width = LineCells(line);
+      width = used + 1;
     }
     int x = cells.left;
     if (format & DT_CENTER)

@@ -185,7 +185,19 @@ int CListCtrl::ColumnLeft(int col) const {
   return x;
 }
 
-void CListCtrl::ClampScroll() { m_nScrollX = std::clamp(m_nScrollX, 0, std::max(TotalWidth() - m_rect.Width(), 0)); }
+void CListCtrl::ClampScroll() {
+  int reach = std::min(m_nScrollXReach, ColumnLeft(GetColumnCount() - 1));
+  m_nScrollX = std::clamp(m_nScrollX, 0, std::max({TotalWidth() - m_rect.Width(), reach, 0}));
+}
+
+BOOL CListCtrl::ScrollToColumn(int col) {
+  if (col < 0 || col >= GetColumnCount()) return FALSE;
+  m_nScrollXReach = ColumnLeft(col);
+  m_nScrollX = m_nScrollXReach;
+  ClampScroll();
+  Invalidate();
+  return TRUE;
+}
 
 void CListCtrl::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
@@ -291,7 +303,7 @@ void CListCtrl::DrawCell(CDC& dc, int col, const CRect& cell, const CString& tex
   if (grid) inner.right -= ui::kCellWidth;  // the last cell holds the grid line
   int fmt = m_columns[static_cast<size_t>(col)].format;
   UINT align = fmt == LVCFMT_RIGHT ? DT_RIGHT : fmt == LVCFMT_CENTER ? DT_CENTER : DT_LEFT;
-  dc.DrawText(text, inner, align | DT_SINGLELINE | DT_NOPREFIX);
+  dc.DrawText(text, inner, align | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
   if (grid) {
     dc.SetTextColor(ui::kGrayTextColor);
     dc.DrawText(CString(u"│"), cell, DT_RIGHT | DT_SINGLELINE);

@@ -99,6 +99,10 @@ class CListCtrl : public CWnd {
   // both kept in range.
   BOOL Scroll(CSize size);
   int GetScrollPos() const { return m_nScrollX; }
+  // Sideways so that column col's left edge meets the list's left edge, even
+  // where that leaves blank space right of the last column; later sideways
+  // scrolls may stay that far right too. O(c).
+  BOOL ScrollToColumn(int col);
 
   // Rectangles in client pixels, O(c). Codes honoured: LVIR_BOUNDS (the whole
   // item, every column) and LVIR_LABEL (column 0); others give FALSE.
@@ -157,6 +161,10 @@ class CListCtrl : public CWnd {
   // Focus and select item (deselecting others in single selection), mark it,
   // show it.
   void MoveTo(int item);
+  // One cell of a row or of the heading as the list draws it: the text in
+  // the column's alignment, a text too wide cut with "…" as its last cell,
+  // and with LVS_EX_GRIDLINES the separator in the cell's last screen cell.
+  void DrawCell(CDC& dc, int col, const CRect& cell, const CString& text, COLORREF fg, COLORREF bg) const;
 
  private:
   struct Column {
@@ -178,7 +186,6 @@ class CListCtrl : public CWnd {
   void PaintHeader(CDC& dc);
   bool PaintItem(CDC& dc, int item, LRESULT paintMode, bool showSel);
   bool PaintSubItem(CDC& dc, const NMLVCUSTOMDRAW& itemDraw, LRESULT itemMode, int col, bool selected);
-  void DrawCell(CDC& dc, int col, const CRect& cell, const CString& text, COLORREF fg, COLORREF bg) const;
 
   CHeaderCtrl m_header;
   std::vector<Column> m_columns;
@@ -189,6 +196,7 @@ class CListCtrl : public CWnd {
   int m_nSelectionMark = -1;
   int m_nTop = 0;
   int m_nScrollX = 0;
+  int m_nScrollXReach = 0;  // how far right ScrollToColumn last allowed
   DWORD m_dwListExStyle = 0;
   COLORREF m_clrText = ui::kTextColor;
   COLORREF m_clrTextBk = ui::kWindowColor;

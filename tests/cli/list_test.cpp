@@ -27,6 +27,21 @@ TEST(ListCommand, PrintsTheListScreensRowsWithTheirPaths) {
   database(".hidden/c.pdb", "Gamma");
   database("data.Pdb", "Not listed: the extension");
   WriteFileBytes(docs + "/notes.pdb", Bytes(100, 'x'));
+  // Our type and creator without a field list (none named; one past the end):
+  // no database, for list as for info and the screens.
+  for (const bool pastEnd : {false, true}) {
+    PdbBuilder b;
+    b.name = "No list";
+    b.fields = {{PDB_TEXT, "T", 20, 0}};
+    Bytes bytes = b.Build();
+    const uint32_t at = pastEnd ? static_cast<uint32_t>(bytes.size() - 1) : 0;
+    for (int i = 0; i < 4; ++i) bytes[52 + i] = static_cast<unsigned char>(at >> (24 - 8 * i));
+    const std::string file = docs + (pastEnd ? "/past-end.pdb" : "/no-list.pdb");
+    WriteFileBytes(file, bytes);
+    QuorvaResult info = RunQuorva(dir, {"info", file});
+    EXPECT_EQ(info.status, 2) << info.err;
+    EXPECT_NE(info.err.find("not a Quorva database"), std::string::npos) << info.err;
+  }
 
   // The screen puts each database it finds at the top: the reverse of the scan.
   std::vector<std::string> scanned;

@@ -386,6 +386,68 @@ TEST_F(EndToEnd, RecordsAreAddedFoundChangedAndDeletedThroughTheScreens) {
             "Cy\tOslo\t29.50\t1998-03-05\tTRUE\tcy@example.org\n");
 }
 
+// The line of the pane that holds text, from its first cell.
+std::string LineWith(const std::string& screen, const std::string& text) {
+  std::istringstream in(screen);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(text) != std::string::npos) return line;
+  return "";
+}
+
+// On a real pane: the current row reads as any other row, a cut cell ends in
+// "…", and Tab passes the date and time pickers of the edit dialog without
+// changing them.
+TEST_F(EndToEnd, TheCurrentRowAndCutCellsReadTrueAndTabChangesNoDate) {
+  const std::string file = Docs("Shelf.pdb");
+  Quorva("create " + Quote(file) + " Name:TEXT Price:NUMBER Published:DATE Alarm:TIME Note:TEXT");
+  // Rows 1 and 2 hold the same texts.
+  Quorva("add " + Quote(file) + " 'Piet Maa' 3 2024-08-01 07:30 first");
+  Quorva("add " + Quote(file) + " 'Piet Maa' 3 2024-08-01 07:30 second");
+  auto [before, rc] = Shell(Quote(Binary()) + " dump " + Quote(file));
+  ASSERT_EQ(rc, 0) << before;
+  Start();
+  ASSERT_TRUE(WaitFor("Shelf.pdb")) << Screen();
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("Back F2")) << Screen();
+  // Each row up to the Note column, whose texts differ.
+  auto rowUpToNote = [&](const std::string& note) {
+    std::string line = LineWith(Screen(), note);
+    return line.substr(0, line.find(note));
+  };
+  for (int column = 0; column < 4; ++column) {
+    if (column) Keys("Right");
+    SCOPED_TRACE("column " + std::to_string(column) + " current");
+    std::string current = rowUpToNote("first"), other = rowUpToNote("second");
+    EXPECT_FALSE(current.empty()) << Screen();
+    EXPECT_EQ(current, other) << Screen();
+    EXPECT_NE(current.find("Piet M\u2026\u2502"), std::string::npos) << "cut, marked, separated\n" << Screen();
+    EXPECT_NE(current.find("2024-0\u2026\u2502"), std::string::npos) << Screen();
+  }
+
+  // Modify record 1: Tab from Name to Note and back with Shift+Tab, then save.
+  Keys("2");
+  ASSERT_TRUE(WaitFor("Cancel F2")) << Screen();
+  Keys("Tab Tab Tab Tab End");
+  Type("!");
+  Keys("BTab BTab BTab BTab End");
+  Type("s");
+  Keys("F1");
+  ASSERT_TRUE(WaitFor("Do you want to save changes?")) << Screen();
+  Keys("y");
+  ASSERT_TRUE(WaitFor("F1 Menu")) << Screen();
+  Keys("F2");
+  ASSERT_TRUE(WaitFor("Profile Name")) << Screen();
+  Keys("F2");
+  ExpectCleanExit();
+  auto [after, rc2] = Shell(Quote(Binary()) + " dump " + Quote(file));
+  ASSERT_EQ(rc2, 0) << after;
+  // Only the typed characters changed: the date and the time passed on the way are as they were.
+  std::string want = before;
+  want.replace(want.find("first"), 5, "first!");
+  want.replace(want.find("Piet Maa"), 8, "Piet Maas");
+  EXPECT_EQ(after, want);
+}
+
 TEST(EndToEndStart, RefusesWithoutATerminalAndOnBadOptions) {
   TempDir dir;
   struct {

@@ -1,7 +1,9 @@
 #include <filesystem>
+#include <fstream>
 
 #include "browse_fixture.h"
 #include "support/fault_file_system.h"
+#include "tools/preferences.h"
 
 namespace {
 
@@ -70,7 +72,7 @@ TEST_F(BrowseGrid, OpensWithTheFirstCellCurrentAndPaintsTheCurrentColumn) {
   dev.Then([&] {
     EXPECT_EQ(dev.Row(0), " Quorva");
     EXPECT_EQ(Cells(1, 0, 18), "A      │B       │C");
-    EXPECT_EQ(Cells(kFirstRow, 0, 9), " A1     B");
+    EXPECT_EQ(Cells(kFirstRow, 0, 11), "A1     │B1 ");  // as the rows below it
     EXPECT_EQ(Cells(kFirstRow + 1, 0, 11), "A2     │B2 ");
     for (int x : {0, 7}) EXPECT_EQ(Bg(x, kFirstRow), kCurrentCellColor) << x;
     EXPECT_EQ(Bg(8, kFirstRow), kWhite);
@@ -81,12 +83,11 @@ TEST_F(BrowseGrid, OpensWithTheFirstCellCurrentAndPaintsTheCurrentColumn) {
   });
   dev.Key(VK_RIGHT).Then([&] {
     EXPECT_EQ(dlg.m_grid.m_nCurrentColumn, 1);
-    // The row's first column turns white with its text after one blank; the
-    // current cell takes the colour, its text after two.
+    // The row's first column turns white and the current cell takes the
+    // colour; the texts and separators stay in their cells.
     for (int x : {0, 7}) EXPECT_EQ(Bg(x, kFirstRow), kWhite) << x;
-    EXPECT_EQ(Cells(kFirstRow, 0, 3), " A1");
     for (int x : {8, 16}) EXPECT_EQ(Bg(x, kFirstRow), kCurrentCellColor) << x;
-    EXPECT_EQ(Cells(kFirstRow, 8, 5), "  B1 ");
+    EXPECT_EQ(Cells(kFirstRow, 0, 18), "A1     │B1      │C");
     EXPECT_EQ(Bg(17, kFirstRow), kWhite);
     EXPECT_EQ(Bg(8, kFirstRow + 1), kWhite);
   });
@@ -167,20 +168,75 @@ TEST_F(BrowseGrid, ResizeRelaysOutTheGridAndKeepsTheCurrentCellInSight) {
     CRect grid;
     dlg.m_grid.GetWindowRect(&grid);
     EXPECT_EQ(grid, CRect(0, 20, 480, 460));
-    EXPECT_EQ(dev.Row(22).substr(0, 4), " A30");  // no empty lines below the last record
+    EXPECT_EQ(dev.Row(22).substr(0, 4), "A30 ");  // no empty lines below the last record
   });
   dev.Key(VK_HOME).Resize(40, 12).Then([&] {
     EXPECT_EQ(dlg.m_grid.GetCountPerPage(), 9);
-    EXPECT_EQ(dev.Row(kFirstRow).substr(0, 3), " A1");
+    EXPECT_EQ(dev.Row(kFirstRow).substr(0, 3), "A1 ");
   });
   for (int i = 0; i < 7; ++i) dev.Key(VK_RIGHT);
   dev.Key(VK_DOWN).Then([&] {
     CPoint at = ScreenCell(dlg.m_grid, 1, 7);
     EXPECT_EQ(Bg(at.x, at.y), kCurrentCellColor);
-    EXPECT_EQ(Cells(at.y, at.x, 4), "  H2");
+    EXPECT_EQ(Cells(at.y, at.x, 4), "H2  ");
   });
   dev.Key(VK_F2);
   EXPECT_EQ(dlg.DoModal(), IDOK);
+}
+
+// The current row reads as any row with the same texts: the same cells, the
+// same separators, a cut text ending in "…"; only its colours differ. Rows 1
+// and 2 hold the same texts, so each can be checked against the other.
+TEST_F(BrowseGrid, TheCurrentRowShowsTheSameCharactersAsAnyOtherRow) {
+  for (int width : {50, 10, 90}) {
+    SCOPED_TRACE(testing::Message() << "columns of " << width << " pixels");
+    ASSERT_TRUE(SavePreferences(0, 2, 20, width));
+    MakeTable("cut.pdb", "Cut", {u"Name", u"Price", u"Published"},
+              {{u"Piet Maa", u"3.00", u"2024-02-01"}, {u"Piet Maa", u"3.00", u"2024-02-01"}});
+    CViewDlg dlg;
+    for (int column = 0; column < 3; ++column) {
+      if (column) dev.Key(VK_RIGHT);
+      dev.Then([&, column] {
+        SCOPED_TRACE(testing::Message() << "column " << column << " current");
+        EXPECT_EQ(dev.Row(kFirstRow), dev.Row(kFirstRow + 1));
+        CPoint at = ScreenCell(dlg.m_grid, 0, column);
+        EXPECT_EQ(Bg(at.x, at.y), kCurrentCellColor);
+        if (width == 50) {
+          EXPECT_EQ(dev.Row(kFirstRow + 1), "Piet M…│3.00    │2024-0…│");
+        }
+      });
+    }
+    dev.Key(VK_F2);
+    dlg.DoModal();
+    app.m_database.CloseDatabase();
+  }
+}
+
+// Moving Right onto a column hidden on the right brings its left edge to the
+// list's left edge, even past the last full page of columns.
+class WideBrowse : public BrowseTest {
+ protected:
+  WideBrowse() : BrowseTest(100, 16) {}
+};
+
+TEST_F(WideBrowse, MovingRightPutsTheNewColumnAtTheLeftEdge) {
+  ASSERT_TRUE(SavePreferences(0, 2, 20, 150));  // 25 cells a column, four to the screen
+  MakeLetters(6, 2);
+  CViewDlg dlg;
+  for (int i = 0; i < 4; ++i) dev.Key(VK_RIGHT);
+  dev.Then([&] {
+    EXPECT_EQ(dlg.m_grid.m_nCurrentColumn, 4);
+    EXPECT_EQ(dlg.m_grid.GetScrollPos(), 600);
+    EXPECT_EQ(Cells(1, 0, 1), "E");
+    EXPECT_EQ(Bg(0, kFirstRow), kCurrentCellColor);
+  });
+  dev.Key(VK_RIGHT).Then([&] { EXPECT_EQ(Cells(1, 0, 1), "E") << "F is in view already"; });
+  dev.Key(VK_LEFT).Key(VK_LEFT).Key(VK_LEFT).Key(VK_LEFT).Then([&] {
+    EXPECT_EQ(dlg.m_grid.GetScrollPos(), 150);
+    EXPECT_EQ(Cells(1, 0, 1), "B");
+  });
+  dev.Key(VK_F2);
+  dlg.DoModal();
 }
 
 TEST_F(BrowseGrid, OneFieldNeverMovesSideways) {
@@ -189,7 +245,7 @@ TEST_F(BrowseGrid, OneFieldNeverMovesSideways) {
   dev.Key(VK_RIGHT).Key(VK_LEFT).Key(VK_RIGHT).Then([&] {
     EXPECT_EQ(dlg.m_grid.m_nCurrentColumn, 0);
     EXPECT_EQ(Bg(0, kFirstRow), kCurrentCellColor);
-    EXPECT_EQ(dev.Row(kFirstRow).substr(0, 2), " x");
+    EXPECT_EQ(dev.Row(kFirstRow).substr(0, 2), "x ");
   });
   dev.Key(VK_F2);
   dlg.DoModal();
@@ -208,6 +264,35 @@ TEST_F(BrowseGrid, ClickMakesTheCellCurrent) {
     EXPECT_EQ(dlg.m_grid.m_nCurrentRow, 2);
     EXPECT_EQ(dlg.m_grid.m_nCurrentColumn, 2);
     EXPECT_EQ(dlg.m_grid.GetSelectionMark(), 2);
+  });
+  dev.Key(VK_F2);
+  dlg.DoModal();
+}
+
+// Only the current record's cell looks current. A click below the last row
+// leaves the current cell as it was, painted, and the commands act on it;
+// with no current record no cell is painted and the commands do nothing.
+TEST_F(BrowseGrid, OnlyTheCurrentRecordsCellIsPaintedCurrent) {
+  MakeLetters(3, 3);
+  CViewDlg dlg;
+  dev.Key(VK_DOWN).Key(VK_RIGHT).Click(5, 10).Answer(IDOK).Key(VK_RETURN).Then([&] {
+    EXPECT_EQ(Bg(8, kFirstRow + 1), kCurrentCellColor);
+    ASSERT_EQ(dev.MessageBoxes().size(), 1u);
+    EXPECT_EQ(dev.MessageBoxes().back().text, CString(u"Column Name : B\n\nB2"));
+  });
+  dev.Then([&] { dlg.GoToRecord(-1, 1); });
+  dev.Key(VK_RETURN).Key('3').Then([&] {
+    EXPECT_EQ(dev.MessageBoxes().size(), 1u) << "Detail View and Delete Record have no record";
+    for (int y = kFirstRow; y < kFirstRow + 3; ++y)
+      for (int x = 0; x < 25; ++x) {
+        EXPECT_NE(Bg(x, y), kCurrentCellColor) << x << "," << y;
+        EXPECT_NE(Bg(x, y), ui::kHighlightColor) << x << "," << y;
+      }
+  });
+  dev.Key(VK_DOWN).Then([&] {
+    EXPECT_EQ(dlg.m_grid.m_nCurrentRow, 0);
+    EXPECT_EQ(dlg.m_grid.GetNextItem(-1, LVNI_FOCUSED), 0);
+    EXPECT_EQ(Bg(8, kFirstRow), kCurrentCellColor);
   });
   dev.Key(VK_F2);
   dlg.DoModal();
@@ -270,7 +355,7 @@ TEST_F(BrowseGrid, DetailViewShowsTheCurrentFieldInFull) {
     EXPECT_EQ(box.text, CString(u"Column Name : Note\n\n  padded  "));
     EXPECT_EQ(box.caption, kCaption);
     EXPECT_EQ(box.type, static_cast<UINT>(MB_OK));
-    EXPECT_EQ(Cells(kFirstRow, 8, 9), "    padde");  // grid texts are used as they come
+    EXPECT_EQ(Cells(kFirstRow, 8, 9), "  padde…│");  // grid texts are used as they come, cut with a mark
   });
   dev.Key(VK_F2);
   dlg.DoModal();
@@ -373,7 +458,9 @@ TEST_F(BrowseFailingDisk, FailedDeleteKeepsTheRowAndSaysSo) {
   dev.Answer(IDYES).Answer(IDOK).Key('3').Then([&] {
     ASSERT_EQ(dev.MessageBoxes().size(), 2u);
     const auto& box = dev.MessageBoxes().back();
-    EXPECT_EQ(box.text, CString(u"The record could not be deleted."));
+    const std::string text = box.text.ToUtf8();
+    EXPECT_EQ(text.substr(0, text.find('\n')), "The record could not be deleted.");
+    EXPECT_GT(text.size(), text.find('\n') + 1) << "a reason on the second line: " << text;
     EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONHAND));
     EXPECT_EQ(Column(dlg.m_grid, 0), (std::vector<std::string>{"A1", "A2", "A3"}));
     EXPECT_EQ(dlg.m_grid.m_nRowCount, 3);
@@ -397,26 +484,39 @@ TEST_F(BrowseGrid, FileShrunkUnderneathRefusesTheDelete) {
   dev.Then([&] { std::filesystem::resize_file(host, 80); });  // the record list is cut
   dev.Answer(IDYES).Answer(IDOK).Key(VK_DOWN).Key('3').Then([&] {
     ASSERT_EQ(dev.MessageBoxes().size(), 2u);
-    EXPECT_EQ(dev.MessageBoxes().back().text, CString(u"The record could not be deleted."));
+    EXPECT_EQ(dev.MessageBoxes().back().text,
+              CString(u"The record could not be deleted.\nthe file's layout does not allow it"));
     EXPECT_EQ(dlg.m_grid.GetItemCount(), 3);
   });
   dev.Key(VK_F2);
   EXPECT_EQ(dlg.DoModal(), IDOK);
 }
 
+// A missing file, and a file with our type and creator but no field list (the
+// list does not show it; its path can still be handed over).
 TEST_F(BrowseGrid, DatabaseThatCannotBeOpenedIsReportedAndTheBrowserEnds) {
-  app.m_strDatabasePath = CString(u"\\My Documents\\missing.pdb");
-  LoggingViewDlg dlg;
-  dev.Answer(IDOK);
-  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-  ASSERT_EQ(dev.MessageBoxes().size(), 1u);
-  EXPECT_EQ(dev.MessageBoxes()[0].text, CString(u"The database could not be opened."));
-  EXPECT_EQ(dev.MessageBoxes()[0].caption, kCaption);
-  EXPECT_EQ(dev.MessageBoxes()[0].type, static_cast<UINT>(MB_OK | MB_ICONHAND));
-  // Commands that reach it then act on nothing.
-  for (UINT id : std::initializer_list<UINT>{IDOK, IDK_DELETE_RECORD, IDK_LAST_RECORD, ID_DETAIL_VIEW, IDK_CHANGE_VIEW})
-    dlg.SendMessage(WM_COMMAND, id, 0);
-  EXPECT_EQ(dev.MessageBoxes().size(), 1u);
+  std::string header(78, '\0');
+  header.replace(0, 4, "Bare");
+  header.replace(60, 8, "ZNTHQRVA");
+  std::ofstream(files.Documents("bare.pdb"), std::ios::binary) << header;
+  for (const char16_t* path : {u"\\My Documents\\missing.pdb", u"\\My Documents\\bare.pdb"}) {
+    SCOPED_TRACE(CString(path).ToUtf8());
+    app.m_strDatabasePath = CString(path);
+    LoggingViewDlg dlg;
+    size_t boxes = dev.MessageBoxes().size();
+    dev.Answer(IDOK);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ASSERT_EQ(dev.MessageBoxes().size(), boxes + 1);
+    EXPECT_EQ(dev.MessageBoxes().back().text, CString(u"The database could not be opened."));
+    EXPECT_EQ(dev.MessageBoxes().back().caption, kCaption);
+    EXPECT_EQ(dev.MessageBoxes().back().type, static_cast<UINT>(MB_OK | MB_ICONHAND));
+    EXPECT_FALSE(app.m_database.HasSchema());
+    // Commands that reach it then act on nothing.
+    for (UINT id :
+         std::initializer_list<UINT>{IDOK, IDK_DELETE_RECORD, IDK_LAST_RECORD, ID_DETAIL_VIEW, IDK_CHANGE_VIEW, IDK_ADD_RECORD})
+      dlg.SendMessage(WM_COMMAND, id, 0);
+    EXPECT_EQ(dev.MessageBoxes().size(), boxes + 1);
+  }
 }
 
 }  // namespace

@@ -209,12 +209,13 @@ TEST_F(ScrolledForm, DownScrollsOneRowHeightPerStepAndTheBarShows) {
   FormHost host(&tpl, true);
   host.init = [](FormHost& h) { h.form.LoadRecord(0); };
   dev.Then([&] {
-    // 3 x 60 + 20 = 200 pixels of rows in 100 (the dialog's 6 lines less the strip).
-    EXPECT_EQ(host.form.m_nContentHeight, 200);
+    // 3 x (60 + the frame's 40) + 20 = 320 pixels of rows in 100 (the
+    // dialog's 6 lines less the strip).
+    EXPECT_EQ(host.form.m_nContentHeight, 320);
     EXPECT_TRUE(host.form.m_scrollBar.IsWindowVisible());
     EXPECT_EQ(dev.Row(2), "┌──────────┐┌─────────────────────────┐▲");
-    EXPECT_EQ(dev.Row(3), "│A         ││one                      │█");
-    EXPECT_EQ(dev.Row(6), "│B         ││b                        │▼");
+    EXPECT_EQ(dev.Row(3), "│          ││one                      │█");
+    EXPECT_EQ(dev.Row(6), "└──────────┘└─────────────────────────┘▼");
   });
   int want[] = {20, 40, 60};
   for (int pos : want) dev.Key(VK_DOWN).Then([&, pos] { EXPECT_EQ(host.form.m_nScrollPos, pos); });
@@ -223,15 +224,15 @@ TEST_F(ScrolledForm, DownScrollsOneRowHeightPerStepAndTheBarShows) {
     EXPECT_EQ(host.form.m_scrollBar.GetScrollPos(), 60);
     // Rows scrolled off the top are clipped to the form, not drawn over the strip above it.
     EXPECT_EQ(dev.Row(1), "");
-    EXPECT_EQ(dev.Row(2), "┌──────────┐┌─────────────────────────┐▲");
-    EXPECT_EQ(dev.Row(3), "│B         ││b                        │░");
+    EXPECT_EQ(dev.Row(2), "│          ││four                     │▲");
+    EXPECT_EQ(dev.Row(3), "└──────────┘└─────────────────────────┘█");
   });
   // The wheel moves the view only; a taller terminal shows everything without the bar.
   dev.Wheel(5, 4, 2).Then([&] {
     EXPECT_EQ(host.form.m_nScrollPos, 20);
     EXPECT_EQ(host.form.m_nCurrentField, 3);
   });
-  dev.Wheel(5, 4, -9).Then([&] { EXPECT_EQ(host.form.m_nScrollPos, 100); });
+  dev.Wheel(5, 4, -9).Then([&] { EXPECT_EQ(host.form.m_nScrollPos, 200); });
   dev.Resize(50, 20).Then([&] {
     EXPECT_EQ(host.form.m_nScrollPos, 0);
     EXPECT_FALSE(host.form.m_scrollBar.IsWindowVisible());
@@ -241,13 +242,37 @@ TEST_F(ScrolledForm, DownScrollsOneRowHeightPerStepAndTheBarShows) {
   host.DoModal();
 }
 
+// A TEXT field of three rows' height shows three lines of text, the frame's
+// rows on top of them, in both modes. (The edit form's caret, at the end of
+// the text, keeps the last line in view.)
+TEST_F(ScrolledForm, ATextFieldShowsAsManyLinesAsItsHeightPreferenceGives) {
+  for (bool readOnly : {true, false}) {
+    FormHost host(&tpl, readOnly);
+    host.init = [](FormHost& h) { h.form.LoadRecord(0); };
+    dev.Then([&] {
+      EXPECT_EQ(host.form.m_nTextRowHeight, 100);
+      EXPECT_EQ(dev.Row(2), "┌──────────┐┌─────────────────────────┐▲");
+      std::vector<std::string> lines = readOnly ? std::vector<std::string>{"one", "two", "three"}
+                                                : std::vector<std::string>{"two", "three", "four"};
+      for (int i = 0; i < 3; ++i) {
+        const std::string row = dev.Row(3 + i);
+        EXPECT_EQ(row.substr(row.find("││") + 6, lines[i].size() + 1), lines[i] + " ") << row;
+      }
+      EXPECT_EQ(dev.Row(4).find("A"), 3u) << "the label in the middle of its box";
+      EXPECT_EQ(dev.Row(6), "└──────────┘└─────────────────────────┘▼");
+    });
+    dev.Key(VK_ESCAPE);
+    host.DoModal();
+  }
+}
+
 TEST_F(ScrolledForm, ClicksOnTheBarScrollAndTakeTheFocus) {
   FormHost host(&tpl, true);
   host.init = [](FormHost& h) { h.form.LoadRecord(0); };
   dev.Click(39, 6).Then([&] { EXPECT_EQ(host.form.m_nScrollPos, 20); });
-  dev.Click(39, 5).Then([&] { EXPECT_EQ(host.form.m_nScrollPos, 100); });  // page down, clamped
+  dev.Click(39, 5).Then([&] { EXPECT_EQ(host.form.m_nScrollPos, 120); });  // page down
   dev.Click(39, 2).Then([&] {
-    EXPECT_EQ(host.form.m_nScrollPos, 80);
+    EXPECT_EQ(host.form.m_nScrollPos, 100);
     EXPECT_TRUE(host.form.HasFocus());
   });
   dev.Key(VK_ESCAPE);
@@ -339,6 +364,53 @@ TEST_F(EditForm, EditorsTakeTheirKeysThenTheFormMovesOn) {
   });
   // Up at the first field stays there; no key typed into an editor became a command.
   dev.Keys({VK_UP, VK_UP, VK_UP, VK_UP, VK_UP, VK_UP}).Then([&] { EXPECT_EQ(focused(), 0); });
+  dev.Key(VK_ESCAPE);
+  host.DoModal();
+  EXPECT_TRUE(host.commands.empty());
+}
+
+// Tab and Shift+Tab go from editor to editor, round the ends, and leave every
+// value as it was; a picker or a drop-down list passed on the way included.
+TEST_F(EditForm, TabAndShiftTabMoveBetweenEditorsAndChangeNoValue) {
+  Open(People());
+  FormHost host(&tpl, false);
+  host.init = [](FormHost& h) { h.form.LoadRecord(0); };
+  auto focused = [&] {
+    for (size_t i = 0; i < host.form.m_pEditors.size(); ++i)
+      if (host.form.m_pEditors[i]->HasFocus()) return static_cast<int>(i);
+    return -1;
+  };
+  auto values = [&] {
+    std::vector<std::string> out;
+    for (const auto& editor : host.form.m_pEditors) {
+      if (auto* picker = dynamic_cast<CDateTimeCtrl*>(editor.get()))
+        out.push_back(picker->GetText().ToUtf8());
+      else if (auto* combo = dynamic_cast<CComboBox*>(editor.get()))
+        out.push_back(std::to_string(combo->GetCurSel()));
+      else
+        out.push_back(editor->GetWindowTextString().ToUtf8());
+    }
+    return out;
+  };
+  std::vector<std::string> before;
+  dev.Then([&] { before = values(); });
+  for (int want : {1, 2, 3, 4, 5, 0}) {
+    dev.Key(VK_TAB).Then([&, want] {
+      EXPECT_EQ(focused(), want);
+      EXPECT_EQ(host.form.m_nCurrentField, want);
+    });
+  }
+  for (int want : {5, 4, 3, 2}) {
+    dev.Key(VK_TAB, ui::kModShift).Then([&, want] {
+      EXPECT_EQ(focused(), want);
+      EXPECT_EQ(host.form.m_nCurrentField, want);
+    });
+  }
+  // A part chosen in the picker, then Tab: still nothing changes.
+  dev.Key(VK_RIGHT).Key(VK_TAB).Then([&] {
+    EXPECT_EQ(focused(), 3);
+    EXPECT_EQ(values(), before);
+  });
   dev.Key(VK_ESCAPE);
   host.DoModal();
   EXPECT_TRUE(host.commands.empty());

@@ -75,11 +75,19 @@ TEST_F(ListScan, NameAndHeaderDecideWhatIsListed) {
   MakeDatabase("data.Pdb", "mixed case");
   MakeDatabase("pdb1.pdb", "first pdb not last");
   MakeDatabase("a.pdb.bak", "backup");
-  // The right type and creator make a database; the rest of the header is not looked at.
+  // The right type and creator, and a field list that starts inside the file,
+  // make a database; the rest of the header is not looked at.
   std::string header(78, '\0');
   header.replace(0, 5, "Valid");
+  header.replace(52, 4, std::string("\0\0\0\x4c", 4));  // the field count in the last two bytes
   header.replace(60, 8, "ZNTHQRVA");
   WriteBytes("bare-header.pdb", header);
+  std::string noList = header;
+  noList.replace(52, 4, std::string(4, '\0'));
+  WriteBytes("no-field-list.pdb", noList);
+  std::string pastEnd = header;
+  pastEnd.replace(52, 4, std::string("\0\0\0\x4d", 4));  // its count would end past the file
+  WriteBytes("list-past-end.pdb", pastEnd);
   std::string full = header;
   full.replace(0, 32, longName);
   WriteBytes("Long.pdb", full);
@@ -98,6 +106,7 @@ TEST_F(ListScan, NameAndHeaderDecideWhatIsListed) {
     std::vector<std::string> want = {longName, "Valid", "bare", "lower", "upper"};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(names, want);
+    EXPECT_TRUE(ScreenShows("NNNN\u2026")) << "a name cut by its column says so\n" << dev.Text();
   });
   dev.Key(VK_F2);
   dlg.DoModal();

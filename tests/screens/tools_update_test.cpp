@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "support/fault_file_system.h"
@@ -266,7 +267,11 @@ TEST_F(UpdateOnFullDisk, AFailedSaveIsReportedAndTheDialogKeepsTheTexts) {
     dlg.m_nRecordIndex = 0;
     dev.Type("Ubik").Answer(IDYES).Answer(IDOK).Key(VK_F1);
     dev.Then([&] {
-      EXPECT_EQ(dev.MessageBoxes().back().text, CString(u"The record could not be saved."));
+      // The first line as ever, the file system's reason below it.
+      const std::string text = dev.MessageBoxes().back().text.ToUtf8();
+      EXPECT_EQ(text.substr(0, text.find('\n')), "The record could not be saved.");
+      EXPECT_NE(text.find("\n"), std::string::npos) << text;
+      EXPECT_NE(text.find(std::strerror(ENOSPC)), std::string::npos) << text;
       EXPECT_EQ(dev.MessageBoxes().back().type & MB_ICONMASK, MB_ICONHAND);
       EXPECT_TRUE(dlg.IsModalRunning());
       EXPECT_EQ(EditorText(dlg, 0), modify ? "DuneUbik" : "Ubik");

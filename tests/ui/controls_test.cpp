@@ -194,6 +194,49 @@ TEST_F(Lists, ReportViewPaintsCustomColoursAndMovesSelection) {
   EXPECT_EQ(dlg.m_list.stages.front(), CDDS_PREPAINT);
 }
 
+// A text wider than its column ends in "…" in the column's last text cell,
+// the separator kept, whatever the alignment and however wide the characters.
+TEST_F(Lists, ATextTooWideForItsColumnEndsInAnEllipsis) {
+  tpl.items = {Item(ui::kListViewClass, 1000, 0, 0, 160, 64, LVS_REPORT | LVS_SINGLESEL)};
+  ListDlg dlg(&tpl);
+  dlg.init = [](Dlg& base) {
+    auto& d = static_cast<ListDlg&>(base);
+    d.m_list.SetExtendedStyle(LVS_EX_GRIDLINES);
+    d.m_list.InsertColumn(0, CString(u"Name of the file"), LVCFMT_LEFT, 60);
+    d.m_list.InsertColumn(1, CString(u"Size"), LVCFMT_RIGHT, 60);
+    d.m_list.InsertItem(0, CString(u"fits"));
+    d.m_list.SetItemText(0, 1, CString(u"12"));
+    d.m_list.InsertItem(1, CString(u"2024-02-01 12:00"));
+    d.m_list.SetItemText(1, 1, CString(u"1234567890123"));
+    d.m_list.InsertItem(2, CString(u"\u65e5\u672c\u8a9e\u30c6\u30ad\u30b9\u30c8"));
+  };
+  dev.Then([&] {
+    EXPECT_EQ(dev.Row(1), "Name of …│     Size│");
+    EXPECT_EQ(dev.Row(2), "fits     │       12│");
+    EXPECT_EQ(dev.Row(3), "2024-02-…│12345678…│");
+    EXPECT_EQ(dev.Row(4), "\u65e5\u672c\u8a9e\u30c6…│         │");
+  });
+  dev.Key(VK_RETURN);
+  dlg.DoModal();
+}
+
+// ScrollToColumn may leave blank space right of the last column, so that any
+// column can start at the left edge.
+TEST_F(Lists, ScrollToColumnPutsTheColumnAtTheLeftEdge) {
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT, CString(), CRect(0, 0, 120, 80), nullptr, 1));
+  for (int c = 0; c < 3; ++c) list.InsertColumn(c, CString(u"C"), LVCFMT_LEFT, 60);
+  list.Scroll(CSize(500, 0));
+  EXPECT_EQ(list.GetScrollPos(), 60) << "a plain scroll stops at the last full page";
+  EXPECT_TRUE(list.ScrollToColumn(2));
+  EXPECT_EQ(list.GetScrollPos(), 120);
+  list.Scroll(CSize(-6, 0));
+  EXPECT_EQ(list.GetScrollPos(), 114);
+  EXPECT_FALSE(list.ScrollToColumn(3));
+  EXPECT_TRUE(list.ScrollToColumn(0));
+  EXPECT_EQ(list.GetScrollPos(), 0);
+}
+
 TEST_F(Lists, EnsureVisibleScrollsAndDeleteKeepsMarkConsistent) {
   CListCtrl list;
   ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT, CString(), CRect(0, 0, 120, 80), nullptr, 1));
