@@ -360,11 +360,28 @@ bool SettlePending(CFile* openDatabase) {
   return own;
 }
 
+namespace {
+
+// Removes a torn journal and the temporary file when nobody is at work; what
+// stays is left for the next change, as it was never acted on.
+void ForgetTorn() {
+  std::unique_ptr<RebuildLock> lock = RebuildLock::Try();
+  if (!lock || ReadJournal().state != JournalState::kTorn) return;
+  try {
+    RemoveJournal();
+    RemoveTempFile();
+  } catch (const CFileException&) {
+  }
+}
+
+}  // namespace
+
 void SettleOpened(CFile& database, UINT flags) {
   if (!MayExist(JournalHostPath())) return;
   // A glimpse first, so that a database nobody changed is read at once even
   // while another change holds the lock. A torn journal was never acted on.
   JournalRead glimpse = ReadJournal();
+  if (glimpse.state == JournalState::kTorn) ForgetTorn();
   if (glimpse.state == JournalState::kAbsent || glimpse.state == JournalState::kTorn) return;
   const std::string host = CanonicalHostPath(database.GetFilePath());
   if (glimpse.state == JournalState::kUnreadable) throw InterruptedChangeError(host, glimpse.error);

@@ -330,7 +330,7 @@ TEST_F(ChangeSafety, AReaderSeesTheDatabaseOldOrNewWhenAWriterDiesBesideIt) {
 
   ProcessResult read = box.Wait(reader);
   EXPECT_EQ(read.status, 0) << read.err;
-  EXPECT_TRUE(ReadText(box.Path("reader.out")) == after) << "the reader printed neither the old nor the new table";
+  EXPECT_TRUE(ReadText(box.Path("reader.out")) == after) << "the reader printed a table between old and new";
   EXPECT_EQ(Dump("big.pdb"), after);
   EXPECT_TRUE(box.LeftNothing());
 }

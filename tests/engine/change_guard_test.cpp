@@ -124,7 +124,9 @@ TEST_F(ChangeGuardTest, ATornJournalIsForgottenAndAStuckOneRefusesItsDatabase) {
 
   // A whole journal whose new content is gone cannot be finished: the file is
   // refused, the journal kept, and changes to other databases wait for it.
-  pdb::RebuildJournal journal{pdb::CanonicalHostPath(u"\\My Documents\\t.pdb"), 500};
+  platform::FileInfo file;
+  ASSERT_EQ(platform::FileSystem::Posix().Inspect(device.Documents("t.pdb"), true, &file), 0);
+  pdb::RebuildJournal journal{pdb::CanonicalHostPath(u"\\My Documents\\t.pdb"), file.id, 500};
   {
     pdb::RebuildLock lock(0);
     pdb::WriteJournal(journal);
