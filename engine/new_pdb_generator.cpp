@@ -123,10 +123,9 @@ BOOL CNewPDBGenerator::CreateDatabase() {
   }
   if (!made) {
     m_strError = error.what();
-    if (m_file.IsOpen()) {
-      m_file.Abort();
-      device.Fs().Remove(*host);
-    }
+    m_file.Abort();
+    // Made, perhaps, before a later step failed; the name was free, so it is ours.
+    if (error.m_lOsError != EEXIST && error.m_lOsError != ENOENT) device.Fs().Remove(*host);
     m_lock.reset();
     return FALSE;
   }

@@ -173,6 +173,7 @@ JournalRead ReadJournal() {
     if (Missing(error.m_lOsError)) return read;
     read.state = JournalState::kUnreadable;
     read.error = "cannot read " + host + ": " + Reason(error.m_lOsError);
+    read.osError = error.m_lOsError;
     return read;
   }
   std::string text;
@@ -187,6 +188,7 @@ JournalRead ReadJournal() {
   } catch (const CFileException& e) {
     read.state = JournalState::kUnreadable;
     read.error = "cannot read " + host + ": " + Reason(e.m_lOsError);
+    read.osError = e.m_lOsError;
     return read;
   }
   std::optional<RebuildJournal> journal = ParseJournal(text);
@@ -384,6 +386,9 @@ void SettleOpened(CFile& database, UINT flags) {
   if (glimpse.state == JournalState::kTorn) ForgetTorn();
   if (glimpse.state == JournalState::kAbsent || glimpse.state == JournalState::kTorn) return;
   const std::string host = CanonicalHostPath(database.GetFilePath());
+  // One being written belongs to a change at work, which cannot be to this
+  // file while it is open here.
+  if (glimpse.state == JournalState::kUnreadable && glimpse.osError == EBUSY) return;
   if (glimpse.state == JournalState::kUnreadable) throw InterruptedChangeError(host, glimpse.error);
   if (!WrittenFor(glimpse.journal, database)) return;
 

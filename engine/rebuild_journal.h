@@ -52,6 +52,7 @@ struct JournalRead {
   JournalState state = JournalState::kAbsent;
   RebuildJournal journal;  // when kWhole
   std::string error;       // when kUnreadable: the journal's host path and the system's reason
+  int osError = 0;         // when kUnreadable: the errno (EBUSY: being written)
 };
 
 // The absolute host path of a path (device or host), "" when it has none.

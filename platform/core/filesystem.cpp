@@ -96,7 +96,7 @@ class PosixFileSystem final : public FileSystem {
     // Emptied only once the lock is ours, so a refused open changes nothing.
     // One left from before keeps its mode unless made private here.
     if ((mode == OpenMode::kCreatePrivate && ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0)) ||
-        (Creates(mode) && ::ftruncate(fd, 0) != 0)) {
+        (Creates(mode) && mode != OpenMode::kCreateNew && ::ftruncate(fd, 0) != 0)) {
       *err = errno;
       ::close(fd);
       return nullptr;
