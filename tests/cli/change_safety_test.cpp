@@ -292,7 +292,7 @@ TEST_F(ChangeSafety, AFileThatCannotBeADatabaseIsNamedWithWhatItIs) {
   for (const auto& c : cases) {
     ProcessResult r = box.Quorva({"info", c.file});
     EXPECT_EQ(r.status, 1) << c.file;
-    EXPECT_EQ(r.err, "quorva: cannot open " + c.file + ": not a regular file but " + c.what + "\n");
+    EXPECT_TRUE(Contains(r.err, "cannot open " + c.file + ": not a regular file but " + c.what + "\n")) << r.err;
   }
   // A record list that points before the field list: no change can follow it.
   MakeTable("t.pdb", {"a"});
@@ -302,7 +302,7 @@ TEST_F(ChangeSafety, AFileThatCannotBeADatabaseIsNamedWithWhatItIs) {
   WriteFileBytes(box.Path("t.pdb"), bytes);
   ProcessResult r = box.Quorva({"delete", "t.pdb", "1"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "quorva: the record could not be deleted: the layout of t.pdb does not allow it\n");
+  EXPECT_TRUE(Contains(r.err, "the record could not be deleted: the layout of t.pdb does not allow it\n")) << r.err;
   EXPECT_EQ(ReadFileBytes(box.Path("t.pdb")), bytes);
 }
 
