@@ -111,9 +111,6 @@ int OutputFailed() { return Fail(std::string("cannot write the output: ") + std:
 // The whole output is out, or the command fails.
 int Finish() { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kOk : OutputFailed(); }
 
-// Why a record change did not start.
-std::string ChangeRefusal(const CPDBDatabase& db) { return db.GetRefusalReason(); }
-
 // A change reported done may still have something to say.
 int Done(const CPDBDatabase& db) {
   if (!db.GetChangeNote().empty()) Fail(db.GetChangeNote());
@@ -121,6 +118,11 @@ int Done(const CPDBDatabase& db) {
 }
 
 }  // namespace
+
+std::string ChangeRefusal(const CPDBDatabase& db) {
+  return db.GetChangeNote().empty() ? "the layout of " + Shown(db.GetHostPath()) + " does not allow it"
+                                    : db.GetChangeNote();
+}
 
 int OpenTable(CPDBDatabase& db, const char* file, bool forWriting) {
   CFileException error;

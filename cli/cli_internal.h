@@ -29,6 +29,9 @@ std::string Shown(const std::string& utf8);
 // Opens file and insists that it is one of ours; kOk, or the exit code after
 // a message.
 int OpenTable(CPDBDatabase& db, const char* file, bool forWriting);
+// Why a record change did not start: its note, or that the file's layout
+// does not allow it.
+std::string ChangeRefusal(const CPDBDatabase& db);
 // Removes flag (as "--json") from the options of argv, those before a "--" or
 // the end; true when it was there.
 bool TakeFlag(int& argc, char** argv, const char* flag);

@@ -318,7 +318,7 @@ int AppendRows(CPDBDatabase& db, RowSource& reader, bool header) {
     }
     if (ends.empty()) return kOk;
     if (!db.AppendRecords(data.data(), ends.data(), static_cast<WORD>(ends.size()))) {
-      return Fail("the records could not be added: " + db.GetRefusalReason());
+      return Fail("the records could not be added: " + ChangeRefusal(db));
     }
     // Done; perhaps with a word on what the next open finishes.
     if (!db.GetChangeNote().empty()) Fail(db.GetChangeNote());

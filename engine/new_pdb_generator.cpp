@@ -80,8 +80,12 @@ CNewPDBGenerator::~CNewPDBGenerator() {
 void CNewPDBGenerator::Discard() {
   m_file.Abort();
   platform::Device& device = platform::Device::Current();
-  if (std::optional<std::string> host = device.HostPath(m_strNewFile)) device.Fs().Remove(*host);
+  platform::FileInfo info;
+  std::optional<std::string> host = device.HostPath(m_strNewFile);
+  // Only the file written here: whatever took its name since stays.
+  if (host && device.Fs().Inspect(*host, false, &info) == 0 && info.id == m_newId) device.Fs().Remove(*host);
   m_bOpen = FALSE;
+  m_lock.reset();
 }
 
 BOOL CNewPDBGenerator::CreateDatabase() {
@@ -95,11 +99,34 @@ BOOL CNewPDBGenerator::CreateDatabase() {
     m_strError = m_strTarget.ToUtf8() + ": not a name a file can have";
     return FALSE;
   }
+  try {
+    m_lock = std::make_unique<RebuildLock>(kChangeWaitMs);
+  } catch (const CFileException& e) {
+    m_strError = e.what();
+    return FALSE;
+  }
+  // Made new, never through a file or link already there: creations hold the
+  // lock, so one found is left from a creation cut short, or planted. Removing
+  // it removes the link, not what it leads to.
   CFileException error;
-  if (!m_file.Open(m_strNewFile, CFile::modeCreate | CFile::modeReadWrite, &error)) {
+  bool made = m_file.Open(m_strNewFile, CFile::modeCreateNew | CFile::modeReadWrite, &error);
+  if (!made && error.m_lOsError == EEXIST && device.Fs().Remove(*host) == 0) {
+    made = m_file.Open(m_strNewFile, CFile::modeCreateNew | CFile::modeReadWrite, &error);
+  }
+  if (made) {
+    try {
+      m_newId = m_file.GetIdentity();
+    } catch (const CFileException& e) {
+      error = e;
+      made = false;
+    }
+  }
+  if (!made) {
     m_strError = error.what();
-    // Made, perhaps, before emptying it failed; one that is in use is another creation's.
-    if (error.m_lOsError != EBUSY && error.m_lOsError != ENOENT) device.Fs().Remove(*host);
+    m_file.Abort();
+    // Made, perhaps, before a later step failed; the name was free, so it is ours.
+    if (error.m_lOsError != EEXIST && error.m_lOsError != ENOENT) device.Fs().Remove(*host);
+    m_lock.reset();
     return FALSE;
   }
   m_bOpen = TRUE;
@@ -136,14 +163,24 @@ BOOL CNewPDBGenerator::Close() {
     // A database that someone holds open is not swapped from under them.
     CFile held;
     CFileException error;
-    if (!held.Open(m_strTarget, CFile::modeReadWrite, &error) && error.m_lOsError == EBUSY) throw error;
+    const bool isHeld = held.Open(m_strTarget, CFile::modeReadWrite, &error);
+    if (!isHeld && error.m_lOsError == EBUSY) throw error;
+    SettleBeforeReplace(m_strTarget, isHeld ? &held : nullptr);
     const std::string target = device.HostPath(m_strTarget).value_or("");
-    if (int err = device.Fs().Rename(device.HostPath(m_strNewFile).value_or(""), target)) {
-      throw CFileException::FromOsError(err, m_strTarget, target);
+    const std::string newFile = device.HostPath(m_strNewFile).value_or("");
+    platform::FileInfo info;
+    if (int err = device.Fs().Inspect(newFile, false, &info)) {
+      throw CFileException::FromOsError(err, m_strNewFile, newFile);
     }
+    if (info.id != m_newId) {
+      throw CFileException::WithMessage(CFileException::genericException, EEXIST, m_strNewFile,
+                                        newFile + ": replaced by another file while the database was written");
+    }
+    if (int err = device.Fs().Rename(newFile, target)) throw CFileException::FromOsError(err, m_strTarget, target);
     m_bOpen = FALSE;
     // The new database is in place; this only makes the rename durable sooner.
     device.Fs().SyncFolderOf(target);
+    m_lock.reset();
   } catch (const CFileException&) {
     Discard();
     throw;

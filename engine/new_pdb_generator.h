@@ -2,10 +2,12 @@
 // its schema block.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "engine/pdb_types.h"
+#include "engine/rebuild_journal.h"
 #include "platform/core/cstring.h"
 #include "platform/core/file.h"
 
@@ -52,13 +54,16 @@ class CNewPDBGenerator {
   // Begins the new file beside the database's place and writes the header.
   // TRUE when it was begun; FALSE (GetError says why) leaves nothing behind.
   // The database appears, replacing any file of its name, only when Close
-  // succeeds, so the old file survives every failure before that.
+  // succeeds, so the old file survives every failure before that. Holds the
+  // RebuildLock until Close, so that no change to the old file comes between.
   BOOL CreateDatabase();
   // Writes the block right after the header. Returns n.
   int WriteSchema(const BYTE* block, int n);
-  // Flushes the new file to storage and renames it over the database's place.
-  // Raises CFileException when it cannot (also when another opener holds the
-  // file it would replace); the new file is then removed and the old one whole.
+  // Flushes the new file to storage and renames it over the database's place,
+  // once an interrupted change to the old file is finished or void. Raises
+  // CFileException when it cannot (also when another opener holds the file it
+  // would replace, or the new file's name no longer leads to the file
+  // written); the new file is then removed and the old one whole.
   BOOL Close();
   // Why CreateDatabase returned FALSE: the host path and the system's reason.
   const std::string& GetError() const { return m_strError; }
@@ -70,6 +75,8 @@ class CNewPDBGenerator {
   void Discard();
 
   CFile m_file;
+  platform::FileId m_newId;  // what m_file is
+  std::unique_ptr<pdb::RebuildLock> m_lock;
   BOOL m_bOpen = FALSE;
   CString m_strName;
   CString m_strPath;

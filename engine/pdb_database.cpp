@@ -14,16 +14,17 @@ CPDBDatabase::~CPDBDatabase() { CloseDatabase(); }
 
 BOOL CPDBDatabase::OpenDatabase(const CString& path, UINT nOpenFlags, CFileException* pError) {
   CloseDatabase();
+  if (!Open(path, nOpenFlags, pError)) return FALSE;
   // A change to this file that was cut short is finished before anyone reads
   // it; one that cannot be finished leaves a file nobody should read.
   try {
-    SettleBeforeOpen(path);
+    SettleOpened(*this, nOpenFlags);
   } catch (const CFileException& e) {
+    Abort();
     if (pError) *pError = e;
     return FALSE;
   }
-  m_bOpen = Open(path, nOpenFlags, pError);
-  if (!m_bOpen) return FALSE;
+  m_bOpen = TRUE;
   ReadHeader();
   if (GetLength() < kHeaderSize || !IsValidHeader(m_header) || !HasFieldList(m_header, GetLength())) return m_bOpen;
 
@@ -35,10 +36,19 @@ BOOL CPDBDatabase::OpenDatabase(const CString& path, UINT nOpenFlags, CFileExcep
   // 65,535 fields pointing at the same bytes costs one name, not 65,535.
   std::map<DWORD, WORD> nameAt;
   std::vector<CString> names;
-  // Names of a sound file are distinct runs of its bytes, so together they
-  // never outgrow it; definitions that point into one long run without a NUL
-  // would (65,535 names of the whole file). The budget holds them to that.
-  ULONGLONG nameBudget = GetLength();
+  // The field list runs from appInfoID to the first record (to the end of the
+  // file when there is none, or when the records come first): a name never
+  // reaches past it, so adding or deleting records cannot change the names.
+  const ULONGLONG length = GetLength();
+  ULONGLONG blockEnd = length;
+  if (m_header.numRecords) {
+    const DWORD first = GetRecordOffset(0);
+    if (first >= m_header.appInfoID) blockEnd = std::min<ULONGLONG>(first, length);
+  }
+  // Names of a sound file are distinct runs of the list's bytes, so together
+  // they never outgrow it; definitions that point into one long run without a
+  // NUL would (65,535 names of the whole list). The budget holds them to that.
+  ULONGLONG nameBudget = blockEnd > m_header.appInfoID ? blockEnd - m_header.appInfoID : 0;
   for (WORD f = 0; f < count; ++f) {
     Seek(static_cast<LONGLONG>(m_header.appInfoID) + 2 + 2 * f, begin);
     DWORD d = ReadWord();
@@ -48,7 +58,9 @@ BOOL CPDBDatabase::OpenDatabase(const CString& path, UINT nOpenFlags, CFileExcep
     m_pFieldDefs[f].scale = ReadWord();
     auto [it, added] = nameAt.emplace(d, static_cast<WORD>(names.size()));
     if (added) {
-      names.push_back(ReadTextLimitedRaw(static_cast<size_t>(nameBudget)));
+      const ULONGLONG at = ULONGLONG{m_header.appInfoID} + d + 6;
+      const ULONGLONG room = at < blockEnd ? std::min(blockEnd - at, nameBudget) : 0;
+      names.push_back(ReadTextLimitedRaw(static_cast<size_t>(room)));
       nameBudget -= static_cast<ULONGLONG>(names.back().GetLength());
     }
     m_pNameOfField[f] = it->second;

@@ -27,7 +27,7 @@ class CPDBDatabase : public CFile {
   // for reading beside other readers). TRUE when the file opened, even when it
   // is not a database (it then has no fields); *pError says why it did not.
   // Completes an interrupted change to this file first, and refuses the file
-  // when that change cannot be finished (see SettleBeforeOpen).
+  // when that change cannot be finished (see SettleOpened).
   BOOL OpenDatabase(const CString& path, UINT nOpenFlags = modeReadWrite, CFileException* pError = nullptr);
   // TRUE when the open file passed the signature test and has a schema block.
   BOOL HasSchema() const { return m_bHasSchema; }

@@ -37,7 +37,7 @@ BOOL CPDBDatabase::BeginChange(std::unique_ptr<RebuildLock>* lock) {
 
 BOOL CPDBDatabase::OpenTempFile(CFile& temp) {
   CFileException error;
-  if (temp.Open(kTempFilePath, modeCreate | modeReadWrite, &error)) return TRUE;
+  if (temp.Open(kTempFilePath, modeCreate | modePrivate | modeReadWrite, &error)) return TRUE;
   m_strChangeNote = std::string("cannot create ") + error.what();
   RemoveTempFile();  // created, perhaps, before emptying it failed
   return FALSE;
@@ -130,7 +130,7 @@ void CPDBDatabase::CommitRebuild(CFile& temp) {
   try {
     length = static_cast<DWORD>(temp.GetLength());
     temp.Flush();
-    settled = Commit(RebuildJournal{CanonicalHostPath(GetFilePath()), length},
+    settled = Commit(RebuildJournal{CanonicalHostPath(GetFilePath()), GetIdentity(), length},
                      [&](bool* touched) { CopyBack(temp, *this, length, touched); });
   } catch (const CFileException&) {
     DiscardTempFile(temp);  // rolled back: no journal needs it
@@ -141,7 +141,8 @@ void CPDBDatabase::CommitRebuild(CFile& temp) {
 }
 
 BOOL CPDBDatabase::WriteInPlace(DWORD at, const BYTE* data, int n, DWORD newLength) {
-  RebuildJournal journal{CanonicalHostPath(GetFilePath()), newLength, true, at, std::vector<BYTE>(data, data + n)};
+  RebuildJournal journal{CanonicalHostPath(GetFilePath()), GetIdentity(), newLength, true, at,
+                         std::vector<BYTE>(data, data + n)};
   Commit(journal, [&](bool* touched) { WritePatch(*this, at, data, static_cast<size_t>(n), newLength, touched); });
   return TRUE;
 }

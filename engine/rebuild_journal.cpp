@@ -1,7 +1,5 @@
 #include "engine/rebuild_journal.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -19,8 +17,9 @@ const char16_t kJournalPath[] = u"\\TempQuorvaFile.journal";
 
 namespace {
 
-// Version 2 gives the database path a byte count, so any byte may occur in it.
-constexpr char kMagic[] = "quorva-journal 2";
+// Version 2 gives the database path a byte count, so any byte may occur in it;
+// version 3 adds the device and inode of the file the change was made to.
+constexpr char kMagic[] = "quorva-journal 3";
 constexpr size_t kChunk = 1 << 20;
 constexpr ULONGLONG kMaxJournal = 64u << 20;  // larger than any journal we write
 
@@ -45,12 +44,13 @@ std::optional<std::string> Line(const std::string& text, size_t* pos) {
   return line;
 }
 
-std::optional<unsigned long> Number(const std::optional<std::string>& line) {
-  if (!line || line->empty() || line->size() > 10 || line->find_first_not_of("0123456789") != std::string::npos) {
+std::optional<uint64_t> Number(const std::optional<std::string>& line, uint64_t max = 0xFFFFFFFFu) {
+  if (!line || line->empty() || line->size() > 20 || line->find_first_not_of("0123456789") != std::string::npos) {
     return std::nullopt;
   }
-  unsigned long v = std::strtoul(line->c_str(), nullptr, 10);
-  if (v > 0xFFFFFFFFUL) return std::nullopt;
+  errno = 0;
+  unsigned long long v = std::strtoull(line->c_str(), nullptr, 10);
+  if (errno == ERANGE || v > max) return std::nullopt;
   return v;
 }
 
@@ -58,13 +58,15 @@ std::optional<unsigned long> Number(const std::optional<std::string>& line) {
 std::optional<RebuildJournal> ParseJournal(const std::string& text) {
   size_t pos = 0;
   std::optional<std::string> magic = Line(text, &pos), kind = Line(text, &pos);
-  std::optional<unsigned long> length = Number(Line(text, &pos)), offset = Number(Line(text, &pos)),
-                               count = Number(Line(text, &pos)), pathBytes = Number(Line(text, &pos));
-  if (magic != kMagic || !kind || (*kind != "copy" && *kind != "patch") || !length || !offset || !count || !pathBytes ||
-      *pathBytes > text.size() - pos || text.compare(pos + *pathBytes, 1, "\n") != 0) {
+  std::optional<uint64_t> length = Number(Line(text, &pos)), offset = Number(Line(text, &pos)),
+                          count = Number(Line(text, &pos)), device = Number(Line(text, &pos), UINT64_MAX),
+                          inode = Number(Line(text, &pos), UINT64_MAX), pathBytes = Number(Line(text, &pos));
+  if (magic != kMagic || !kind || (*kind != "copy" && *kind != "patch") || !length || !offset || !count || !device ||
+      !inode || !pathBytes || *pathBytes > text.size() - pos || text.compare(pos + *pathBytes, 1, "\n") != 0) {
     return std::nullopt;
   }
   RebuildJournal j;
+  j.file = {*device, *inode};
   j.database = text.substr(pos, *pathBytes);
   pos += *pathBytes + 1;
   if (*count > text.size() - pos) return std::nullopt;
@@ -79,10 +81,23 @@ std::optional<RebuildJournal> ParseJournal(const std::string& text) {
   return j;
 }
 
+// True when an error opening a path says it surely does not exist (ENOTDIR:
+// its folder is not one).
+bool Missing(int err) { return err == ENOENT || err == ENOTDIR; }
+
 // False only when the path surely does not exist.
 bool MayExist(const std::string& host) {
-  struct stat st {};
-  return ::stat(host.c_str(), &st) == 0 || errno != ENOENT;
+  platform::FileInfo info;
+  return !Missing(Dev().Fs().Inspect(host, false, &info));
+}
+
+// True when the journal was written for the file open as database.
+bool WrittenFor(const RebuildJournal& journal, const CFile& database) {
+  try {
+    return database.GetIdentity() == journal.file;
+  } catch (const CFileException&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -130,17 +145,18 @@ CFileException InterruptedChangeError(const std::string& database, const std::st
 }
 
 void WriteJournal(const RebuildJournal& j) {
-  // magic, kind, length, offset, byte count, path length, path, the bytes,
-  // then "end" and a checksum of all before it: a torn journal never passes
-  // for a whole one.
+  // magic, kind, length, offset, byte count, device, inode, path length,
+  // path, the bytes, then "end" and a checksum of all before it: a torn
+  // journal never passes for a whole one.
   std::string body = std::string(kMagic) + "\n" + (j.inPlace ? "patch" : "copy") + "\n" + std::to_string(j.length) +
                      "\n" + std::to_string(j.offset) + "\n" + std::to_string(j.bytes.size()) + "\n" +
+                     std::to_string(j.file.device) + "\n" + std::to_string(j.file.inode) + "\n" +
                      std::to_string(j.database.size()) + "\n" + j.database + "\n";
   body.append(j.bytes.begin(), j.bytes.end());
   std::string text = body + "\nend " + std::to_string(Fnv1a(body)) + "\n";
   CFile file;
   CFileException error;
-  if (!file.Open(kJournalPath, CFile::modeCreate | CFile::modeReadWrite, &error)) throw error;
+  if (!file.Open(kJournalPath, CFile::modeCreate | CFile::modePrivate | CFile::modeReadWrite, &error)) throw error;
   file.Write(text.data(), static_cast<UINT>(text.size()));
   file.Flush();
   file.Close();
@@ -154,9 +170,10 @@ JournalRead ReadJournal() {
   CFile file;
   CFileException error;
   if (!file.Open(kJournalPath, CFile::modeRead, &error)) {
-    if (error.m_lOsError == ENOENT) return read;
+    if (Missing(error.m_lOsError)) return read;
     read.state = JournalState::kUnreadable;
     read.error = "cannot read " + host + ": " + Reason(error.m_lOsError);
+    read.osError = error.m_lOsError;
     return read;
   }
   std::string text;
@@ -171,6 +188,7 @@ JournalRead ReadJournal() {
   } catch (const CFileException& e) {
     read.state = JournalState::kUnreadable;
     read.error = "cannot read " + host + ": " + Reason(e.m_lOsError);
+    read.osError = e.m_lOsError;
     return read;
   }
   std::optional<RebuildJournal> journal = ParseJournal(text);
@@ -302,6 +320,12 @@ bool FinishRebuild(const RebuildJournal& journal, CFile* openDatabase, std::stri
         return true;
       }
       database = &ownOpen;
+      // The journal names a path; the change belongs to one file.
+      if (!WrittenFor(journal, ownOpen)) {
+        *reason = journal.database + " is no longer the file this change was made to; the change stays in " +
+                  JournalHostPath();
+        return false;
+      }
     }
     if (journal.inPlace) {
       WritePatch(*database, journal.offset, journal.bytes.data(), journal.bytes.size(), journal.length, nullptr);
@@ -330,7 +354,7 @@ bool SettlePending(CFile* openDatabase) {
     case JournalState::kUnreadable: throw InterruptedChangeError("", read.error);
     case JournalState::kWhole: break;
   }
-  const bool own = openDatabase && read.journal.database == CanonicalHostPath(openDatabase->GetFilePath());
+  const bool own = openDatabase && WrittenFor(read.journal, *openDatabase);
   std::string reason;
   if (!FinishRebuild(read.journal, own ? openDatabase : nullptr, &reason)) {
     throw InterruptedChangeError(read.journal.database, reason);
@@ -338,44 +362,72 @@ bool SettlePending(CFile* openDatabase) {
   return own;
 }
 
-void SettleBeforeOpen(const CString& path) {
-  if (!MayExist(JournalHostPath())) return;
-  const std::string host = CanonicalHostPath(path);
+namespace {
+
+// Removes a torn journal and the temporary file when nobody is at work; what
+// stays is left for the next change, as it was never acted on.
+void ForgetTorn() {
   std::unique_ptr<RebuildLock> lock = RebuildLock::Try();
-  if (!lock) {
-    // Another process is at work. A journal it names for another database is
-    // no concern of this one.
-    JournalRead glimpse = ReadJournal();
-    if (glimpse.state == JournalState::kAbsent ||
-        (glimpse.state == JournalState::kWhole && glimpse.journal.database != host)) {
-      return;
-    }
-    try {
-      lock = std::make_unique<RebuildLock>(kChangeWaitMs);
-    } catch (const CFileException&) {
-      if (glimpse.state == JournalState::kWhole) throw;
-      // A journal being written belongs to a change at work, which holds its
-      // database: if that is this one, opening it says so.
-      return;
-    }
+  if (!lock || ReadJournal().state != JournalState::kTorn) return;
+  try {
+    RemoveJournal();
+    RemoveTempFile();
+  } catch (const CFileException&) {
   }
+}
+
+}  // namespace
+
+void SettleOpened(CFile& database, UINT flags) {
+  if (!MayExist(JournalHostPath())) return;
+  // A glimpse first, so that a database nobody changed is read at once even
+  // while another change holds the lock. A torn journal was never acted on.
+  JournalRead glimpse = ReadJournal();
+  if (glimpse.state == JournalState::kTorn) ForgetTorn();
+  if (glimpse.state == JournalState::kAbsent || glimpse.state == JournalState::kTorn) return;
+  const std::string host = CanonicalHostPath(database.GetFilePath());
+  // One being written belongs to a change at work, which cannot be to this
+  // file while it is open here.
+  if (glimpse.state == JournalState::kUnreadable && glimpse.osError == EBUSY) return;
+  if (glimpse.state == JournalState::kUnreadable) throw InterruptedChangeError(host, glimpse.error);
+  if (!WrittenFor(glimpse.journal, database)) return;
+
+  RebuildLock lock(kChangeWaitMs);
+  JournalRead read = ReadJournal();
+  if (read.state == JournalState::kUnreadable) throw InterruptedChangeError(host, read.error);
+  if (read.state != JournalState::kWhole || !WrittenFor(read.journal, database)) return;  // finished meanwhile
+  std::string reason;
+  if (flags & (CFile::modeWrite | CFile::modeReadWrite)) {
+    if (!FinishRebuild(read.journal, &database, &reason)) throw InterruptedChangeError(host, reason);
+    return;
+  }
+  // Finishing needs the file writable: it is opened again once that is done,
+  // still under the lock, so no other change comes between.
+  const CString path = database.GetFilePath();
+  database.Close();
+  if (!FinishRebuild(read.journal, nullptr, &reason)) throw InterruptedChangeError(host, reason);
+  CFileException error;
+  if (!database.Open(path, flags, &error)) throw error;
+}
+
+void SettleBeforeReplace(const CString& path, CFile* target) {
   JournalRead read = ReadJournal();
   switch (read.state) {
     case JournalState::kAbsent: RemoveTempFile(); return;
     case JournalState::kTorn:
-      try {
-        RemoveJournal();
-        RemoveTempFile();
-      } catch (const CFileException&) {
-        // Left for the next change; it was never acted on.
-      }
+      RemoveJournal();
+      RemoveTempFile();
       return;
-    case JournalState::kUnreadable: throw InterruptedChangeError(host, read.error);
+    case JournalState::kUnreadable: throw InterruptedChangeError(CanonicalHostPath(path), read.error);
     case JournalState::kWhole: break;
   }
-  if (read.journal.database != host) return;
+  const bool held = target && WrittenFor(read.journal, *target);
+  if (!held && read.journal.database != CanonicalHostPath(path)) return;  // another database's
   std::string reason;
-  if (!FinishRebuild(read.journal, nullptr, &reason)) throw InterruptedChangeError(host, reason);
+  if (FinishRebuild(read.journal, held ? target : nullptr, &reason)) return;
+  // The file it was for is being replaced: the change has nothing left to do.
+  RemoveJournal();
+  RemoveTempFile();
 }
 
 }  // namespace pdb

@@ -31,7 +31,9 @@ constexpr int kChangeWaitMs = 3000;
 
 struct RebuildJournal {
   std::string database;  // absolute host path
-  DWORD length = 0;      // the database's length afterwards
+  // The file the change was made to: applied to no other, whatever its name.
+  platform::FileId file;
+  DWORD length = 0;  // the database's length afterwards
   // A change in place: these bytes go at offset. A rebuild (inPlace false):
   // the temporary file holds the whole new file.
   bool inPlace = false;
@@ -50,6 +52,7 @@ struct JournalRead {
   JournalState state = JournalState::kAbsent;
   RebuildJournal journal;  // when kWhole
   std::string error;       // when kUnreadable: the journal's host path and the system's reason
+  int osError = 0;         // when kUnreadable: the errno (EBUSY: being written)
 };
 
 // The absolute host path of a path (device or host), "" when it has none.
@@ -103,7 +106,8 @@ void CopyBack(CFile& source, CFile& target, DWORD length, bool* touched = nullpt
 // caller holds that database open), then removes the journal and the
 // temporary file. A journal whose database is gone is removed. Returns false
 // with *reason set when the journal must stay: the change cannot be finished
-// now, or the journal cannot be removed.
+// now, its database is no longer the file it was written for, or the journal
+// cannot be removed.
 bool FinishRebuild(const RebuildJournal& journal, CFile* openDatabase, std::string* reason);
 
 // Brings the journal and the temporary file to rest before a change: finishes
@@ -112,12 +116,22 @@ bool FinishRebuild(const RebuildJournal& journal, CFile* openDatabase, std::stri
 // openDatabase. Raises InterruptedChangeError when a journal stays.
 bool SettlePending(CFile* openDatabase);
 
-// Before path is opened: finishes an interrupted change to it. Waits for a
-// change at work elsewhere. Raises InterruptedChangeError when a change to it
-// (or a journal that cannot be read, which might be one) stays, and
-// CFileException "another change is being written" when a change to it is
-// still at work after the wait.
-void SettleBeforeOpen(const CString& path);
+// Just after database was opened with flags, before anything is read from it:
+// finishes an interrupted change to it, so that it is read old or new, never
+// in between. Opened, the file has no writer at work, so a journal naming it
+// was left by one that ended; it is finished under the lock (the file is
+// opened again when the change needed it writable). Raises
+// InterruptedChangeError when a change to it (or a journal that cannot be
+// read, which might be one) stays, and CFileException "another change is being
+// written" when the lock stays taken too long.
+void SettleOpened(CFile& database, UINT flags);
+
+// REQUIRES: the RebuildLock is held. Before the file at path is replaced:
+// finishes a journal written for it (through target when the caller holds it
+// open), or voids the journal when that fails, so that nothing done to the old
+// file can be carried out on the new one. Raises InterruptedChangeError when
+// the journal cannot be read (it might be one) or removed.
+void SettleBeforeReplace(const CString& path, CFile* target);
 
 }  // namespace pdb
 

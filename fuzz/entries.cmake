@@ -5,8 +5,9 @@ if(NOT TARGET quorva_fuzz_entries)
     ${CMAKE_SOURCE_DIR}/fuzz/entries/scratch.cpp
     ${CMAKE_SOURCE_DIR}/fuzz/entries/read_entry.cpp
     ${CMAKE_SOURCE_DIR}/fuzz/entries/modify_entry.cpp
+    ${CMAKE_SOURCE_DIR}/fuzz/entries/import_entry.cpp
     ${CMAKE_SOURCE_DIR}/fuzz/entries/seeds.cpp
   )
-  target_link_libraries(quorva_fuzz_entries PUBLIC quorva_engine)
+  target_link_libraries(quorva_fuzz_entries PUBLIC quorva_cli)
   quorva_layer(quorva_fuzz_entries fuzz/entries)
 endif()

@@ -1,4 +1,4 @@
-// Writes the seed inputs of both fuzzers: write_seeds READ_DIR MODIFY_DIR.
+// Writes the seed inputs of the fuzzers: write_seeds READ_DIR MODIFY_DIR IMPORT_DIR.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -19,9 +19,12 @@ bool WriteAll(const std::string& dir, const std::vector<std::vector<uint8_t>>& s
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: write_seeds READ_DIR MODIFY_DIR\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: write_seeds READ_DIR MODIFY_DIR IMPORT_DIR\n");
     return 1;
   }
-  return WriteAll(argv[1], quorva_fuzz::ReadSeeds()) && WriteAll(argv[2], quorva_fuzz::ModifySeeds()) ? 0 : 1;
+  return WriteAll(argv[1], quorva_fuzz::ReadSeeds()) && WriteAll(argv[2], quorva_fuzz::ModifySeeds()) &&
+                 WriteAll(argv[3], quorva_fuzz::ImportSeeds())
+             ? 0
+             : 1;
 }

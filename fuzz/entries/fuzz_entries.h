@@ -23,8 +23,18 @@ void ReadDatabase(const uint8_t* data, size_t size);
 // against the file before and after, then reopens the file and reads it all.
 void ModifyDatabase(const uint8_t* data, size_t size);
 
+// data is a table's fields followed by CSV:
+//   byte 0            bit 0: the CSV has no header row; bits 1-3: fields - 1
+//   one byte a field  its type (see import_entry.cpp); the fields are named A, B, ...
+//   the rest          the CSV
+// Imports the CSV into an empty table of those fields as `quorva import`
+// does, and checks that it took every row or left the file byte for byte
+// unchanged, then reads the table it made.
+void ImportCsv(const uint8_t* data, size_t size);
+
 // Small valid inputs to start the fuzzers from; the replay test runs them too.
 std::vector<std::vector<uint8_t>> ReadSeeds();
 std::vector<std::vector<uint8_t>> ModifySeeds();
+std::vector<std::vector<uint8_t>> ImportSeeds();
 
 }  // namespace quorva_fuzz

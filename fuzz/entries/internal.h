@@ -30,7 +30,10 @@ class Scratch {
   static Scratch& Get();
 
   const std::string& DatabasePath() const { return m_database; }
-  void WriteDatabase(const uint8_t* data, size_t size) const;
+  // A second input file beside the database (CSV to import).
+  const std::string& CsvPath() const { return m_csv; }
+  void WriteDatabase(const uint8_t* data, size_t size) const { WriteFile(m_database, data, size); }
+  void WriteFile(const std::string& path, const uint8_t* data, size_t size) const;
   std::vector<uint8_t> ReadDatabase() const;
   // True when the rebuild left its temporary file or journal behind.
   bool RebuildLeftovers() const;
@@ -45,6 +48,7 @@ class Scratch {
   platform::Device m_device;
   platform::ScopedDevice m_scope;
   std::string m_database;
+  std::string m_csv;
 };
 
 // The screens' full read of an open database, with the invariants of what it
@@ -52,5 +56,14 @@ class Scratch {
 constexpr WORD kMaxRecords = 256;
 constexpr WORD kMaxFields = 256;
 void ReadAll(CPDBDatabase& db);
+
+// A field definition and name, and a file of a table with those fields and
+// the given records (already encoded), as the seeds build them.
+struct SeedField {
+  unsigned type, size, scale;
+  std::string name;
+};
+std::vector<uint8_t> TableFile(const std::string& name, const std::vector<SeedField>& fields,
+                               const std::vector<std::vector<uint8_t>>& records, unsigned gap = 0);
 
 }  // namespace quorva_fuzz

@@ -189,9 +189,10 @@ Schema SchemaOf(const CPDBDatabase& db) {
   return s;
 }
 
-// True when every byte the schema reader looks at lies inside the block
-// between appInfoID and record 0, so that a rebuild, which moves the block
-// whole, must keep the schema.
+// True when the field count, the offsets and every definition lie inside the
+// block between appInfoID and record 0, so that a rebuild, which moves the
+// block whole, must keep the schema. Names are read within the block whatever
+// their bytes.
 bool SchemaInsideBlock(const Image& image) {
   const size_t a = image.AppInfo();
   const size_t end = image.Count() ? image.Offset(0) : image.Length();
@@ -199,11 +200,7 @@ bool SchemaInsideBlock(const Image& image) {
   const WORD fields = image.Word(a);
   if (a + 2 + 2 * size_t{fields} > end) return false;
   for (WORD f = 0; f < fields; ++f) {
-    size_t def = a + image.Word(a + 2 + 2 * size_t{f});
-    size_t name = def + 6;
-    size_t nul = name;
-    while (nul < end && nul - name < 256 && image.At(nul) != 0) ++nul;
-    if (nul >= end) return false;
+    if (a + image.Word(a + 2 + 2 * size_t{f}) + 6 > end) return false;
   }
   return true;
 }

@@ -34,7 +34,8 @@ Scratch::Scratch()
     : m_dir(MakeScratchDir()),
       m_device(m_dir + "/My Documents", m_dir + "/root"),
       m_scope(m_device),
-      m_database(m_device.DocumentsDir() + "/input.pdb") {
+      m_database(m_device.DocumentsDir() + "/input.pdb"),
+      m_csv(m_dir + "/input.csv") {
   std::filesystem::create_directories(m_device.DocumentsDir());
   std::filesystem::create_directories(m_device.RootDir());
 }
@@ -44,8 +45,8 @@ Scratch::~Scratch() {
   std::filesystem::remove_all(m_dir, ec);
 }
 
-void Scratch::WriteDatabase(const uint8_t* data, size_t size) const {
-  std::ofstream out(m_database, std::ios::binary | std::ios::trunc);
+void Scratch::WriteFile(const std::string& path, const uint8_t* data, size_t size) const {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   FUZZ_CHECK(out.good());
 }

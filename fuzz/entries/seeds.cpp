@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fuzz/entries/fuzz_entries.h"
+#include "fuzz/entries/internal.h"
 
 namespace quorva_fuzz {
 namespace {
@@ -22,10 +23,7 @@ void PutText(Bytes& b, const std::string& s) {
   b.push_back(0);
 }
 
-struct Field {
-  unsigned type, size, scale;
-  std::string name;
-};
+using Field = SeedField;
 
 Bytes SchemaBlock(const std::vector<Field>& fields) {
   Bytes defs;
@@ -57,8 +55,10 @@ Bytes Record(const std::vector<Bytes>& values) {
   return head;
 }
 
-Bytes File(const std::string& name, const std::vector<Field>& fields, const std::vector<Bytes>& records,
-           unsigned gap = 0) {
+}  // namespace
+
+Bytes TableFile(const std::string& name, const std::vector<Field>& fields, const std::vector<Bytes>& records,
+                unsigned gap) {
   Bytes f(32, 0);
   std::copy(name.begin(), name.end(), f.begin());
   PutWord(f, 0x0008);
@@ -85,6 +85,13 @@ Bytes File(const std::string& name, const std::vector<Field>& fields, const std:
   f.insert(f.end(), block.begin(), block.end());
   for (const Bytes& r : records) f.insert(f.end(), r.begin(), r.end());
   return f;
+}
+
+namespace {
+
+Bytes File(const std::string& name, const std::vector<Field>& fields, const std::vector<Bytes>& records,
+           unsigned gap = 0) {
+  return TableFile(name, fields, records, gap);
 }
 
 Bytes Text(const std::string& s) {
@@ -134,6 +141,38 @@ std::vector<Bytes> ModifySeeds() {
   for (const Bytes& db : Databases()) {
     Bytes seed = ops;
     seed.insert(seed.end(), db.begin(), db.end());
+    seeds.push_back(seed);
+  }
+  return seeds;
+}
+
+std::vector<Bytes> ImportSeeds() {
+  // Field types index the table in import_entry.cpp: 0 text, 1 short text,
+  // 2 double, 3 float, 4 long, 5 smallint, 6 date and time, 7 time, 8 date,
+  // 9 char, 10 boolean, 11 numeric, 12 ulong, 13 ushort, 14 byte, 15 no values.
+  struct {
+    bool header;
+    Bytes types;
+    std::string csv;
+  } inputs[] = {
+      {true, {0, 2, 10, 8, 7, 6},
+       "A,B,C,D,E,F\r\nDune \"The\" novel,9.5,1,1965-08-01,09:05,2007-03-15 09:05:30\r\n"
+       "\"two\nlines\",12345678.0,0,2031-12-31,23:59,1904-01-01T00:00:00\r\ncaf\xC3\xA9,-0.25,FALSE,1904-01-01,00:00,"
+       "2000-02-29 12:00\r\n"},
+      {true, {0, 2, 10, 7}, "\xEF\xBB\xBF" "D,A\r\n07:30,first\r\n,second\n"},
+      {false, {1, 5, 2, 8, 4, 11}, "ok,1,1.5,2000-01-01,7,1.25\r\na,32768,1,2000-01-01,1,1\r\n"},
+      {false, {0, 0, 0}, "\"x,y\",\"say \"\"hi\"\"\",\"1\r\n2\n3\"\r\n"},
+      {true, {9, 12, 13, 14, 3, 15}, "A,B,C,D,E,F\r\n-128,4294967295,65535,255,inf,\r\n127,0,0,0,-1.5e3,\r\n"},
+      {true, {1, 5}, "A,B\r\n\"open,1\r\n"},
+      {true, {1, 5}, "A,A\r\n"},
+      {true, {0}, "A\r\n"},
+      {false, {4, 2}, "-2147483648,nan\r\n2147483648,1\r\n"},
+  };
+  std::vector<Bytes> seeds;
+  for (const auto& in : inputs) {
+    Bytes seed = {static_cast<uint8_t>((in.header ? 0 : 1) | ((in.types.size() - 1) << 1))};
+    seed.insert(seed.end(), in.types.begin(), in.types.end());
+    seed.insert(seed.end(), in.csv.begin(), in.csv.end());
     seeds.push_back(seed);
   }
   return seeds;

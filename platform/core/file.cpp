@@ -50,13 +50,21 @@ BOOL CFile::Open(const CString& path, UINT flags, CFileException* pError) {
   std::optional<std::string> host = device.HostPath(path);
   int err = EINVAL;
   if (host) {
-    platform::OpenMode mode = (flags & modeCreate)                         ? platform::OpenMode::kCreateReadWrite
+    platform::OpenMode mode = (flags & modeCreateNew)                      ? platform::OpenMode::kCreateNew
+                              : (flags & modeCreate) && (flags & modePrivate) ? platform::OpenMode::kCreatePrivate
+                              : (flags & modeCreate)                       ? platform::OpenMode::kCreateReadWrite
                               : (flags & (modeWrite | modeReadWrite)) != 0 ? platform::OpenMode::kReadWrite
                                                                            : platform::OpenMode::kRead;
     m_handle = device.Fs().Open(*host, mode, &err);
   }
   if (!m_handle) {
-    if (pError) *pError = CFileException(CauseOf(err), err, path, host.value_or(""));
+    if (!pError) return FALSE;
+    *pError = CFileException(CauseOf(err), err, path, host.value_or(""));
+    platform::FileInfo info;
+    if (host && err == EINVAL && device.Fs().Inspect(*host, true, &info) == 0 && info.kind != platform::FileKind::kFile) {
+      *pError = CFileException::WithMessage(CFileException::invalidFile, err, path,
+                            *host + ": not a regular file but " + platform::KindName(info.kind));
+    }
     return FALSE;
   }
   m_path = path;
@@ -148,6 +156,13 @@ void CFile::Write(const void* buf, UINT count) {
   DropBuffers();
   if (int err = m_handle->WriteAt(buf, count, m_pos)) Throw(err);
   m_pos += count;
+}
+
+platform::FileId CFile::GetIdentity() const {
+  if (!m_handle) Throw(EBADF);
+  platform::FileId id;
+  if (int err = m_handle->Identity(&id)) Throw(err);
+  return id;
 }
 
 ULONGLONG CFile::GetLength() {

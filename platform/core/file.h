@@ -52,6 +52,11 @@ class CFile {
     modeReadWrite = 0x0002,
     shareExclusive = 0x0010,
     modeCreate = 0x1000,
+    // With modeCreate: readable by its owner only, and never opened through a
+    // link put in its place.
+    modePrivate = 0x2000,
+    // A new file: fails (EEXIST) when anything has the name, a link included.
+    modeCreateNew = 0x4000,
   };
   enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };
 
@@ -77,6 +82,9 @@ class CFile {
   void SetLength(ULONGLONG length);
   // Down to the storage, not just out of this process.
   void Flush();
+
+  // What the open file is, whatever its name now.
+  platform::FileId GetIdentity() const;
 
   bool IsOpen() const { return m_handle != nullptr; }
   const CString& GetFilePath() const { return m_path; }

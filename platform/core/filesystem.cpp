@@ -57,6 +57,13 @@ class PosixHandle final : public FileHandle {
   int Truncate(uint64_t size) override { return ::ftruncate(m_fd, static_cast<off_t>(size)) == 0 ? 0 : errno; }
   int Sync() override { return ::fsync(m_fd) == 0 ? 0 : errno; }
 
+  int Identity(FileId* id) override {
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) return errno;
+    *id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return 0;
+  }
+
  private:
   int m_fd;
 };
@@ -66,8 +73,10 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<FileHandle> Open(const std::string& path, OpenMode mode, int* err) override {
     // O_NONBLOCK: opening a FIFO found in a folder scan must not wait for a writer.
     int flags = O_CLOEXEC | O_NONBLOCK | (mode == OpenMode::kRead ? O_RDONLY : O_RDWR);
-    if (mode == OpenMode::kCreateReadWrite) flags |= O_CREAT;
-    int fd = ::open(path.c_str(), flags, 0644);
+    if (Creates(mode)) flags |= O_CREAT;
+    if (mode == OpenMode::kCreatePrivate) flags |= O_NOFOLLOW;
+    if (mode == OpenMode::kCreateNew) flags |= O_EXCL;
+    int fd = ::open(path.c_str(), flags, mode == OpenMode::kCreatePrivate ? 0600 : 0644);
     if (fd < 0) {
       *err = errno;
       return nullptr;
@@ -85,7 +94,9 @@ class PosixFileSystem final : public FileSystem {
       return nullptr;
     }
     // Emptied only once the lock is ours, so a refused open changes nothing.
-    if (mode == OpenMode::kCreateReadWrite && ::ftruncate(fd, 0) != 0) {
+    // One left from before keeps its mode unless made private here.
+    if ((mode == OpenMode::kCreatePrivate && ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0)) ||
+        (Creates(mode) && mode != OpenMode::kCreateNew && ::ftruncate(fd, 0) != 0)) {
       *err = errno;
       ::close(fd);
       return nullptr;
@@ -97,7 +108,22 @@ class PosixFileSystem final : public FileSystem {
   int Rename(const std::string& from, const std::string& to) override {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
   }
-  int CreateDir(const std::string& path) override { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }
+  // Only state and settings folders are made here: nobody else reads them.
+  int CreateDir(const std::string& path) override { return ::mkdir(path.c_str(), 0700) == 0 ? 0 : errno; }
+  int Inspect(const std::string& path, bool follow, FileInfo* info) override {
+    struct stat st {};
+    if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return errno;
+    info->id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    info->kind = S_ISREG(st.st_mode)    ? FileKind::kFile
+                 : S_ISDIR(st.st_mode)  ? FileKind::kFolder
+                 : S_ISLNK(st.st_mode)  ? FileKind::kLink
+                 : S_ISFIFO(st.st_mode) ? FileKind::kFifo
+                 : S_ISCHR(st.st_mode)  ? FileKind::kCharDevice
+                 : S_ISBLK(st.st_mode)  ? FileKind::kBlockDevice
+                 : S_ISSOCK(st.st_mode) ? FileKind::kSocket
+                                        : FileKind::kOther;
+    return 0;
+  }
 
   int SyncFolderOf(const std::string& path) override {
     size_t slash = path.rfind('/');
@@ -120,6 +146,20 @@ class PosixFolderLock final : public FolderLock {
 };
 
 }  // namespace
+
+const char* KindName(FileKind kind) {
+  switch (kind) {
+    case FileKind::kFile: return "a file";
+    case FileKind::kFolder: return "a folder";
+    case FileKind::kLink: return "a symbolic link";
+    case FileKind::kFifo: return "a FIFO";
+    case FileKind::kCharDevice: return "a character device";
+    case FileKind::kBlockDevice: return "a block device";
+    case FileKind::kSocket: return "a socket";
+    case FileKind::kOther: break;
+  }
+  return "not a file";
+}
 
 int CreateDirs(FileSystem& fs, const std::string& path) {
   int err = fs.CreateDir(path);

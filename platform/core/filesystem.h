@@ -9,6 +9,23 @@
 
 namespace platform {
 
+// What a file is, whatever its name: the same pair means the same file.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+enum class FileKind { kFile, kFolder, kLink, kFifo, kCharDevice, kBlockDevice, kSocket, kOther };
+
+struct FileInfo {
+  FileId id;
+  FileKind kind = FileKind::kOther;
+};
+
+// "a FIFO", "a character device", ...: what a kind of entry is called in a message.
+const char* KindName(FileKind kind);
+
 // An open host file. Every call reports failure as an errno value (0 is success).
 class FileHandle {
  public:
@@ -20,6 +37,7 @@ class FileHandle {
   virtual int Size(uint64_t* size) = 0;
   virtual int Truncate(uint64_t size) = 0;
   virtual int Sync() = 0;
+  virtual int Identity(FileId* id) = 0;
 };
 
 // Held until destroyed.
@@ -31,19 +49,29 @@ class FolderLock {
 enum class OpenMode {
   kRead,            // existing file, shared with other readers
   kReadWrite,       // existing file, no other opener
-  kCreateReadWrite  // created or emptied, no other opener
+  kCreateReadWrite,  // created or emptied, no other opener
+  // As kCreateReadWrite, but readable by its owner only, and never through a
+  // link put in its place (ELOOP).
+  kCreatePrivate,
+  // A new file, no other opener: EEXIST when anything has the name, a link included.
+  kCreateNew,
 };
+
+// True for the modes that may make a file or empty one.
+inline bool Creates(OpenMode mode) { return mode != OpenMode::kRead && mode != OpenMode::kReadWrite; }
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // nullptr with *err set when the file cannot be opened, or another opener
-  // holds it in a way the mode does not share.
+  // nullptr with *err set when the file cannot be opened (EINVAL: it is no
+  // plain file), or another opener holds it in a way the mode does not share.
   virtual std::unique_ptr<FileHandle> Open(const std::string& path, OpenMode mode, int* err) = 0;
   virtual int Remove(const std::string& path) = 0;
   // Puts the file from in place of to, in one step: to is its old or its new self.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
-  // Makes one folder; EEXIST when an entry of that name is there already.
+  // What is at path: the entry itself, or where a link leads when follow is true.
+  virtual int Inspect(const std::string& path, bool follow, FileInfo* info) = 0;
+  // Makes one folder, for its owner only; EEXIST when an entry of that name is there already.
   virtual int CreateDir(const std::string& path) = 0;
   // Makes a rename or a removal in the folder of path durable.
   virtual int SyncFolderOf(const std::string& path) = 0;

@@ -37,5 +37,6 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
 
 LONG tapiRequestMakeCall(LPCWSTR destination, LPCWSTR, LPCWSTR, LPCWSTR) {
   const CString number(destination ? destination : u"");
+  if (number.IsEmpty()) return TAPIERR_REQUESTFAILED;  // nothing to call
   return RunHandedOver(platform::CallTarget(number)) ? 0 : TAPIERR_REQUESTFAILED;
 }

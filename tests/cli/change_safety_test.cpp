@@ -1,5 +1,8 @@
 // The real program when processes meet, reads fail, output cannot be written
 // and folders are unusable: nothing lost, and the message says what happened.
+#include <sys/stat.h>
+#include <sys/syscall.h>
+
 #include <chrono>
 #include <map>
 #include <thread>
@@ -61,6 +64,47 @@ class ChangeSafety : public ::testing::Test {
     }
     ADD_FAILURE() << "no " << call << " on " << file;
     return 0;
+  }
+
+  // A table of `rows` distinct records, written in this process (quicker than one add each).
+  void MakeBig(const std::string& file, int rows) {
+    platform::Device device(box.dir.path(), box.dir / "state/quorva");
+    platform::ScopedDevice scope(device);
+    SchemaBlockResult schema = BuildSchemaBlock({{u"Name", u"TEXT"}});
+    CNewPDBGenerator generator;
+    generator.SetDatabase(u"big", CString::FromUtf8(box.Path(file)));
+    ASSERT_TRUE(generator.CreateDatabase());
+    generator.WriteSchema(schema.block.data(), static_cast<int>(schema.block.size()));
+    generator.Close();
+    CPDBDatabase db;
+    ASSERT_TRUE(db.OpenDatabase(CString::FromUtf8(box.Path(file))));
+    std::vector<BYTE> data;
+    std::vector<DWORD> ends;
+    for (int i = 0; i < rows; ++i) {
+      const std::string row = std::string("\0\2", 2) + "row " + std::to_string(i) + " of text along a line";
+      data.insert(data.end(), row.begin(), row.end());
+      data.push_back(0);
+      ends.push_back(static_cast<DWORD>(data.size()));
+    }
+    ASSERT_TRUE(db.AppendRecords(data.data(), ends.data(), static_cast<WORD>(ends.size())));
+  }
+
+  // Waits until the quorva that strace (started as `tracer`) runs is held at
+  // the entry of system call nr; false after a few seconds.
+  static bool HeldAt(const Started& tracer, long nr) {
+    const std::string prefix = std::to_string(nr) + " ";
+    for (int i = 0; i < 1000; ++i) {
+      std::ifstream children("/proc/" + std::to_string(tracer.pid) + "/task/" + std::to_string(tracer.pid) +
+                             "/children");
+      pid_t child = 0;
+      if (children >> child) {
+        std::ifstream call("/proc/" + std::to_string(child) + "/syscall");
+        std::string line;
+        if (std::getline(call, line) && line.compare(0, prefix.size(), prefix) == 0) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
   }
 
   std::string Dump(const std::string& file) {
@@ -182,26 +226,7 @@ TEST_F(ChangeSafety, ASecondWriterAndAReaderWaitForAChangeAtWorkOrSayWhy) {
 
 TEST_F(ChangeSafety, OutputThatCannotBeWrittenFailsTheCommand) {
   // Enough rows for several writes of the output.
-  {
-    platform::Device device(box.dir.path(), box.dir / "state/quorva");
-    platform::ScopedDevice scope(device);
-    SchemaBlockResult schema = BuildSchemaBlock({{u"Name", u"TEXT"}});
-    CNewPDBGenerator generator;
-    generator.SetDatabase(u"big", CString::FromUtf8(box.Path("big.pdb")));
-    ASSERT_TRUE(generator.CreateDatabase());
-    generator.WriteSchema(schema.block.data(), static_cast<int>(schema.block.size()));
-    generator.Close();
-    CPDBDatabase db;
-    ASSERT_TRUE(db.OpenDatabase(CString::FromUtf8(box.Path("big.pdb"))));
-    const std::string row("\0\2row of text along a line", 25);
-    std::vector<BYTE> data;
-    std::vector<DWORD> ends;
-    for (int i = 0; i < 4000; ++i) {
-      data.insert(data.end(), row.begin(), row.end());
-      ends.push_back(static_cast<DWORD>(data.size()));
-    }
-    ASSERT_TRUE(db.AppendRecords(data.data(), ends.data(), static_cast<WORD>(ends.size())));
-  }
+  MakeBig("big.pdb", 4000);
   for (const char* command : {"info", "dump"}) {
     ProcessResult full = box.Quorva({command, "big.pdb"}, "/dev/full");
     EXPECT_EQ(full.status, 1) << command;
@@ -257,6 +282,161 @@ TEST_F(ChangeSafety, MessagesNameTheHostPathAndTheReason) {
   EXPECT_EQ(create.status, 1);
   EXPECT_TRUE(Contains(create.err, "cannot create nowhere/x.pdb: nowhere/x.pdb.quorva-new: No such file or directory"))
       << create.err;
+}
+
+TEST_F(ChangeSafety, AFileThatCannotBeADatabaseIsNamedWithWhatItIs) {
+  ASSERT_EQ(mkfifo(box.Path("pipe.pdb").c_str(), 0600), 0);
+  const struct {
+    std::string file, what;
+  } cases[] = {{"pipe.pdb", "a FIFO"}, {"/dev/null", "a character device"}};
+  for (const auto& c : cases) {
+    ProcessResult r = box.Quorva({"info", c.file});
+    EXPECT_EQ(r.status, 1) << c.file;
+    EXPECT_TRUE(Contains(r.err, "cannot open " + c.file + ": not a regular file but " + c.what + "\n")) << r.err;
+  }
+  // A record list that points before the field list: no change can follow it.
+  MakeTable("t.pdb", {"a"});
+  Bytes bytes = ReadFileBytes(box.Path("t.pdb"));
+  bytes[78] = bytes[79] = bytes[80] = 0;
+  bytes[81] = 80;
+  WriteFileBytes(box.Path("t.pdb"), bytes);
+  ProcessResult r = box.Quorva({"delete", "t.pdb", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.err, "the record could not be deleted: the layout of t.pdb does not allow it\n")) << r.err;
+  EXPECT_EQ(ReadFileBytes(box.Path("t.pdb")), bytes);
+}
+
+TEST_F(ChangeSafety, AReaderSeesTheDatabaseOldOrNewWhenAWriterDiesBesideIt) {
+  // More than one chunk of copy-back, so that a cut leaves a new front and an old rest.
+  MakeBig("big.pdb", 40000);
+  const std::string before = Dump("big.pdb");
+  std::string after = before;
+  const size_t first = after.find('\n') + 1;
+  after.erase(first, after.find('\n', first) + 1 - first);
+  const std::vector<std::string> del = {"delete", "big.pdb", "1"};
+  const int second = Ordinal(del, "pwrite64", "/big.pdb", 2);
+
+  // The reader is held just before it locks the database: whatever it checked
+  // before that, the writer now writes its journal and dies in its copy-back.
+  Started reader =
+      box.Start({"strace", "-o", "/dev/null", "-e", "trace=flock", "-e", "inject=flock:delay_enter=2000000:when=1",
+                 QUORVA_BINARY_PATH, "dump", box.Path("big.pdb")},
+                box.Path("reader.out"));
+  ASSERT_TRUE(HeldAt(reader, SYS_flock));
+  ProcessResult crash =
+      Traced({"-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=" + std::to_string(second)}, del);
+  ASSERT_TRUE(crash.killed || crash.status == 128 + SIGKILL) << crash.status << crash.err;
+  ASSERT_TRUE(std::filesystem::exists(box.Journal()));
+
+  ProcessResult read = box.Wait(reader);
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_TRUE(ReadText(box.Path("reader.out")) == after) << "the reader printed a table between old and new";
+  EXPECT_EQ(Dump("big.pdb"), after);
+  EXPECT_TRUE(box.LeftNothing());
+}
+
+TEST_F(ChangeSafety, AReplacementIsNeverUndoneByAJournalOfTheFileItReplaced) {
+  MakeTable("t.pdb", {"a", "b", "c"});
+  const std::vector<std::string> addNew = {"add", "t.pdb", "new", "9"};
+  const int copyBack = Ordinal(addNew, "pwrite64", "/t.pdb", 2);
+  ProcessResult crash =
+      Traced({"-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=" + std::to_string(copyBack)}, addNew);
+  ASSERT_TRUE(crash.killed || crash.status == 128 + SIGKILL) << crash.status << crash.err;
+  ASSERT_TRUE(std::filesystem::exists(box.Journal()));
+
+  // Another process holds the change lock while the replacement starts.
+  Started holder = box.Start({"flock", box.dir / "state/quorva", "sleep", "1.5"});
+  for (int i = 0; i < 500 && box.Run({"flock", "-n", box.dir / "state/quorva", "true"}).status == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ProcessResult create = box.Quorva({"create", "--force", "t.pdb", "X:TEXT"});
+  EXPECT_EQ(create.status, 0) << create.err;
+  EXPECT_EQ(box.Wait(holder).status, 0);
+  EXPECT_TRUE(box.LeftNothing());
+  const std::string out = box.Path("info.out");
+  ASSERT_EQ(box.Quorva({"info", "t.pdb"}, out).status, 0);
+  EXPECT_EQ(ReadText(out), "name\tt\nrecords\t0\nfields\t1\nappinfo\t78\nfield\tX\tTEXT\t32765\n");
+  EXPECT_EQ(Dump("t.pdb"), "X\n");
+}
+
+TEST_F(ChangeSafety, CreateNeverWritesThroughALinkPlantedBesideTheDatabase) {
+  const std::string victim = box.Path("victim");
+  WriteFileBytes(victim, {'m', 'i', 'n', 'e'});
+  MakeTable("old.pdb", {"a"});
+  for (const char* file : {"old.pdb", "new.pdb"}) {
+    std::filesystem::create_symlink(victim, box.Path(std::string(file) + ".quorva-new"));
+    ProcessResult r = box.Quorva({"create", "--force", file, "B:TEXT"});
+    EXPECT_EQ(r.status, 0) << file << r.err;
+    EXPECT_EQ(ReadText(victim), "mine") << file;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(box.Path(file)))) << file;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(box.Path(std::string(file) + ".quorva-new"))));
+    EXPECT_EQ(Dump(file), "B\n");
+  }
+}
+
+TEST_F(ChangeSafety, ANewFileWhoseNameIsTakenWhileItIsWrittenIsNotRenamed) {
+  platform::Device device(box.dir.path(), box.dir / "state/quorva");
+  platform::ScopedDevice scope(device);
+  const std::string victim = box.Path("victim"), planted = box.Path("t.pdb.quorva-new");
+  WriteFileBytes(victim, {'m', 'i', 'n', 'e'});
+  CNewPDBGenerator generator;
+  generator.SetDatabase(u"t", CString::FromUtf8(box.Path("t.pdb")));
+  ASSERT_TRUE(generator.CreateDatabase());
+  std::filesystem::remove(planted);
+  std::filesystem::create_symlink(victim, planted);
+  EXPECT_THROW(generator.Close(), CFileException);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(box.Path("t.pdb"))));
+  EXPECT_TRUE(std::filesystem::is_symlink(planted));  // not ours to remove
+  EXPECT_EQ(ReadText(victim), "mine");
+}
+
+TEST_F(ChangeSafety, TheJournalAndTheTemporaryFileAreTheOwnersOnly) {
+  MakeTable("t.pdb", {"a", "b"});
+  const std::string root = box.dir / "state/quorva";
+  std::filesystem::remove_all(box.dir / "state");
+  const std::vector<std::string> addNew = {"add", "t.pdb", "new", "9"};
+  const int copyBack = Ordinal(addNew, "pwrite64", "/t.pdb", 2);
+  std::filesystem::remove_all(box.dir / "state");
+  ProcessResult crash =
+      Traced({"-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=" + std::to_string(copyBack)}, addNew);
+  ASSERT_TRUE(crash.killed || crash.status == 128 + SIGKILL) << crash.status << crash.err;
+  auto mode = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 0777;
+  };
+  EXPECT_EQ(mode(root), 0700u);
+  EXPECT_EQ(mode(box.Journal()), 0600u);
+  EXPECT_EQ(mode(box.Temp()), 0600u);
+  EXPECT_EQ(Dump("t.pdb"), "Name\tN\na\t1.00\nb\t1.00\nnew\t9.00\n");
+}
+
+TEST_F(ChangeSafety, AJournalIsAppliedOnlyToTheFileItWasWrittenFor) {
+  MakeTable("t.pdb", {"a", "b"});
+  MakeTable("other.pdb", {"x"});
+  const std::vector<std::string> setSame = {"set", "t.pdb", "2", "PWNED", "2"};  // written in place
+  const int patch = Ordinal(setSame, "pwrite64", "/t.pdb", 1);
+  ProcessResult crash =
+      Traced({"-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=" + std::to_string(patch)}, setSame);
+  ASSERT_TRUE(crash.killed || crash.status == 128 + SIGKILL) << crash.status << crash.err;
+  ASSERT_TRUE(std::filesystem::exists(box.Journal()));
+  const Bytes journal = ReadFileBytes(box.Journal());
+
+  // The journal now names a plain text file: another file under the database's
+  // name (the database kept elsewhere, so that its inode is not taken again).
+  const std::string text(200, '.');
+  std::filesystem::rename(box.Path("t.pdb"), box.Path("t.old"));
+  WriteFileBytes(box.Path("t.pdb"), Bytes(text.begin(), text.end()));
+  EXPECT_EQ(box.Quorva({"list", box.dir.path()}).status, 0);
+  EXPECT_EQ(box.Quorva({"info", "t.pdb"}).status, 2);
+  ProcessResult add = box.Quorva({"add", "other.pdb", "y", "2"});
+  EXPECT_EQ(add.status, 1);
+  EXPECT_TRUE(Contains(add.err, box.Path("t.pdb") + " is no longer the file this change was made to; the change stays in " +
+                                    box.Journal()))
+      << add.err;
+  EXPECT_EQ(ReadText(box.Path("t.pdb")), text);
+  EXPECT_EQ(ReadFileBytes(box.Journal()), journal);
+  EXPECT_EQ(Dump("other.pdb"), "Name\tN\nx\t1.00\n");
 }
 
 }  // namespace

@@ -107,6 +107,9 @@ class CountingFileSystem final : public platform::FileSystem {
   int Rename(const std::string& from, const std::string& to) override { return Posix().Rename(from, to); }
   int CreateDir(const std::string& path) override { return Posix().CreateDir(path); }
   int SyncFolderOf(const std::string& path) override { return platform::FileSystem::Posix().SyncFolderOf(path); }
+  int Inspect(const std::string& path, bool follow, platform::FileInfo* info) override {
+    return platform::FileSystem::Posix().Inspect(path, follow, info);
+  }
   int reads = 0;
 
  private:
@@ -121,6 +124,7 @@ class CountingFileSystem final : public platform::FileSystem {
     int Size(uint64_t* size) override { return m_inner->Size(size); }
     int Truncate(uint64_t size) override { return m_inner->Truncate(size); }
     int Sync() override { return m_inner->Sync(); }
+    int Identity(platform::FileId* id) override { return m_inner->Identity(id); }
 
    private:
     std::unique_ptr<platform::FileHandle> m_inner;

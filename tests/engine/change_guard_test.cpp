@@ -31,7 +31,7 @@ class WatchingFs final : public platform::FileSystem {
   int writes = 0;
 
   std::unique_ptr<platform::FileHandle> Open(const std::string& path, platform::OpenMode mode, int* err) override {
-    if (mode == platform::OpenMode::kCreateReadWrite && path.ends_with("TempQuorvaFile.journal")) armed = true;
+    if (platform::Creates(mode) && path.ends_with("TempQuorvaFile.journal")) armed = true;
     auto inner = platform::FileSystem::Posix().Open(path, mode, err);
     if (!inner) return nullptr;
     const bool failing = !failReads.empty() && path.ends_with(failReads);
@@ -43,6 +43,9 @@ class WatchingFs final : public platform::FileSystem {
   }
   int CreateDir(const std::string& path) override { return platform::FileSystem::Posix().CreateDir(path); }
   int SyncFolderOf(const std::string& path) override { return platform::FileSystem::Posix().SyncFolderOf(path); }
+  int Inspect(const std::string& path, bool follow, platform::FileInfo* info) override {
+    return platform::FileSystem::Posix().Inspect(path, follow, info);
+  }
 
  private:
   class Handle final : public platform::FileHandle {
@@ -60,6 +63,7 @@ class WatchingFs final : public platform::FileSystem {
     int Size(uint64_t* size) override { return m_inner->Size(size); }
     int Truncate(uint64_t size) override { return m_inner->Truncate(size); }
     int Sync() override { return m_inner->Sync(); }
+    int Identity(platform::FileId* id) override { return m_inner->Identity(id); }
 
    private:
     std::unique_ptr<platform::FileHandle> m_inner;
@@ -120,7 +124,9 @@ TEST_F(ChangeGuardTest, ATornJournalIsForgottenAndAStuckOneRefusesItsDatabase) {
 
   // A whole journal whose new content is gone cannot be finished: the file is
   // refused, the journal kept, and changes to other databases wait for it.
-  pdb::RebuildJournal journal{pdb::CanonicalHostPath(u"\\My Documents\\t.pdb"), 500};
+  platform::FileInfo file;
+  ASSERT_EQ(platform::FileSystem::Posix().Inspect(device.Documents("t.pdb"), true, &file), 0);
+  pdb::RebuildJournal journal{pdb::CanonicalHostPath(u"\\My Documents\\t.pdb"), file.id, 500};
   {
     pdb::RebuildLock lock(0);
     pdb::WriteJournal(journal);

@@ -1,6 +1,6 @@
-// Runs the fuzzers' seeds and every saved input (fuzz/corpus/read and
-// fuzz/corpus/modify, the inputs that once found a fault) through the same
-// entry functions as the fuzzers. A broken invariant aborts with its message.
+// Runs the fuzzers' seeds and every saved input (fuzz/corpus/TARGET, the
+// inputs that once found a fault) through the same entry functions as the
+// fuzzers. A broken invariant aborts with its message.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +15,7 @@
 namespace {
 
 struct Input {
-  std::string target;  // "read" or "modify"
+  std::string target;  // "read", "modify" or "import"
   std::string name;
   std::vector<uint8_t> bytes;
 };
@@ -27,7 +27,8 @@ std::vector<Input> Inputs() {
   };
   seeds("read", quorva_fuzz::ReadSeeds());
   seeds("modify", quorva_fuzz::ModifySeeds());
-  for (const std::string target : {"read", "modify"}) {
+  seeds("import", quorva_fuzz::ImportSeeds());
+  for (const std::string target : {"read", "modify", "import"}) {
     std::vector<std::filesystem::path> files;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(QUORVA_FUZZ_CORPUS) + "/" + target, ec)) {
@@ -51,8 +52,10 @@ TEST_P(FuzzReplay, HoldsEveryInvariant) {
   const Input& input = GetParam();
   if (input.target == "read") {
     quorva_fuzz::ReadDatabase(input.bytes.data(), input.bytes.size());
-  } else {
+  } else if (input.target == "modify") {
     quorva_fuzz::ModifyDatabase(input.bytes.data(), input.bytes.size());
+  } else {
+    quorva_fuzz::ImportCsv(input.bytes.data(), input.bytes.size());
   }
 }
 

@@ -244,6 +244,9 @@ class NoRemoveFs : public platform::FileSystem {
   int Rename(const std::string& from, const std::string& to) override { return Posix().Rename(from, to); }
   int CreateDir(const std::string& p) override { return Posix().CreateDir(p); }
   int SyncFolderOf(const std::string& p) override { return Posix().SyncFolderOf(p); }
+  int Inspect(const std::string& path, bool follow, platform::FileInfo* info) override {
+    return platform::FileSystem::Posix().Inspect(path, follow, info);
+  }
 };
 
 TEST(DeleteFileTest, DeletesFilesOnly) {

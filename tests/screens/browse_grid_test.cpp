@@ -534,6 +534,9 @@ class FailingReads final : public platform::FileSystem {
   }
   int Remove(const std::string& path) override { return platform::FileSystem::Posix().Remove(path); }
   int SyncFolderOf(const std::string& path) override { return platform::FileSystem::Posix().SyncFolderOf(path); }
+  int Inspect(const std::string& path, bool follow, platform::FileInfo* info) override {
+    return platform::FileSystem::Posix().Inspect(path, follow, info);
+  }
   int Rename(const std::string& from, const std::string& to) override {
     return platform::FileSystem::Posix().Rename(from, to);
   }
@@ -549,6 +552,7 @@ class FailingReads final : public platform::FileSystem {
     int Size(uint64_t* size) override { return inner->Size(size); }
     int Truncate(uint64_t size) override { return inner->Truncate(size); }
     int Sync() override { return inner->Sync(); }
+    int Identity(platform::FileId* id) override { return inner->Identity(id); }
     std::unique_ptr<platform::FileHandle> inner;
     FailingReads* owner;
   };

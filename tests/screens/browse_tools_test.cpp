@@ -109,16 +109,18 @@ TEST_F(BrowseTools, FieldActionsHandOneSafeOperandToOneProgram) {
   dev.Then([&] { dlg.SendMessage(WM_COMMAND, ID_OPEN_URL); });
   dev.Key(VK_RIGHT).Then([&] { dlg.SendMessage(WM_COMMAND, ID_SEND_MAIL); });
   dev.Key(VK_RIGHT).Key(VK_F3);  // the Talk key
-  dev.Key(VK_DOWN).Key(VK_F3);   // no digits: an empty number is still a request
+  dev.Key(VK_DOWN).Answer(IDOK).Key(VK_F3);  // no digits: nothing to call
   dev.Keys({VK_LEFT, VK_LEFT}).Answer(IDOK).Then([&] { dlg.SendMessage(WM_COMMAND, ID_OPEN_URL); });
   dev.Then([&] {
     EXPECT_EQ(launcher.runs, (std::vector<platform::LaunchTarget>{{"xdg-open", "http://example.org/a%20b"},
                                                                   {"xdg-open", "mailto:me@example.org"},
-                                                                  {"xdg-open", "tel:155501099"},
-                                                                  {"xdg-open", "tel:"}}));
-    ASSERT_EQ(dev.MessageBoxes().size(), 1u);  // "-o/tmp/x" is refused, and the user is told
-    EXPECT_EQ(dev.MessageBoxes()[0].text, CString(u"No program could be opened for this field."));
-    EXPECT_EQ(dev.MessageBoxes()[0].type & MB_ICONMASK, MB_ICONASTERISK);
+                                                                  {"xdg-open", "tel:155501099"}}));
+    // "none" and "-o/tmp/x" are refused, and the user is told each time.
+    ASSERT_EQ(dev.MessageBoxes().size(), 2u);
+    for (const auto& box : dev.MessageBoxes()) {
+      EXPECT_EQ(box.text, CString(u"No program could be opened for this field."));
+      EXPECT_EQ(box.type & MB_ICONMASK, MB_ICONASTERISK);
+    }
     EXPECT_EQ(Current(dlg), std::make_pair(1, 0));
   });
   dev.Key(VK_F2);

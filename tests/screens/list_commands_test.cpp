@@ -100,6 +100,9 @@ class NoRemoveFileSystem final : public platform::FileSystem {
   int Rename(const std::string& from, const std::string& to) override { return Posix().Rename(from, to); }
   int CreateDir(const std::string& path) override { return Posix().CreateDir(path); }
   int SyncFolderOf(const std::string& path) override { return Posix().SyncFolderOf(path); }
+  int Inspect(const std::string& path, bool follow, platform::FileInfo* info) override {
+    return platform::FileSystem::Posix().Inspect(path, follow, info);
+  }
   int removes = 0;
 };
 

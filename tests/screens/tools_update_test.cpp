@@ -219,7 +219,7 @@ class FullDisk final : public platform::FileSystem {
  public:
   bool full = false;
   std::unique_ptr<platform::FileHandle> Open(const std::string& path, platform::OpenMode mode, int* err) override {
-    if (full && mode == platform::OpenMode::kCreateReadWrite) {
+    if (full && platform::Creates(mode)) {
       *err = ENOSPC;
       return nullptr;
     }
@@ -230,6 +230,9 @@ class FullDisk final : public platform::FileSystem {
   int Rename(const std::string& from, const std::string& to) override { return Posix().Rename(from, to); }
   int CreateDir(const std::string& path) override { return Posix().CreateDir(path); }
   int SyncFolderOf(const std::string& path) override { return Posix().SyncFolderOf(path); }
+  int Inspect(const std::string& path, bool follow, platform::FileInfo* info) override {
+    return platform::FileSystem::Posix().Inspect(path, follow, info);
+  }
 
  private:
   class Handle final : public platform::FileHandle {
@@ -242,6 +245,7 @@ class FullDisk final : public platform::FileSystem {
     int Size(uint64_t* size) override { return m_inner->Size(size); }
     int Truncate(uint64_t size) override { return m_disk->full ? ENOSPC : m_inner->Truncate(size); }
     int Sync() override { return m_inner->Sync(); }
+    int Identity(platform::FileId* id) override { return m_inner->Identity(id); }
 
    private:
     std::unique_ptr<platform::FileHandle> m_inner;

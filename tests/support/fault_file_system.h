@@ -27,7 +27,7 @@ class FaultFileSystem final : public platform::FileSystem {
   }
 
   std::unique_ptr<platform::FileHandle> Open(const std::string& path, platform::OpenMode mode, int* err) override {
-    if (mode == platform::OpenMode::kCreateReadWrite && Fail()) {
+    if (platform::Creates(mode) && Fail()) {
       *err = EIO;
       return nullptr;
     }
@@ -45,6 +45,9 @@ class FaultFileSystem final : public platform::FileSystem {
   int SyncFolderOf(const std::string& path) override {
     return Fail() ? EIO : platform::FileSystem::Posix().SyncFolderOf(path);
   }
+  int Inspect(const std::string& path, bool follow, platform::FileInfo* info) override {
+    return platform::FileSystem::Posix().Inspect(path, follow, info);
+  }
 
  private:
   class Handle final : public platform::FileHandle {
@@ -61,6 +64,7 @@ class FaultFileSystem final : public platform::FileSystem {
     int Size(uint64_t* size) override { return m_inner->Size(size); }
     int Truncate(uint64_t size) override { return m_fs->Fail() ? EIO : m_inner->Truncate(size); }
     int Sync() override { return m_fs->Fail() ? EIO : m_inner->Sync(); }
+    int Identity(platform::FileId* id) override { return m_inner->Identity(id); }
 
    private:
     std::unique_ptr<platform::FileHandle> m_inner;
