@@ -1,10 +1,7 @@
 #include "engine/rebuild_journal.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -81,8 +78,8 @@ std::optional<RebuildJournal> ParseJournal(const std::string& text) {
 
 // False only when the path surely does not exist.
 bool MayExist(const std::string& host) {
-  struct stat st {};
-  return ::stat(host.c_str(), &st) == 0 || errno != ENOENT;
+  platform::EntryKind kind;
+  return Dev().Fs().Stat(host, &kind) != ENOENT;
 }
 
 }  // namespace
@@ -90,8 +87,8 @@ bool MayExist(const std::string& host) {
 std::string CanonicalHostPath(const CString& path) {
   std::optional<std::string> host = Dev().HostPath(path);
   if (!host) return "";
-  char resolved[PATH_MAX];
-  if (realpath(host->c_str(), resolved)) return resolved;
+  std::string full;
+  if (Dev().Fs().FullPath(*host, &full) == 0) return full;
   std::error_code ec;
   return std::filesystem::absolute(*host, ec).lexically_normal().string();
 }
