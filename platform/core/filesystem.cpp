@@ -131,6 +131,9 @@ int CreateDirs(FileSystem& fs, const std::string& path) {
     if (int parent = CreateDirs(fs, path.substr(0, slash + 1))) return parent;
     err = fs.CreateDir(path);
   }
+  // A new folder lasts only once its parent is flushed: what is flushed into
+  // it later (a journal) would otherwise go with it at a power cut.
+  if (err == 0) return fs.SyncFolderOf(path);
   // An entry that is there already is taken as the folder; whatever opens a
   // file below it learns otherwise.
   return err == EEXIST ? 0 : err;
