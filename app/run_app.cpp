@@ -67,10 +67,10 @@ int RunApp(int argc, char** argv) {
   }
 
   platform::Device device = platform::Device::FromEnvironment(documents);
-  std::error_code ec;
-  if (!std::filesystem::is_directory(device.DocumentsDir(), ec)) {
+  platform::EntryKind kind;
+  if (device.Fs().Stat(device.DocumentsDir(), &kind) != 0 || kind != platform::EntryKind::kFolder) {
     // A word that names no folder was most likely meant as a subcommand.
-    if (documents && documents->find('/') == std::string::npos && !std::filesystem::exists(*documents, ec)) {
+    if (documents && documents->find('/') == std::string::npos && device.Fs().Stat(*documents, &kind) != 0) {
       return Usage(*documents + ": not a subcommand, and no such folder");
     }
     std::fprintf(stderr,

@@ -1,7 +1,5 @@
 #include "cli/cli.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -390,8 +388,10 @@ int Create(int argc, char** argv) {
   if (!schema.error.IsEmpty()) return Fail(Shown(schema.error));
   if (schema.block.empty()) return Usage("every field is unnamed (NAME:TYPE)");
 
-  struct stat st {};
-  if (!force && stat(file.c_str(), &st) == 0) return Fail(file + ": already exists (--force replaces it)");
+  platform::EntryKind kind;
+  if (!force && platform::Device::Current().Fs().Stat(file, &kind) == 0) {
+    return Fail(file + ": already exists (--force replaces it)");
+  }
   std::string base = file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);
   if (base.size() > 4 && CString::FromUtf8(base.substr(base.size() - 4)).CompareNoCase(u".pdb") == 0) {
     base.resize(base.size() - 4);

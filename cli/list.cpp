@@ -1,6 +1,4 @@
 // quorva list [FOLDER]: the database list screen's rows, for scripts.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <optional>
 
@@ -22,8 +20,8 @@ int DatabasesBelow(const char* folder, std::vector<FoundDatabase>* found) {
     scope.emplace(*device);
   }
   const std::string& documents = platform::Device::Current().DocumentsDir();
-  struct stat st {};
-  if (::stat(documents.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  platform::EntryKind kind;
+  if (platform::Device::Current().Fs().Stat(documents, &kind) != 0 || kind != platform::EntryKind::kFolder) {
     return Fail(documents + ": not a folder");
   }
   std::vector<FoundDatabase> scanned;

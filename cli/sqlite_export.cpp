@@ -4,13 +4,12 @@
 // Everything happens in one transaction: a failure leaves OUT.db as it was,
 // and removes it when the export created it.
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "cli/cli_internal.h"
 #include "cli/sqlite_table.h"
+#include "platform/core/device.h"
 
 namespace cli {
 namespace {
@@ -35,8 +34,9 @@ bool HasTable(sqlite3* sql, const std::string& name, std::string* error) {
 
 int ExportSqlite(CPDBDatabase& db, const char* out, bool force) {
   std::string name = HeaderName(db);
-  struct stat st {};
-  const bool existed = ::stat(out, &st) == 0;
+  platform::FileSystem& fs = platform::Device::Current().Fs();
+  platform::EntryKind kind;
+  const bool existed = fs.Stat(out, &kind) == 0;
   ConfigureSqlite();
   sqlite3* sql = nullptr;
   if (sqlite3_open_v2(out, &sql, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
@@ -77,8 +77,8 @@ int ExportSqlite(CPDBDatabase& db, const char* out, bool force) {
   }
   if (done) return kOk;
   if (!existed && !refused) {
-    ::unlink(out);
-    ::unlink((std::string(out) + "-journal").c_str());
+    fs.Remove(out);
+    fs.Remove(std::string(out) + "-journal");
   }
   return Fail(std::string("quorva: export: ") + out + ": " + error);
 }

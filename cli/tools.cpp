@@ -1,7 +1,5 @@
 // quorva find and quorva stats: Find and the statistics dialog for scripts,
 // through the same engine functions the screens call.
-#include <sys/stat.h>
-
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include "cli/json.h"
 #include "engine/column_stats.h"
 #include "engine/search.h"
+#include "platform/core/device.h"
 
 namespace cli {
 namespace {
@@ -80,8 +79,8 @@ bool FindIn(CPDBDatabase& db, const SearchState& search, const std::string* path
 }
 
 bool IsFolder(const char* path) {
-  struct stat st {};
-  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+  platform::EntryKind kind;
+  return platform::Device::Current().Fs().Stat(path, &kind) == 0 && kind == platform::EntryKind::kFolder;
 }
 
 }  // namespace

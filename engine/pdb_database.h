@@ -87,8 +87,9 @@ class CPDBDatabase : public CFile {
   BOOL AppendRecords(const BYTE* data, const DWORD* ends, WORD count);
   int ModifyRecord(WORD r, const BYTE* data, int n);
   int DeleteRecord(WORD r);
-  // After a refused change: why it could not start ("" for a bad record
-  // number, a full table or a layout the copies cannot follow). After a change
+  // After a refused change: why it could not start, or why the layout cannot
+  // be followed ("" for a bad record number, a full table or a layout the
+  // copies cannot follow for other reasons). After a change
   // reported done: "" or what is left for the next open (the change is saved
   // in the journal but could not yet be written into the file).
   const std::string& GetChangeNote() const { return m_strChangeNote; }
@@ -112,7 +113,13 @@ class CPDBDatabase : public CFile {
   void DiscardTempFile(CFile& temp);
   void CopyStretch(CFile& temp, DWORD from, DWORD to);
   std::vector<BYTE> ReadEntries(WORD first, WORD count);
+  // The header with numRecords records, the app-info block right after the
+  // record list and the sort-info block moved as far as the app-info block.
   std::vector<BYTE> RebuiltHeader(WORD numRecords);
+  // TRUE when the sort-info block, if any, lies between the app-info block and
+  // the first record (firstRecord), where every change carries it along;
+  // otherwise FALSE with the note set.
+  BOOL SortInfoFollows(DWORD firstRecord);
   // Journal, apply, unjournal: see rebuild_journal.h. False when the journal
   // stays (the change is made, but finished from the journal later).
   template <typename Apply>

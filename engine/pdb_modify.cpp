@@ -72,8 +72,22 @@ std::vector<BYTE> CPDBDatabase::RebuiltHeader(WORD numRecords) {
   Seek(0, begin);
   ReadExact(header.data(), kHeaderSize);
   SetWord(header.data() + kNumRecordsOffset, numRecords);
-  SetDword(header.data() + kAppInfoIdOffset, static_cast<DWORD>(kHeaderSize + kRecordEntrySize * numRecords));
+  const DWORD appInfo = static_cast<DWORD>(kHeaderSize + kRecordEntrySize * numRecords);
+  SetDword(header.data() + kAppInfoIdOffset, appInfo);
+  // The sort-info block (SortInfoFollows: between the app-info block and the
+  // records) moves with the app-info block.
+  if (const DWORD sortInfo = m_header.sortInfoID) {
+    SetDword(header.data() + kSortInfoIdOffset, sortInfo - m_header.appInfoID + appInfo);
+  }
   return header;
+}
+
+BOOL CPDBDatabase::SortInfoFollows(DWORD firstRecord) {
+  const DWORD sortInfo = m_header.sortInfoID;
+  if (sortInfo == 0 || (sortInfo >= m_header.appInfoID && sortInfo <= firstRecord)) return TRUE;
+  m_strChangeNote = "the file's sort-info block lies where a change cannot carry it (at " + std::to_string(sortInfo) +
+                    ", outside the space between the app-info block and the records)";
+  return FALSE;
 }
 
 namespace {
@@ -174,6 +188,7 @@ BOOL CPDBDatabase::AppendRecords(const BYTE* data, const DWORD* ends, WORD count
   // A layout the copies cannot follow (schema inside the record list, records
   // before the schema or past the end) is refused, not copied into nonsense.
   if (A < list || A > O0 || O0 > L || ULONGLONG{L} + grow + total > kMaxFileLength) return FALSE;
+  if (!SortInfoFollows(O0)) return FALSE;
   const DWORD G = A - list;
 
   CFile temp;
@@ -221,6 +236,7 @@ int CPDBDatabase::ModifyRecord(WORD r, const BYTE* data, int n) {
   const DWORD Or = GetRecordOffset(r);
   // Never write over the header, the record list or the schema.
   if (A < kHeaderSize + kRecordEntrySize * N || O0 < A || Or < O0 || Or > L) return -1;
+  if (!SortInfoFollows(O0)) return -1;
 
   if (r == N - 1) {
     if (ULONGLONG{Or} + static_cast<ULONGLONG>(n) > kMaxFileLength) return -1;
@@ -271,6 +287,7 @@ int CPDBDatabase::DeleteRecord(WORD r) {
   const DWORD Or = GetRecordOffset(r);
   const DWORD Or1 = r < N1 ? GetRecordOffset(static_cast<WORD>(r + 1)) : L;
   if (A < list || A > O0 || O0 > Or || Or > Or1 || Or1 > L) return -1;
+  if (!SortInfoFollows(O0)) return -1;
   const DWORD G = A - list;
   const DWORD S = (r < N1 ? Or1 - Or : L - Or) + 8 + G;
 

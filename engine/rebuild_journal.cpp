@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -105,8 +104,8 @@ bool WrittenFor(const RebuildJournal& journal, const CFile& database) {
 std::string CanonicalHostPath(const CString& path) {
   std::optional<std::string> host = Dev().HostPath(path);
   if (!host) return "";
-  char resolved[PATH_MAX];
-  if (realpath(host->c_str(), resolved)) return resolved;
+  std::string full;
+  if (Dev().Fs().FullPath(*host, &full) == 0) return full;
   std::error_code ec;
   return std::filesystem::absolute(*host, ec).lexically_normal().string();
 }

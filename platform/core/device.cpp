@@ -3,8 +3,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <memory>
 
 namespace platform {
 namespace {
@@ -50,8 +49,18 @@ Device Device::FromEnvironment(std::optional<std::string> documentsDir) {
   } else {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     std::string dirs = (config && *config == '/' ? std::string(config) : Home() + "/.config") + "/user-dirs.dirs";
-    std::ifstream in(dirs);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::string text;
+    int err = 0;
+    if (std::unique_ptr<FileHandle> file = FileSystem::Posix().Open(dirs, OpenMode::kRead, &err)) {
+      uint64_t size = 0;
+      size_t got = 0;
+      // A settings file, never large; one that cannot be read names no folder.
+      if (file->Size(&size) == 0 && size < (1u << 20)) {
+        text.resize(static_cast<size_t>(size));
+        if (file->ReadAt(text.data(), text.size(), 0, &got) != 0) got = 0;
+        text.resize(got);
+      }
+    }
     docs = DocumentsFromUserDirs(text, Home()).value_or(Home() + "/Documents");
   }
   std::string state = EnvOr("XDG_STATE_HOME", Home() + "/.local/state");

@@ -1,5 +1,6 @@
 #include "platform/core/filesystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace platform {
@@ -169,6 +171,9 @@ int CreateDirs(FileSystem& fs, const std::string& path) {
     if (int parent = CreateDirs(fs, path.substr(0, slash + 1))) return parent;
     err = fs.CreateDir(path);
   }
+  // A new folder lasts only once its parent is flushed: what is flushed into
+  // it later (a journal) would otherwise go with it at a power cut.
+  if (err == 0) return fs.SyncFolderOf(path);
   // An entry that is there already is taken as the folder; whatever opens a
   // file below it learns otherwise.
   return err == EEXIST ? 0 : err;
@@ -190,6 +195,49 @@ std::unique_ptr<FolderLock> FileSystem::LockFolder(const std::string& path, int 
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return std::make_unique<PosixFolderLock>(fd);
+}
+
+int FileSystem::Stat(const std::string& path, EntryKind* kind) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno;
+  *kind = S_ISDIR(st.st_mode) ? EntryKind::kFolder : EntryKind::kFile;
+  return 0;
+}
+
+int FileSystem::ListFolder(const std::string& path, std::vector<FolderEntry>* entries) {
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return errno;
+  const int fd = ::dirfd(dir);
+  entries->clear();
+  errno = 0;
+  while (dirent* e = ::readdir(dir)) {
+    const char* name = e->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    FolderEntry entry{name, EntryKind::kFile};
+    unsigned char type = e->d_type;
+    struct stat st {};
+    if (type == DT_UNKNOWN && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+    }
+    if (type == DT_DIR) {
+      entry.kind = EntryKind::kFolder;
+    } else if (type == DT_LNK && ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
+      entry.kind = EntryKind::kLinkToFolder;
+    }
+    entries->push_back(std::move(entry));
+    errno = 0;
+  }
+  const int err = errno;
+  ::closedir(dir);
+  return err;
+}
+
+int FileSystem::FullPath(const std::string& path, std::string* full) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return errno;
+  *full = resolved;
+  std::free(resolved);
+  return 0;
 }
 
 FileSystem& FileSystem::Posix() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -60,6 +61,17 @@ enum class OpenMode {
 // True for the modes that may make a file or empty one.
 inline bool Creates(OpenMode mode) { return mode != OpenMode::kRead && mode != OpenMode::kReadWrite; }
 
+enum class EntryKind {
+  kFile,          // a file, or anything else that is not a folder
+  kFolder,
+  kLinkToFolder,  // a symbolic link whose target is a folder
+};
+
+struct FolderEntry {
+  std::string name;
+  EntryKind kind = EntryKind::kFile;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -80,6 +92,14 @@ class FileSystem {
   // Waits up to waitMs for another holder. nullptr with *err set otherwise
   // (EWOULDBLOCK: still held elsewhere).
   virtual std::unique_ptr<FolderLock> LockFolder(const std::string& path, int waitMs, int* err);
+  // What the entry at path is, through links (a link to a folder is a
+  // kFolder here); ENOENT when there is none.
+  virtual int Stat(const std::string& path, EntryKind* kind);
+  // The entries of the folder at path but "." and "..", in no given order.
+  virtual int ListFolder(const std::string& path, std::vector<FolderEntry>* entries);
+  // The absolute path of an existing entry, with every link and "." or ".."
+  // resolved.
+  virtual int FullPath(const std::string& path, std::string* full);
 
   // The host's own files.
   static FileSystem& Posix();

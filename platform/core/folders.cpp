@@ -1,27 +1,21 @@
 #include "platform/core/folders.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cwctype>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/device.h"
 #include "platform/core/handle_table.h"
 
 namespace {
 
-struct DirCloser {
-  void operator()(DIR* d) const { ::closedir(d); }
-};
-
 struct FindState {
-  std::unique_ptr<DIR, DirCloser> dir;  // null once an exact-name search has yielded its entry
-  std::u16string pattern;               // folded; empty means every entry
+  std::vector<platform::FolderEntry> entries;  // the folder as it stood at the search's start
+  size_t next = 0;                             // past the end once an exact-name search has yielded its entry
+  std::u16string pattern;                      // folded; empty means every entry
 };
 
 platform::HandleTable<FindState>& Table() {
@@ -75,20 +69,11 @@ std::optional<CString> DeviceName(const char* hostName) {
   return name;
 }
 
-DWORD Attributes(int dirFd, const char* name, unsigned char type) {
-  DWORD attrs = 0;
-  if (type == DT_DIR) {
-    attrs = FILE_ATTRIBUTE_DIRECTORY;
-  } else if (type == DT_LNK || type == DT_UNKNOWN) {
-    struct stat st {};
-    bool link = type == DT_LNK;
-    if (!link && ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      link = S_ISLNK(st.st_mode);
-      if (S_ISDIR(st.st_mode)) attrs = FILE_ATTRIBUTE_DIRECTORY;
-    }
-    if (link && ::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode)) attrs = FILE_ATTRIBUTE_REPARSE_POINT;
-  }
-  if (name[0] == '.') attrs |= FILE_ATTRIBUTE_HIDDEN;
+DWORD Attributes(const platform::FolderEntry& entry) {
+  DWORD attrs = entry.kind == platform::EntryKind::kFolder         ? FILE_ATTRIBUTE_DIRECTORY
+                : entry.kind == platform::EntryKind::kLinkToFolder ? FILE_ATTRIBUTE_REPARSE_POINT
+                                                                   : 0;
+  if (entry.name[0] == '.') attrs |= FILE_ATTRIBUTE_HIDDEN;
   return attrs ? attrs : FILE_ATTRIBUTE_NORMAL;
 }
 
@@ -100,18 +85,14 @@ void Fill(LPWIN32_FIND_DATAW data, DWORD attrs, const CString& name) {
 
 // The next entry of state's folder that matches; false at the end.
 bool Next(FindState& state, LPWIN32_FIND_DATAW data) {
-  if (!state.dir) return false;
-  int fd = ::dirfd(state.dir.get());
-  while (dirent* e = ::readdir(state.dir.get())) {
-    const char* raw = e->d_name;
-    if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0'))) continue;
-    std::optional<CString> name = DeviceName(raw);
+  while (state.next < state.entries.size()) {
+    const platform::FolderEntry& entry = state.entries[state.next++];
+    std::optional<CString> name = DeviceName(entry.name.c_str());
     if (!name) continue;
     if (!state.pattern.empty() && !Matches(state.pattern, FoldAll(name->str()))) continue;
-    Fill(data, Attributes(fd, raw, e->d_type), *name);
+    Fill(data, Attributes(entry), *name);
     return true;
   }
-  state.dir.reset();
   return false;
 }
 
@@ -131,13 +112,16 @@ HANDLE FindFirstFileW(LPCWSTR path, LPWIN32_FIND_DATAW data) {
   std::string last = slash == std::string::npos ? *host : host->substr(slash + 1);
   if (last.empty()) return Fail(ERROR_FILE_NOT_FOUND);
 
+  platform::FileSystem& fs = platform::Device::Current().Fs();
   FindState state;
   if (last.find_first_of("*?") == std::string::npos) {
-    struct stat st {};
-    if (::stat(host->c_str(), &st) != 0) return Fail(platform::ErrorFromErrno(errno));
+    platform::EntryKind kind;
+    if (int err = fs.Stat(*host, &kind)) return Fail(platform::ErrorFromErrno(err));
     std::optional<CString> name = DeviceName(last.c_str());
     if (!name) return Fail(ERROR_INVALID_NAME);
-    Fill(data, (S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0) | (last[0] == '.' ? FILE_ATTRIBUTE_HIDDEN : 0),
+    Fill(data,
+         (kind == platform::EntryKind::kFolder ? FILE_ATTRIBUTE_DIRECTORY : 0) |
+             (last[0] == '.' ? FILE_ATTRIBUTE_HIDDEN : 0),
          *name);
     if (!data->dwFileAttributes) data->dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
     return AddFind(std::move(state));
@@ -145,9 +129,9 @@ HANDLE FindFirstFileW(LPCWSTR path, LPWIN32_FIND_DATAW data) {
 
   // "*.*" has always meant every entry, dotted or not.
   if (last != "*.*" && last != "*") state.pattern = FoldAll(CString::FromHostName(last).str());
-  state.dir.reset(::opendir(folder.c_str()));
-  if (!state.dir)
-    return Fail(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : platform::ErrorFromErrno(errno));
+  if (int err = fs.ListFolder(folder, &state.entries)) {
+    return Fail(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : platform::ErrorFromErrno(err));
+  }
   if (!Next(state, data)) return Fail(ERROR_FILE_NOT_FOUND);
   return AddFind(std::move(state));
 }
@@ -179,8 +163,8 @@ BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES /*security*/) {
     SetLastError(ERROR_INVALID_NAME);
     return FALSE;
   }
-  if (::mkdir(host->c_str(), 0777) != 0) {
-    SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : platform::ErrorFromErrno(errno));
+  if (int err = platform::Device::Current().Fs().CreateDir(*host)) {
+    SetLastError(err == ENOENT ? ERROR_PATH_NOT_FOUND : platform::ErrorFromErrno(err));
     return FALSE;
   }
   return TRUE;

@@ -1,12 +1,16 @@
-// The real program, stopped or failed at every call that changes the disk.
+// The real program, stopped or failed at the calls that change the disk.
 // For each record change the program first runs once under strace to list
-// those calls (the ones that touch the scratch folder); then, for every one of
-// them in turn, it is killed there and recovery (what every start of the
-// program does first, run here in this process to keep the sweep quick) must
-// find the old or the new bytes exactly, with no journal or temporary file
-// left; then the same call fails with ENOSPC (where a call can run out of
-// space) and with EIO, and the exit status must tell which content the file
-// holds.
+// those calls (the ones that touch the scratch folder), and the list must show
+// the real flushes the change path promises, in their order. Then, for every
+// one of them in turn, the call fails (ENOSPC where a call can run out of
+// space, EIO elsewhere) and the exit status must tell which content the file
+// holds. For one change of each kind of path (a rebuild, a write in place, a
+// new file) the program is also killed at every call, and recovery (what every
+// start of the program does first, run here in this process to keep the sweep
+// quick) must find the old or the new bytes exactly, with no journal or
+// temporary file left. The other changes take the same calls in the same
+// order: what a cut does to their bytes the power-cut table of the engine's
+// tests proves, on a file system that also forgets what was not flushed.
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -34,23 +38,68 @@ struct Call {
   }
 };
 
+enum class Path { kRebuild, kInPlace, kCreate };
+
 struct Operation {
   const char* name;
   std::vector<std::string> args;  // after "quorva"; FILE is t.pdb
-  bool datesChange = false;       // a new header carries the time of its making
+  Path path;
+  bool killEveryCall = false;  // the one change of its path killed at every call
 };
 
 const std::string kLong(300, 'z');
 
 const Operation kOperations[] = {
-    {"add", {"add", "t.pdb", "new", "7"}},
-    {"set grow", {"set", "t.pdb", "2", kLong, "2"}},
-    {"set shrink", {"set", "t.pdb", "2", "", "2"}},
-    {"set same length", {"set", "t.pdb", "2", "BBBB", "3"}},
-    {"set last", {"set", "t.pdb", "5", kLong, "5"}},
-    {"delete", {"delete", "t.pdb", "3"}},
-    {"create --force", {"create", "--force", "t.pdb", "Other:TEXT"}, true},
+    {"add", {"add", "t.pdb", "new", "7"}, Path::kRebuild, true},
+    {"set grow", {"set", "t.pdb", "2", kLong, "2"}, Path::kRebuild},
+    {"set shrink", {"set", "t.pdb", "2", "", "2"}, Path::kRebuild},
+    {"set same length", {"set", "t.pdb", "2", "BBBB", "3"}, Path::kInPlace, true},
+    {"set last", {"set", "t.pdb", "5", kLong, "5"}, Path::kInPlace},
+    {"delete", {"delete", "t.pdb", "3"}, Path::kRebuild},
+    {"create --force", {"create", "--force", "t.pdb", "Other:TEXT"}, Path::kCreate, true},
 };
+
+// The real flushes a change must make, in order, read from its calls (folder
+// holds the database): what is missing or out of place, one line each.
+std::vector<std::string> MissingFlushes(const std::vector<Call>& calls, Path path, const std::string& folder) {
+  auto find = [&](size_t from, const std::string& name, const std::string& target) {
+    for (size_t i = from; i < calls.size(); ++i) {
+      if (calls[i].name == name && calls[i].line.find(target) != std::string::npos) return i;
+    }
+    return calls.size();
+  };
+  auto findLast = [&](const std::string& name, const std::string& target) {
+    size_t last = calls.size();
+    for (size_t i = 0; i < calls.size(); ++i) {
+      if (calls[i].name == name && calls[i].line.find(target) != std::string::npos) last = i;
+    }
+    return last;
+  };
+  std::vector<std::string> missing;
+  auto expectBefore = [&](size_t a, size_t b, const std::string& what) {
+    if (a >= calls.size() || a >= b) missing.push_back(what);
+  };
+  if (path == Path::kCreate) {
+    const size_t rename = find(0, "rename", "t.pdb.quorva-new");
+    expectBefore(find(0, "fsync", "t.pdb.quorva-new>"), rename, "the new file is flushed before it is renamed");
+    expectBefore(rename, find(rename, "fsync", "<" + folder + ">"), "the rename is flushed into the folder");
+    return missing;
+  }
+  const size_t firstWrite = std::min(find(0, "pwrite64", "/t.pdb>"), find(0, "ftruncate", "/t.pdb>"));
+  const size_t lastWrite = std::max(findLast("pwrite64", "/t.pdb>"), findLast("ftruncate", "/t.pdb>"));
+  const size_t journalFlush = find(0, "fsync", "TempQuorvaFile.journal>");
+  const size_t unlink = find(0, "unlink", "TempQuorvaFile.journal");
+  if (path == Path::kRebuild) {
+    expectBefore(find(0, "fsync", "TempQuorvaFile.pdb>"), journalFlush, "the new content is flushed before the journal");
+  }
+  expectBefore(journalFlush, firstWrite, "the journal is flushed before the database is written");
+  expectBefore(find(journalFlush, "fsync", "/quorva>"), firstWrite,
+               "the journal's folder is flushed before the database is written");
+  expectBefore(firstWrite, lastWrite + 1, "the database is written");
+  expectBefore(find(lastWrite, "fsync", "/t.pdb>"), unlink, "the database is flushed before its journal goes");
+  expectBefore(unlink, find(unlink, "fsync", "/quorva>"), "the journal's removal is flushed");
+  return missing;
+}
 
 class CrashSweep : public ::testing::TestWithParam<Operation> {
  protected:
@@ -74,7 +123,7 @@ class CrashSweep : public ::testing::TestWithParam<Operation> {
   }
 
   bool IsNew(const Bytes& now) const {
-    if (!GetParam().datesChange) return now == newBytes;
+    if (GetParam().path != Path::kCreate) return now == newBytes;
     // Equal but for the creation and modification dates.
     if (now.size() != newBytes.size()) return false;
     for (size_t i = 0; i < now.size(); ++i) {
@@ -139,8 +188,13 @@ class CrashSweep : public ::testing::TestWithParam<Operation> {
 TEST_P(CrashSweep, OldOrNewContentAfterEveryKillAndEveryError) {
   const std::vector<Call> calls = TraceCalls();
   ASSERT_GT(calls.size(), 5u);
-  int survived = 0;
+  for (const std::string& m : MissingFlushes(calls, GetParam().path, box.dir.path())) {
+    ADD_FAILURE() << GetParam().name << ": " << m;
+  }
+  int survived = 0, kills = 0;
   for (const Call& call : calls) {
+    if (!GetParam().killEveryCall) break;
+    ++kills;
     Reset();
     ProcessResult killed = RunInjected(call, "signal=KILL");
     EXPECT_TRUE(killed.killed || killed.status != 0) << call.line;
@@ -152,21 +206,20 @@ TEST_P(CrashSweep, OldOrNewContentAfterEveryKillAndEveryError) {
     survived += ok;
   }
   int spacePoints = 0;
-  for (const char* error : {"ENOSPC", "EIO"}) {
-    for (const Call& call : calls) {
-      if (error == std::string("ENOSPC") && !call.CanRunOutOfSpace()) continue;
-      spacePoints += error == std::string("ENOSPC");
-      Reset();
-      ProcessResult r = RunInjected(call, std::string("error=") + error);
-      const Bytes after = ReadFileBytes(box.Path("t.pdb"));
-      const bool told = r.status == 0 ? IsNew(after) : after == oldBytes && !r.err.empty();
-      EXPECT_TRUE(told && box.LeftNothing())
-          << GetParam().name << ": " << error << " at " << call.line << ": exit " << r.status << ", " << r.err;
-      EXPECT_FALSE(std::filesystem::exists(box.Path("t.pdb.quorva-new"))) << call.line;
-    }
+  for (const Call& call : calls) {
+    // Nothing in the change path tells one error from another: each call fails once.
+    const std::string error = call.CanRunOutOfSpace() ? "ENOSPC" : "EIO";
+    spacePoints += error == "ENOSPC";
+    Reset();
+    ProcessResult r = RunInjected(call, "error=" + error);
+    const Bytes after = ReadFileBytes(box.Path("t.pdb"));
+    const bool told = r.status == 0 ? IsNew(after) : after == oldBytes && !r.err.empty();
+    EXPECT_TRUE(told && box.LeftNothing())
+        << GetParam().name << ": " << error << " at " << call.line << ": exit " << r.status << ", " << r.err;
+    EXPECT_FALSE(std::filesystem::exists(box.Path("t.pdb.quorva-new"))) << call.line;
   }
-  std::cout << GetParam().name << ": " << survived << " of " << calls.size() << " kill points survived; " << spacePoints
-            << " ENOSPC and " << calls.size() << " EIO points\n";
+  std::cout << GetParam().name << ": " << survived << " of " << kills << " kill points survived; " << spacePoints
+            << " ENOSPC and " << calls.size() - spacePoints << " EIO points\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryChange, CrashSweep, ::testing::ValuesIn(kOperations),

@@ -207,3 +207,34 @@ TEST_F(ModifyTest, LayoutsTheCopiesCannotFollowAreRefused) {
     EXPECT_EQ(FileBytes(), file) << c.what;
   }
 }
+
+TEST_F(ModifyTest, ASortInfoBlockMovesWithTheAppInfoBlock) {
+  PdbBuilder sorted = Table(3, 2);
+  sorted.sortInfo = {'s', 'o', 'r', 't', 0, 9};
+  OpenBytes(sorted.Build());
+  ASSERT_TRUE(db.AppendRecord(kNew.data(), static_cast<int>(kNew.size())));
+  sorted.gap = 0;  // the rebuild drops the gap
+  EXPECT_EQ(FileBytes(), WithAppendedEntry(sorted, kNew));
+  // A middle record grows, then the first goes.
+  const Bytes big = Record({Text(std::string(40, 'x')), U32(7)});
+  ASSERT_GT(db.ModifyRecord(1, big.data(), static_cast<int>(big.size())), 0);
+  ASSERT_GT(db.DeleteRecord(0), 0);
+  sorted.records[1] = big;
+  sorted.records.erase(sorted.records.begin());
+  EXPECT_EQ(FileBytes(), WithAppendedEntry(sorted, kNew));
+}
+
+TEST_F(ModifyTest, ASortInfoBlockWhereNoChangeCanCarryItIsRefusedWithTheReason) {
+  // Table(3): schema at 102, records at 127, 137 and 148, file length 160.
+  for (DWORD sortInfo : {DWORD{80}, DWORD{140}, DWORD{170}}) {
+    Bytes file = Table(3).Build();
+    pdb::SetDword(file.data() + pdb::kSortInfoIdOffset, sortInfo);
+    OpenBytes(file);
+    EXPECT_FALSE(db.AppendRecord(kNew.data(), static_cast<int>(kNew.size()))) << sortInfo;
+    EXPECT_NE(db.GetChangeNote().find("sort-info block"), std::string::npos) << sortInfo;
+    EXPECT_EQ(db.DeleteRecord(1), -1) << sortInfo;
+    EXPECT_NE(db.GetChangeNote().find("sort-info block"), std::string::npos) << sortInfo;
+    EXPECT_EQ(db.ModifyRecord(2, kNew.data(), static_cast<int>(kNew.size())), -1) << sortInfo;
+    EXPECT_EQ(FileBytes(), file) << sortInfo;
+  }
+}

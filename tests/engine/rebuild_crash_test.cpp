@@ -3,20 +3,25 @@
 // mix and never less.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 
+#include "engine/new_pdb_generator.h"
 #include "engine/pdb_database.h"
 #include "engine/rebuild_journal.h"
+#include "platform/core/device.h"
 #include "support/fault_file_system.h"
+#include "support/mem_file_system.h"
 #include "support/pdb_builder.h"
-#include "support/test_device.h"
 
 using namespace testing_pdb;
 
 namespace {
 
 const CString kPath = u"\\My Documents\\t.pdb";
+// On a disk in memory: the cuts and faults need no real flushes.
+const std::string kMemDocs = "/quorva-mem/docs";
+const std::string kMemRoot = "/quorva-mem/root";  // missing until the first change makes it
+const std::string kMemDb = kMemDocs + "/t.pdb";
 
 Bytes OldFile() {
   PdbBuilder b;
@@ -54,27 +59,33 @@ const Change kChanges[] = {
     {"delete", [](CPDBDatabase& db) { return db.DeleteRecord(2) > 0; }},
 };
 
+// A disk in memory holding the old database.
+void PutOldFile(MemFileSystem& disk) {
+  disk.AddFolder(kMemDocs);
+  disk.AddFile(kMemDb, OldFile());
+}
+
 // The file after the change, made without faults.
 Bytes NewFile(const Change& change) {
-  TestDevice device;
-  WriteFileBytes(device.Documents("t.pdb"), OldFile());
+  MemFileSystem disk;
+  PutOldFile(disk);
+  platform::Device device(kMemDocs, kMemRoot, disk);
+  platform::ScopedDevice scope(device);
   CPDBDatabase db;
   EXPECT_TRUE(db.OpenDatabase(kPath));
   EXPECT_TRUE(change.run(db));
   db.CloseDatabase();
-  return ReadFileBytes(device.Documents("t.pdb"));
+  return *disk.Content(kMemDb);
 }
 
 // Runs the change with call k failing; false once k is beyond the change's calls.
 bool RunWithFault(const Change& change, int k, bool crash, const Bytes& oldFile, const Bytes& newFile) {
-  TempDir dir;
-  const std::string docs = dir / "docs", root = dir / "root";
-  std::filesystem::create_directories(docs);
-  WriteFileBytes(docs + "/t.pdb", oldFile);
-  FaultFileSystem faults(k, crash);
+  MemFileSystem disk;
+  PutOldFile(disk);
+  FaultFileSystem faults(k, crash, disk);
   bool done = false;
   {
-    platform::Device faulty(docs, root, faults);
+    platform::Device faulty(kMemDocs, kMemRoot, faults);
     platform::ScopedDevice scope(faulty);
     CPDBDatabase db;
     EXPECT_TRUE(db.OpenDatabase(kPath));
@@ -89,24 +100,24 @@ bool RunWithFault(const Change& change, int k, bool crash, const Bytes& oldFile,
     }
     if (done && db.GetChangeNote().empty()) {
       // Reported as done without a word: then it is done now.
-      EXPECT_EQ(ReadFileBytes(docs + "/t.pdb"), newFile) << change.name << " call " << k;
+      EXPECT_EQ(*disk.Content(kMemDb), newFile) << change.name << " call " << k;
     }
     if (!crash) {
-      Bytes now = ReadFileBytes(docs + "/t.pdb");
+      Bytes now = *disk.Content(kMemDb);
       EXPECT_TRUE(now == oldFile || now == newFile) << change.name << ": mixed content after a failed call " << k;
     }
   }
   // The next start, on a healthy disk.
-  platform::Device healthy(docs, root);
+  platform::Device healthy(kMemDocs, kMemRoot, disk);
   platform::ScopedDevice scope(healthy);
   RecoverInterruptedRebuild();
   CPDBDatabase db;
   EXPECT_TRUE(db.OpenDatabase(kPath));
-  Bytes after = ReadFileBytes(docs + "/t.pdb");
+  Bytes after = *disk.Content(kMemDb);
   // Reported done (perhaps with a note that the next open finishes it): new; else old.
   EXPECT_EQ(after, done ? newFile : oldFile) << change.name << (crash ? ": crash" : ": error") << " at call " << k;
-  EXPECT_FALSE(std::filesystem::exists(root + "/TempQuorvaFile.pdb")) << change.name << " call " << k;
-  EXPECT_FALSE(std::filesystem::exists(root + "/TempQuorvaFile.journal")) << change.name << " call " << k;
+  EXPECT_FALSE(disk.Exists(kMemRoot + "/TempQuorvaFile.pdb")) << change.name << " call " << k;
+  EXPECT_FALSE(disk.Exists(kMemRoot + "/TempQuorvaFile.journal")) << change.name << " call " << k;
   // And the database takes changes again.
   EXPECT_TRUE(db.AppendRecord(kSmall.data(), static_cast<int>(kSmall.size())));
   return true;
@@ -130,17 +141,13 @@ TEST(RebuildCrashTest, EveryInterruptionLeavesOldOrNewContent) {
 TEST(RebuildCrashTest, AnInterruptedCopyBackIsFinishedAtStartUp) {
   const Change& change = kChanges[0];
   const Bytes newFile = NewFile(change);
-  TempDir dir;
-  const std::string docs = dir / "docs", root = dir / "root";
-  std::filesystem::create_directories(docs);
-  WriteFileBytes(docs + "/t.pdb", OldFile());
   // Crash ever later until the crash lands inside the copy-back.
   for (int k = 0;; ++k) {
-    std::filesystem::remove_all(root);
-    WriteFileBytes(docs + "/t.pdb", OldFile());
-    FaultFileSystem faults(k, true);
+    MemFileSystem disk;
+    PutOldFile(disk);
+    FaultFileSystem faults(k, true, disk);
     {
-      platform::Device faulty(docs, root, faults);
+      platform::Device faulty(kMemDocs, kMemRoot, faults);
       platform::ScopedDevice scope(faulty);
       CPDBDatabase db;
       ASSERT_TRUE(db.OpenDatabase(kPath));
@@ -151,14 +158,173 @@ TEST(RebuildCrashTest, AnInterruptedCopyBackIsFinishedAtStartUp) {
       ASSERT_TRUE(faults.fired());
     }
     // Stop at the first crash that left the database neither old nor new.
-    const Bytes now = ReadFileBytes(docs + "/t.pdb");
-    if (now != OldFile() && now != newFile) break;
+    const Bytes now = *disk.Content(kMemDb);
+    if (now == OldFile() || now == newFile) continue;
+    ASSERT_TRUE(disk.Exists(kMemRoot + "/TempQuorvaFile.journal"));
+    platform::Device healthy(kMemDocs, kMemRoot, disk);
+    platform::ScopedDevice scope(healthy);
+    EXPECT_TRUE(RecoverInterruptedRebuild());  // what the program and every subcommand do first
+    EXPECT_EQ(*disk.Content(kMemDb), newFile);
+    EXPECT_FALSE(disk.Exists(kMemRoot + "/TempQuorvaFile.journal"));
+    EXPECT_FALSE(disk.Exists(kMemRoot + "/TempQuorvaFile.pdb"));
+    break;
   }
-  ASSERT_TRUE(std::filesystem::exists(root + "/TempQuorvaFile.journal"));
-  platform::Device healthy(docs, root);
-  platform::ScopedDevice scope(healthy);
-  EXPECT_TRUE(RecoverInterruptedRebuild());  // what the program and every subcommand do first
-  EXPECT_EQ(ReadFileBytes(docs + "/t.pdb"), newFile);
-  EXPECT_FALSE(std::filesystem::exists(root + "/TempQuorvaFile.journal"));
-  EXPECT_FALSE(std::filesystem::exists(root + "/TempQuorvaFile.pdb"));
+}
+
+// The same changes under power cuts, on a file system that forgets what was
+// not flushed. Each change is cut before and after every call that changes the
+// disk, and once more after it returned; the next start recovers, and the
+// database is then the old or (always, once the change returned) the new one.
+// The cuts also land inside that recovery.
+namespace {
+
+struct PowerCase {
+  const char* name;
+  std::function<void()> setUp;  // what happened, uncut, before the change
+  std::function<bool()> run;    // the change; true when reported done
+  bool datesVary = false;       // a new database carries the time of its making
+};
+
+bool RunChange(const Change& change) {
+  CPDBDatabase db;
+  return db.OpenDatabase(kPath) && change.run(db);
+}
+
+// A new database over t.pdb, as create --force makes it.
+bool CreateOver() {
+  CNewPDBGenerator generator;
+  generator.SetDatabase(u"t", kPath);
+  if (!generator.CreateDatabase()) return false;
+  const BYTE schema[] = {0, 1, 0, 4, 0, 1, 0, 0, 0, 0, 'F', 0};
+  generator.WriteSchema(schema, sizeof schema);
+  return generator.Close() == TRUE;
+}
+
+std::vector<PowerCase> PowerCases() {
+  std::vector<PowerCase> cases;
+  for (const Change& change : kChanges) cases.push_back({change.name, nullptr, [&change] { return RunChange(change); }});
+  // After a change whose journal is gone: a journal that came back would be
+  // carried out over the new database.
+  const Change& previous = kChanges[6];
+  cases.push_back({"create --force", [&previous] { EXPECT_TRUE(RunChange(previous)); }, CreateOver, true});
+  return cases;
+}
+
+// What a test of the next start needs to know of the disk.
+struct Outcome {
+  Bytes database;
+  bool journal;
+  bool temp;
+};
+
+// The next start: recovery, then opening the database.
+void NextStart(MemFileSystem& fs) {
+  platform::Device device(kMemDocs, kMemRoot, fs);
+  platform::ScopedDevice scope(device);
+  RecoverInterruptedRebuild();
+  CPDBDatabase db;
+  db.OpenDatabase(kPath);
+}
+
+Outcome Look(MemFileSystem& fs) {
+  return {fs.Content(kMemDb).value_or(Bytes()), fs.Exists(kMemRoot + "/TempQuorvaFile.journal"),
+          fs.Exists(kMemRoot + "/TempQuorvaFile.pdb")};
+}
+
+bool SameDatabase(Bytes a, Bytes b, bool datesVary) {
+  if (datesVary && a.size() >= pdb::kHeaderSize && b.size() >= pdb::kHeaderSize) {
+    std::fill(a.begin() + pdb::kCreationDateOffset, a.begin() + pdb::kLastBackupDateOffset, 0);
+    std::fill(b.begin() + pdb::kCreationDateOffset, b.begin() + pdb::kLastBackupDateOffset, 0);
+  }
+  return a == b;
+}
+
+// Runs the case with the power cut at its k-th change (after it when `after`),
+// or after it returned when k is beyond its changes; true when the cut fell
+// inside the change. The process is dead afterwards.
+bool CutChange(const PowerCase& c, MemFileSystem& fs, int k, bool after) {
+  PutOldFile(fs);
+  platform::Device device(kMemDocs, kMemRoot, fs);
+  platform::ScopedDevice scope(device);
+  if (c.setUp) c.setUp();
+  fs.CutAt(fs.changes() + k, after);
+  bool done = false;
+  try {
+    done = c.run();
+  } catch (const CFileException&) {
+  }
+  if (fs.dead()) return true;
+  EXPECT_TRUE(done) << c.name;
+  fs.PowerCut();
+  return false;
+}
+
+}  // namespace
+
+TEST(PowerCutTest, EveryCutLeavesTheOldOrTheNewDatabase) {
+  for (const PowerCase& c : PowerCases()) {
+    Bytes oldFile, newFile;
+    {
+      MemFileSystem fs;
+      PutOldFile(fs);
+      platform::Device device(kMemDocs, kMemRoot, fs);
+      platform::ScopedDevice scope(device);
+      if (c.setUp) c.setUp();
+      oldFile = *fs.Content(kMemDb);
+    }
+    {
+      MemFileSystem fs;
+      PutOldFile(fs);
+      platform::Device device(kMemDocs, kMemRoot, fs);
+      platform::ScopedDevice scope(device);
+      if (c.setUp) c.setUp();
+      EXPECT_TRUE(c.run()) << c.name;
+      newFile = *fs.Content(kMemDb);
+    }
+    ASSERT_FALSE(SameDatabase(newFile, oldFile, c.datesVary)) << c.name;
+    int cuts = 0;
+    for (bool after : {false, true}) {
+      for (int k = 0;; ++k) {
+        MemFileSystem fs;
+        const bool inside = CutChange(c, fs, k, after);
+        fs.Restart();
+        // The state the cut left, for the cuts inside its recovery.
+        const int recoveryChanges = [&] {
+          MemFileSystem probe;
+          CutChange(c, probe, k, after);
+          probe.Restart();
+          NextStart(probe);
+          return probe.changes();
+        }();
+        NextStart(fs);
+        const Outcome out = Look(fs);
+        const std::string where =
+            std::string(c.name) + (!inside ? ": cut once it returned" : (after ? ": cut after change " : ": cut before change ") + std::to_string(k));
+        const bool isOld = SameDatabase(out.database, oldFile, c.datesVary);
+        const bool isNew = SameDatabase(out.database, newFile, c.datesVary);
+        EXPECT_TRUE(inside ? isOld || isNew : isNew) << where;
+        EXPECT_FALSE(out.journal) << where;
+        EXPECT_FALSE(out.temp) << where;
+        // Cut again inside the recovery: the start after that ends as this one did.
+        for (int j = 0; j < recoveryChanges; ++j) {
+          for (bool afterAgain : {false, true}) {
+            MemFileSystem again;
+            CutChange(c, again, k, after);
+            again.Restart();
+            again.CutAt(j, afterAgain);
+            NextStart(again);
+            EXPECT_TRUE(again.dead()) << where << ", recovery cut at " << j;
+            again.Restart();
+            NextStart(again);
+            EXPECT_TRUE(SameDatabase(Look(again).database, out.database, c.datesVary))
+                << where << ", recovery cut " << (afterAgain ? "after " : "before ") << j;
+            EXPECT_FALSE(Look(again).journal) << where << ", recovery cut at " << j;
+          }
+        }
+        ++cuts;
+        if (!inside) break;
+      }
+    }
+    EXPECT_GT(cuts, 4) << c.name;
+  }
 }

@@ -3,6 +3,8 @@
 #   palm_pdb.pl check                         exit 0 when Palm::PDB loads
 #   palm_pdb.pl read FILE                     the container as Palm::PDB sees it
 #   palm_pdb.pl write FILE NAME APPINFO_HEX [RECORD_HEX...]
+#   palm_pdb.pl write-sorted FILE NAME APPINFO_HEX SORT_HEX [RECORD_HEX...]
+#                                             the same with a sort-info block
 # Bytes travel as hex; "read" prints TAB-separated lines.
 use strict;
 use warnings;
@@ -35,6 +37,7 @@ if ($command eq 'read') {
   print "type\t$pdb->{type}\n";
   print "creator\t$pdb->{creator}\n";
   print "appinfo\t", unpack('H*', $pdb->{appinfo} // ''), "\n";
+  print "sortinfo\t", unpack('H*', $pdb->{sort} // ''), "\n";
   my @records = @{$pdb->{records} // []};
   print "records\t", scalar(@records), "\n";
   for my $r (@records) {
@@ -43,14 +46,18 @@ if ($command eq 'read') {
   exit 0;
 }
 
-if ($command eq 'write') {
+if ($command eq 'write' || $command eq 'write-sorted') {
   my ($file, $name, $appinfo, @records) = @ARGV;
-  die "write takes FILE NAME APPINFO_HEX [RECORD_HEX...]\n" unless defined $appinfo;
+  die "$command takes FILE NAME APPINFO_HEX [SORT_HEX] [RECORD_HEX...]\n" unless defined $appinfo;
+  my $sort = $command eq 'write-sorted' ? shift @records : undef;
+  die "write-sorted takes a SORT_HEX\n" if $command eq 'write-sorted' && !defined $sort;
   my $pdb = Palm::Raw->new({name => $name, type => 'ZNTH', creator => 'QRVA', attributes => {Backup => 1}});
   $pdb->{appinfo} = pack('H*', $appinfo);
+  $pdb->{sort} = pack('H*', $sort) if defined $sort;
   $pdb->{records} = [map { {data => pack('H*', $_), attributes => {}, category => 0, id => 0} } @records];
   $pdb->Write($file) or die "cannot write $file\n";
   exit 0;
 }
 
-die "usage: palm_pdb.pl check | read FILE | write FILE NAME APPINFO_HEX [RECORD_HEX...]\n";
+die "usage: palm_pdb.pl check | read FILE | write FILE NAME APPINFO_HEX [RECORD_HEX...] |\n" .
+    "       write-sorted FILE NAME APPINFO_HEX SORT_HEX [RECORD_HEX...]\n";

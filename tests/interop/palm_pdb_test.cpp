@@ -186,4 +186,55 @@ TEST_F(PalmPdbInterop, QuorvaOpensWhatPalmPdbWrites) {
   EXPECT_EQ(palm.records, (std::vector<std::string>{Hex(records[0]), Hex(records[1]), Hex(records[0])}));
 }
 
+TEST_F(PalmPdbInterop, ChangesKeepTheAppInfoAndSortInfoBlocksPalmPdbWrites) {
+  const std::string path = m_device.Documents("Sorted.pdb");
+  SchemaBlockResult schema = BuildSchemaBlock(Columns());
+  ASSERT_TRUE(schema.error.IsEmpty());
+  const std::string scratch = m_device.Documents("Scratch.pdb");
+  CNewPDBGenerator generator;
+  generator.SetDatabase(u"Scratch", CString::FromUtf8(scratch));
+  ASSERT_TRUE(generator.CreateDatabase());
+  generator.WriteSchema(schema.block.data(), static_cast<int>(schema.block.size()));
+  generator.Close();
+  CPDBDatabase db;
+  ASSERT_TRUE(db.OpenDatabase(CString::FromUtf8(scratch)));
+  std::vector<Bytes> records = {BookRecord(db, u"Dune", u"1.5", true, 15), BookRecord(db, u"Emma", u"2", false, 1),
+                                BookRecord(db, u"Kim", u"3", true, 2)};
+  const Bytes added = BookRecord(db, u"Added", u"4", false, 3);
+  const Bytes longer = BookRecord(db, u"Emma, a longer title", u"5", true, 4);
+  db.CloseDatabase();
+
+  const std::string sortInfo = "00020001000000ff";  // any bytes: nothing reads them but Palm::PDB
+  std::string command = Script() + " write-sorted '" + path + "' Sorted " + Hex(schema.block) + " " + sortInfo;
+  for (const Bytes& r : records) command += " " + Hex(r);
+  ASSERT_TRUE(RunCommand(command)) << command;
+  ASSERT_EQ(PalmRead(path).header["sortinfo"], sortInfo);
+  const Bytes header = ReadFileBytes(path);
+
+  auto expectSame = [&](const char* step) {
+    db.CloseDatabase();
+    PalmView palm = PalmRead(path);
+    EXPECT_EQ(palm.header["appinfo"], Hex(schema.block)) << step;
+    EXPECT_EQ(palm.header["sortinfo"], sortInfo) << step;
+    std::vector<std::string> expected;
+    for (const Bytes& r : records) expected.push_back(Hex(r));
+    EXPECT_EQ(palm.records, expected) << step;
+    // Every header field but the three the layout sets stays as written.
+    const Bytes now = ReadFileBytes(path);
+    EXPECT_EQ(Hex(now, 0, 52), Hex(header, 0, 52)) << step;
+    EXPECT_EQ(Hex(now, 60, 76), Hex(header, 60, 76)) << step;
+    ASSERT_TRUE(db.OpenDatabase(CString::FromUtf8(path)));
+  };
+  ASSERT_TRUE(db.OpenDatabase(CString::FromUtf8(path)));
+  ASSERT_TRUE(db.AppendRecord(added.data(), static_cast<int>(added.size())));
+  records.push_back(added);
+  expectSame("add");
+  ASSERT_GT(db.ModifyRecord(1, longer.data(), static_cast<int>(longer.size())), 0);
+  records[1] = longer;
+  expectSame("modify");
+  ASSERT_GT(db.DeleteRecord(0), 0);
+  records.erase(records.begin());
+  expectSame("delete");
+}
+
 }  // namespace

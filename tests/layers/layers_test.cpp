@@ -120,6 +120,55 @@ std::vector<std::string> CommandsOutsideConstructors(const std::string& file, co
   return out;
 }
 
+// Calls that reach the disk without platform::FileSystem, which tests swap for
+// one in memory or one that fails: only the real file system makes them.
+std::vector<std::string> DiskCallsOutsideTheSeam(const std::string& file, const std::string& text) {
+  std::vector<std::string> out;
+  if (file == "platform/core/filesystem.cpp") return out;
+  static const std::regex call(
+      R"((^|[^\w.>:])(::)?(opendir|fdopendir|readdir|stat|lstat|fstatat|statx|realpath|open|openat|creat|rename|)"
+      R"(renameat2?|unlink|unlinkat|rmdir|mkdir|mkdirat|fopen|truncate|remove|access|fsync)\s*\()"
+      R"(|std::filesystem::(is_directory|is_regular_file|exists|status|symlink_status|canonical|weakly_canonical|)"
+      R"(remove|remove_all|rename|create_director(y|ies)|(recursive_)?directory_iterator|file_size)\b)"
+      R"(|std::[io]?fstream\b|\b[io]fstream\s+\w)");
+  std::istringstream lines(text);
+  std::string line;
+  for (int n = 1; std::getline(lines, line); ++n) {
+    const std::string code = line.substr(0, line.find("//"));
+    std::smatch m;
+    if (std::regex_search(code, m, call)) {
+      out.push_back(file + ":" + std::to_string(n) + ": " + m[0].str() +
+                    "... reaches the disk around platform::FileSystem; call it through the device's Fs()");
+    }
+  }
+  return out;
+}
+
+TEST(Layers, TheSeamRuleCatchesADirectDiskCall) {
+  struct {
+    const char* text;
+    bool wrong;
+  } cases[] = {
+      {"  if (::stat(path.c_str(), &st) != 0) return;\n", true},
+      {"  DIR* d = opendir(folder.c_str());\n", true},
+      {"  char* r = realpath(p, nullptr);\n", true},
+      {"  int fd = ::open(p, O_RDONLY);\n", true},
+      {"  ::rename(a, b);\n", true},
+      {"  unlink (p);\n", true},
+      {"  if (std::filesystem::is_directory(p, ec)) {}\n", true},
+      {"  std::ifstream in(p);\n", true},
+      {"  struct stat st {};\n", false},
+      {"  v.erase(std::remove(v.begin(), v.end(), x), v.end());\n", false},
+      {"  if (!file.Open(path, mode)) return;  // open (read) it first\n", false},
+      {"  m_file.open(p);\n", false},
+      {"  device.Fs().Stat(path, &kind);\n", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(!DiskCallsOutsideTheSeam("engine/x.cpp", c.text).empty(), c.wrong) << c.text;
+  }
+  EXPECT_TRUE(DiskCallsOutsideTheSeam("platform/core/filesystem.cpp", cases[0].text).empty());
+}
+
 TEST(Layers, TheRulesCatchAWrongInclude) {
   struct {
     const char* file;
@@ -183,6 +232,7 @@ TEST(Layers, EveryIncludeInTheTreeKeepsToItsLayer) {
       const std::string text((std::istreambuf_iterator<char>(in)), {});
       for (const std::string& v : Violations(file, text)) ADD_FAILURE() << v;
       for (const std::string& v : CommandsOutsideConstructors(file, text)) ADD_FAILURE() << v;
+      for (const std::string& v : DiskCallsOutsideTheSeam(file, text)) ADD_FAILURE() << v;
       ++files;
     }
   }

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "support/mem_file_system.h"
 #include "support/test_device.h"
 
 namespace fs = std::filesystem;
@@ -268,6 +269,23 @@ TEST(DeleteFileTest, FailureOfTheFileSystemIsReported) {
   EXPECT_FALSE(DeleteFileW(u"\\My Documents\\a.pdb"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   EXPECT_TRUE(fs::exists(dev.Documents("a.pdb")));
+}
+
+TEST(FindFileTest, EveryCallGoesThroughTheDevicesFileSystem) {
+  MemFileSystem disk;  // nothing of it is on the host
+  disk.AddFolder("/mem/docs/sub");
+  disk.AddFile("/mem/docs/a.pdb", {'x'});
+  platform::Device device("/mem/docs", "/mem/root", disk);
+  platform::ScopedDevice scope(device);
+  std::map<CString, DWORD> attrs;
+  for (const Entry& e : List(u"\\My Documents\\")) attrs[e.name] = e.attributes;
+  EXPECT_EQ(attrs, (std::map<CString, DWORD>{{u"a.pdb", FILE_ATTRIBUTE_NORMAL}, {u"sub", FILE_ATTRIBUTE_DIRECTORY}}));
+  EXPECT_EQ(List(u"\\My Documents\\", u"SU?").size(), 1u);
+  EXPECT_EQ(List(u"\\My Documents\\", u"sub").size(), 1u);
+  EXPECT_TRUE(CreateDirectoryW(u"\\My Documents\\new", nullptr));
+  EXPECT_TRUE(disk.Exists("/mem/docs/new"));
+  EXPECT_TRUE(DeleteFileW(u"\\My Documents\\a.pdb"));
+  EXPECT_FALSE(disk.Exists("/mem/docs/a.pdb"));
 }
 
 TEST(FindFileTest, ScansTenThousandFilesQuickly) {

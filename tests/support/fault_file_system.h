@@ -2,6 +2,7 @@
 // emptying a file, writing, truncating, syncing, removing, renaming, making a folder). A failing write lands half
 // its bytes first, as a torn write would. In crash mode every later change
 // fails too: the process is gone, and only what reached the disk remains.
+// The calls go on to another file system, the host's unless one is given.
 #pragma once
 
 #include <cerrno>
@@ -11,7 +12,8 @@
 
 class FaultFileSystem final : public platform::FileSystem {
  public:
-  FaultFileSystem(int failAt, bool crash) : m_failAt(failAt), m_crash(crash) {}
+  FaultFileSystem(int failAt, bool crash, platform::FileSystem& inner = platform::FileSystem::Posix())
+      : m_failAt(failAt), m_crash(crash), m_below(&inner) {}
 
   bool fired() const { return m_fired; }
   int calls() const { return m_calls; }
@@ -31,23 +33,31 @@ class FaultFileSystem final : public platform::FileSystem {
       *err = EIO;
       return nullptr;
     }
-    auto inner = platform::FileSystem::Posix().Open(path, mode, err);
+    auto inner = m_below->Open(path, mode, err);
     if (!inner) return nullptr;
     return std::make_unique<Handle>(std::move(inner), this);
   }
-  int Remove(const std::string& path) override { return Fail() ? EIO : platform::FileSystem::Posix().Remove(path); }
+  int Remove(const std::string& path) override { return Fail() ? EIO : m_below->Remove(path); }
   int Rename(const std::string& from, const std::string& to) override {
-    return Fail() ? EIO : platform::FileSystem::Posix().Rename(from, to);
+    return Fail() ? EIO : m_below->Rename(from, to);
   }
   int CreateDir(const std::string& path) override {
-    return Fail() ? EIO : platform::FileSystem::Posix().CreateDir(path);
+    return Fail() ? EIO : m_below->CreateDir(path);
   }
   int SyncFolderOf(const std::string& path) override {
-    return Fail() ? EIO : platform::FileSystem::Posix().SyncFolderOf(path);
+    return Fail() ? EIO : m_below->SyncFolderOf(path);
   }
   int Inspect(const std::string& path, bool follow, platform::FileInfo* info) override {
-    return platform::FileSystem::Posix().Inspect(path, follow, info);
+    return m_below->Inspect(path, follow, info);
   }
+  std::unique_ptr<platform::FolderLock> LockFolder(const std::string& path, int waitMs, int* err) override {
+    return m_below->LockFolder(path, waitMs, err);
+  }
+  int Stat(const std::string& path, platform::EntryKind* kind) override { return m_below->Stat(path, kind); }
+  int ListFolder(const std::string& path, std::vector<platform::FolderEntry>* entries) override {
+    return m_below->ListFolder(path, entries);
+  }
+  int FullPath(const std::string& path, std::string* full) override { return m_below->FullPath(path, full); }
 
  private:
   class Handle final : public platform::FileHandle {
@@ -73,6 +83,7 @@ class FaultFileSystem final : public platform::FileSystem {
 
   int m_failAt;
   bool m_crash;
+  platform::FileSystem* m_below;
   int m_calls = 0;
   bool m_fired = false;
 };

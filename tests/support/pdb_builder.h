@@ -71,6 +71,7 @@ struct PdbBuilder {
   std::vector<Field> fields;
   std::vector<Bytes> records;
   size_t gap = 0;                    // bytes between the record list and the schema
+  Bytes sortInfo;                    // a sort-info block after the schema, when not empty
   bool definitionsReversed = false;  // definitions stored last field first, with a pad byte
   const char* type = "ZNTH";
   const char* creator = "QRVA";
@@ -104,7 +105,8 @@ struct PdbBuilder {
     const size_t appInfo = pdb::kHeaderSize + 8 * records.size() + gap;
     pdb::SetDword(file.data() + pdb::kAppInfoIdOffset, static_cast<DWORD>(appInfo));
     const Bytes schema = Schema();
-    size_t offset = appInfo + schema.size();
+    if (!sortInfo.empty()) pdb::SetDword(file.data() + pdb::kSortInfoIdOffset, static_cast<DWORD>(appInfo + schema.size()));
+    size_t offset = appInfo + schema.size() + sortInfo.size();
     for (const Bytes& r : records) {
       pdb::PutDword(file, static_cast<DWORD>(offset));
       pdb::PutDword(file, 0x00ABCDEF);  // attributes and unique id, carried over untouched
@@ -112,6 +114,7 @@ struct PdbBuilder {
     }
     file.insert(file.end(), gap, 0x55);
     file.insert(file.end(), schema.begin(), schema.end());
+    file.insert(file.end(), sortInfo.begin(), sortInfo.end());
     for (const Bytes& r : records) file.insert(file.end(), r.begin(), r.end());
     return file;
   }
