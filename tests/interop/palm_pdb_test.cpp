@@ -93,6 +93,21 @@ class PalmPdbInterop : public testing::Test {
     return BuildRecord(db, values).value();
   }
 
+  // The Books schema block, built by the engine, and db opened on a scratch
+  // database that only lends that schema to the record builders.
+  void OpenScratchWithSchema(CPDBDatabase& db, std::vector<BYTE>* block) {
+    SchemaBlockResult schema = BuildSchemaBlock(Columns());
+    ASSERT_TRUE(schema.error.IsEmpty());
+    const std::string scratch = m_device.Documents("Scratch.pdb");
+    CNewPDBGenerator generator;
+    generator.SetDatabase(u"Scratch", CString::FromUtf8(scratch));
+    ASSERT_TRUE(generator.CreateDatabase());
+    generator.WriteSchema(schema.block.data(), static_cast<int>(schema.block.size()));
+    generator.Close();
+    ASSERT_TRUE(db.OpenDatabase(CString::FromUtf8(scratch)));
+    *block = schema.block;
+  }
+
   TestDevice m_device;
 };
 
@@ -140,18 +155,9 @@ TEST_F(PalmPdbInterop, ReadsWhatQuorvaWrites) {
 
 TEST_F(PalmPdbInterop, QuorvaOpensWhatPalmPdbWrites) {
   const std::string path = m_device.Documents("Palm.pdb");
-  // Build the schema and records with the engine's own builders, through a
-  // scratch database that only lends its schema.
-  SchemaBlockResult schema = BuildSchemaBlock(Columns());
-  ASSERT_TRUE(schema.error.IsEmpty());
-  const std::string scratch = m_device.Documents("Scratch.pdb");
-  CNewPDBGenerator generator;
-  generator.SetDatabase(u"Scratch", CString::FromUtf8(scratch));
-  ASSERT_TRUE(generator.CreateDatabase());
-  generator.WriteSchema(schema.block.data(), static_cast<int>(schema.block.size()));
-  generator.Close();
   CPDBDatabase db;
-  ASSERT_TRUE(db.OpenDatabase(CString::FromUtf8(scratch)));
+  SchemaBlockResult schema;
+  ASSERT_NO_FATAL_FAILURE(OpenScratchWithSchema(db, &schema.block));
   const std::vector<Bytes> records = {BookRecord(db, u"Dune", u"1.5", true, 15),
                                       BookRecord(db, u"Line\nbreak", u"12345678", false, 1)};
   db.CloseDatabase();
@@ -188,16 +194,9 @@ TEST_F(PalmPdbInterop, QuorvaOpensWhatPalmPdbWrites) {
 
 TEST_F(PalmPdbInterop, ChangesKeepTheAppInfoAndSortInfoBlocksPalmPdbWrites) {
   const std::string path = m_device.Documents("Sorted.pdb");
-  SchemaBlockResult schema = BuildSchemaBlock(Columns());
-  ASSERT_TRUE(schema.error.IsEmpty());
-  const std::string scratch = m_device.Documents("Scratch.pdb");
-  CNewPDBGenerator generator;
-  generator.SetDatabase(u"Scratch", CString::FromUtf8(scratch));
-  ASSERT_TRUE(generator.CreateDatabase());
-  generator.WriteSchema(schema.block.data(), static_cast<int>(schema.block.size()));
-  generator.Close();
   CPDBDatabase db;
-  ASSERT_TRUE(db.OpenDatabase(CString::FromUtf8(scratch)));
+  SchemaBlockResult schema;
+  ASSERT_NO_FATAL_FAILURE(OpenScratchWithSchema(db, &schema.block));
   std::vector<Bytes> records = {BookRecord(db, u"Dune", u"1.5", true, 15), BookRecord(db, u"Emma", u"2", false, 1),
                                 BookRecord(db, u"Kim", u"3", true, 2)};
   const Bytes added = BookRecord(db, u"Added", u"4", false, 3);
