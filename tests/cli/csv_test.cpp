@@ -103,6 +103,21 @@ class CsvTest : public ::testing::Test {
   }
   Bytes File(const std::string& name) { return ReadFileBytes(dir / name); }
 
+  // Writes b as old.pdb, exports it and imports the rows into new.pdb, an
+  // empty table of the same fields: the records must come back as stored.
+  void ExportThenImport(const PdbBuilder& b) {
+    WriteFileBytes(dir / "old.pdb", b.Build());
+    PdbBuilder empty = b;
+    empty.name = "Copy";
+    empty.records.clear();
+    WriteFileBytes(dir / "new.pdb", empty.Build());
+    QuorvaResult out = Quorva({"export", "--output", "rows.csv", "old.pdb"});
+    ASSERT_EQ(out.status, 0) << out.err;
+    QuorvaResult in = Quorva({"import", "new.pdb", "rows.csv"});
+    ASSERT_EQ(in.status, 0) << in.err;
+    EXPECT_EQ(RecordsOf(File("new.pdb")), b.records);
+  }
+
   TempDir dir;
 };
 
@@ -163,17 +178,7 @@ TEST_F(CsvTest, ExportThenImportGivesByteIdenticalRecords) {
       Row("y", "3", std::nan(""), std::nanf(""), 1, 1, Timestamp(2001, 1, 1, 1, 1, 1), Bytes{1, 1},
           PackedDate(2001, 1, 1), 1, 0, 1, 1, 1),
   };
-  WriteFileBytes(dir / "old.pdb", b.Build());
-  PdbBuilder empty = b;
-  empty.name = "Copy";
-  empty.records.clear();
-  WriteFileBytes(dir / "new.pdb", empty.Build());
-
-  QuorvaResult out = Quorva({"export", "--output", "rows.csv", "old.pdb"});
-  ASSERT_EQ(out.status, 0) << out.err;
-  QuorvaResult in = Quorva({"import", "new.pdb", "rows.csv"});
-  ASSERT_EQ(in.status, 0) << in.err;
-  EXPECT_EQ(RecordsOf(File("new.pdb")), b.records);
+  ASSERT_NO_FATAL_FAILURE(ExportThenImport(b));
   EXPECT_EQ(Quorva({"dump", "new.pdb"}).out, Quorva({"dump", "old.pdb"}).out);
 }
 
@@ -201,16 +206,7 @@ TEST_F(CsvTest, OddStoredValuesReadBackByteForByte) {
       Record({Text("1e999"), Text("-.5e3"), Double(5e-324), Float(1e-45f), U32(1), PackedDate(1904, 0, 31), {23, 0},
               Timestamp(2007, 2, 29, 24, 0, 60), U8(1)}),
   };
-  WriteFileBytes(dir / "old.pdb", b.Build());
-  PdbBuilder empty = b;
-  empty.records.clear();
-  WriteFileBytes(dir / "new.pdb", empty.Build());
-
-  QuorvaResult out = Quorva({"export", "--output", "rows.csv", "old.pdb"});
-  ASSERT_EQ(out.status, 0) << out.err;
-  QuorvaResult in = Quorva({"import", "new.pdb", "rows.csv"});
-  ASSERT_EQ(in.status, 0) << in.err;
-  EXPECT_EQ(RecordsOf(File("new.pdb")), b.records);
+  ASSERT_NO_FATAL_FAILURE(ExportThenImport(b));
 }
 
 // Empty lines are skipped: they neither stop a wide import nor add an empty
