@@ -125,11 +125,15 @@ void CViewDlg::FillGrid() {
   m_grid.m_nRowCount = db.GetRecordCount();
   const WORD records = db.GetRecordCount();
   m_grid.SetItemCount(records);
+  std::string text;
   for (WORD record = 0; record < records; ++record) {
     m_grid.InsertItem(record, CString());
     const DWORD offset = db.GetRecordOffset(record);
-    for (WORD field = 0; field < db.m_nFieldCount; ++field)
-      m_grid.SetItemText(record, field, db.GetFieldText(offset, field, 0));
+    for (WORD field = 0; field < db.m_nFieldCount; ++field) {
+      text.clear();
+      db.AppendFieldText(offset, field, 0, text);
+      m_grid.SetItemTextUtf8(record, field, text);
+    }
   }
 }
 

@@ -333,7 +333,7 @@ int Dump(int argc, char** argv) {
       if (f) out += '\t';
       // Written straight into out; escaped afterwards, which few values need.
       const size_t start = out.size();
-      db.AppendFieldText(offset, f, out);
+      db.AppendFieldText(offset, f, 2, out);
       if (!mayNeedEscapes[f]) continue;
       size_t first = start;
       while (first < out.size() && Plain(out[first])) ++first;

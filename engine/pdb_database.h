@@ -61,9 +61,9 @@ class CPDBDatabase : public CFile {
 
   // nMode 0: the short form of a grid entry; 2: the full form.
   CString GetFieldText(DWORD recordOffset, WORD field, int nMode);
-  // GetFieldText's full form appended to out as UTF-8, without a CString
-  // on the way: the quick way for a whole table.
-  void AppendFieldText(DWORD recordOffset, WORD field, std::string& out);
+  // GetFieldText appended to out as UTF-8, without a CString on the way: the
+  // quick way for a whole table.
+  void AppendFieldText(DWORD recordOffset, WORD field, int nMode, std::string& out);
   CString ApplyDecimalDigits(const CString& text) const;
 
   // Record changes. The results are those the callers were written against:

@@ -1,4 +1,5 @@
 // Stored values to display text, and the date conversions.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -140,50 +141,51 @@ CString CPDBDatabase::ApplyDecimalDigits(const CString& text) const {
 }
 
 CString CPDBDatabase::GetFieldText(DWORD recordOffset, WORD field, int nMode) {
-  switch (GetFieldType(field)) {
-    case PDB_TEXT: {
-      Seek(GetFieldPosition(recordOffset, field), begin);
-      CString text = nMode == 0 ? ReadTextLimited(50) : ReadText();
-      text.Replace(u"\n", nMode == 0 ? u"  " : u"\r\n");
-      return text;
-    }
-    case PDB_NUMERIC: Seek(GetFieldPosition(recordOffset, field), begin); return ReadText();
-    default: {
-      std::string text;
-      AppendFieldText(recordOffset, field, text);
-      return CString::FromUtf8(text);
-    }
-  }
+  std::string text;
+  AppendFieldText(recordOffset, field, nMode, text);
+  return CString::FromUtf8(text);
 }
 
-void CPDBDatabase::AppendFieldText(DWORD recordOffset, WORD field, std::string& out) {
+void CPDBDatabase::AppendFieldText(DWORD recordOffset, WORD field, int nMode, std::string& out) {
   Seek(GetFieldPosition(recordOffset, field), begin);
   const WORD type = GetFieldType(field);
   switch (type) {
     case PDB_TEXT:
     case PDB_NUMERIC: {
       const bool text = type == PDB_TEXT;
+      // A grid entry shows a text of more than 50 characters as its first 51
+      // and "...".
+      constexpr size_t kShortChars = 50;
+      const bool isShort = text && nMode == 0;
+      const size_t limit = isShort ? kShortChars + 1 : SIZE_MAX;
+      const char* lineFeed = nMode == 0 ? "  " : "\r\n";
+      size_t taken = 0;
       BYTE chunk[64];
       for (;;) {
         const UINT got = Read(chunk, sizeof chunk);
         UINT i = 0;
-        while (i < got && chunk[i]) {
+        while (i < got && chunk[i] && taken < limit) {
           // A run of ASCII goes out as it is.
+          const UINT runMax = static_cast<UINT>(std::min<size_t>(got, i + (limit - taken)));
           UINT runEnd = i;
-          while (runEnd < got && chunk[runEnd] && chunk[runEnd] < 0x80 && (chunk[runEnd] != '\n' || !text)) ++runEnd;
+          while (runEnd < runMax && chunk[runEnd] && chunk[runEnd] < 0x80 && (chunk[runEnd] != '\n' || !text)) ++runEnd;
           out.append(reinterpret_cast<const char*>(chunk + i), runEnd - i);
+          taken += runEnd - i;
           i = runEnd;
-          if (i == got || !chunk[i]) break;
+          if (i == runMax || !chunk[i]) continue;
           const BYTE b = chunk[i++];
+          ++taken;
           if (b == '\n') {
-            out += "\r\n";
+            out += lineFeed;
           } else {
             out += static_cast<char>(0xC0 | (b >> 6));
             out += static_cast<char>(0x80 | (b & 0x3F));
           }
         }
-        if (i < got || got < sizeof chunk) return;
+        if (i < got || got < sizeof chunk || taken == limit) break;
       }
+      if (isShort && taken > kShortChars) out += "...";
+      return;
     }
     case PDB_DOUBLE: {
       const double v = ReadDouble();

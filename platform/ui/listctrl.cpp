@@ -1,13 +1,60 @@
 #include "platform/ui/listctrl.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "platform/core/utf.h"
+
+namespace {
+
+// A CString as a row keeps it: UTF-8, with a surrogate that is not half of a
+// pair (how a host name keeps a byte that is not UTF-8) in the three bytes
+// UTF-8 would give it, so that GetItemText gives back every unit.
+std::string Stored(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const char32_t cp = platform::NextCodePoint(text, &i);
+    if (platform::IsSurrogate(cp)) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      platform::AppendUtf8(out, cp);
+    }
+  }
+  return out;
+}
+
+CString Loaded(std::string_view text) {
+  // Most cells are ASCII: widened without decoding.
+  size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  std::u16string out(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i));
+  while (i < text.size()) {
+    const size_t at = i;
+    if (std::optional<char32_t> cp = platform::NextUtf8(text, &i)) {
+      platform::AppendUtf16(out, *cp);
+    } else if (at + 3 <= text.size() && static_cast<unsigned char>(text[at]) == 0xED &&
+               (static_cast<unsigned char>(text[at + 1]) & 0xE0) == 0xA0 &&
+               (static_cast<unsigned char>(text[at + 2]) & 0xC0) == 0x80) {
+      out += static_cast<char16_t>(0xD000 | ((text[at + 1] & 0x3F) << 6) | (text[at + 2] & 0x3F));
+      i = at + 3;
+    } else {
+      out += u'\uFFFD';
+    }
+  }
+  return CString(std::move(out));
+}
+
+}  // namespace
 
 int CListCtrl::InsertColumn(int col, const CString& heading, int format, int width, int) {
   col = std::clamp(col, 0, GetColumnCount());
   if (width < 0) width = (ui::TextCells(heading) + 2) * ui::kCellWidth;
   m_columns.insert(m_columns.begin() + col, Column{heading, width, format});
   for (Item& item : m_items)
-    if (static_cast<int>(item.texts.size()) > col) item.texts.insert(item.texts.begin() + col, CString());
+    if (item.Count() > col) item.InsertText(col);
   Invalidate();
   return col;
 }
@@ -16,7 +63,7 @@ BOOL CListCtrl::DeleteColumn(int col) {
   if (col < 0 || col >= GetColumnCount()) return FALSE;
   m_columns.erase(m_columns.begin() + col);
   for (Item& item : m_items)
-    if (static_cast<int>(item.texts.size()) > col) item.texts.erase(item.texts.begin() + col);
+    if (item.Count() > col) item.EraseText(col);
   ClampScroll();
   Invalidate();
   return TRUE;
@@ -45,8 +92,11 @@ int CHeaderCtrl::OrderToIndex(int order) const { return order >= 0 && order < Ge
 int CListCtrl::InsertItem(int item, const CString& text) {
   item = std::clamp(item, 0, GetItemCount());
   Item entry;
-  entry.texts.reserve(static_cast<size_t>(std::max(GetColumnCount(), 1)));
-  entry.texts.push_back(text);
+  entry.ends.reserve(static_cast<size_t>(std::max(GetColumnCount(), 1)));
+  // Rows of one list tend to be alike: room for what the last row holds
+  // spares most rows a reallocation while they are filled.
+  if (!m_items.empty()) entry.texts.reserve(m_items.back().texts.size());
+  entry.SetText(0, Stored(text.str()));
   m_items.insert(m_items.begin() + item, std::move(entry));
   for (int* index : {&m_nSelectionMark, &m_nFocused, &m_nSelected})
     if (*index >= item) ++*index;
@@ -83,19 +133,48 @@ void CListCtrl::SetItemCount(int count) {
   if (count > GetItemCount()) m_items.reserve(static_cast<size_t>(count));
 }
 
-BOOL CListCtrl::SetItemText(int item, int subItem, CString text) {
+BOOL CListCtrl::SetItemText(int item, int subItem, const CString& text) {
+  return SetItemTextUtf8(item, subItem, Stored(text.str()));
+}
+
+BOOL CListCtrl::SetItemTextUtf8(int item, int subItem, std::string_view text) {
   if (item < 0 || item >= GetItemCount() || subItem < 0 || subItem >= std::max(GetColumnCount(), 1)) return FALSE;
-  auto& texts = m_items[static_cast<size_t>(item)].texts;
-  if (static_cast<int>(texts.size()) <= subItem) texts.resize(static_cast<size_t>(subItem) + 1);
-  texts[static_cast<size_t>(subItem)] = std::move(text);
+  m_items[static_cast<size_t>(item)].SetText(subItem, text);
   Invalidate();
   return TRUE;
 }
 
 CString CListCtrl::GetItemText(int item, int subItem) const {
   if (item < 0 || item >= GetItemCount() || subItem < 0) return {};
-  const auto& texts = m_items[static_cast<size_t>(item)].texts;
-  return subItem < static_cast<int>(texts.size()) ? texts[static_cast<size_t>(subItem)] : CString();
+  const Item& row = m_items[static_cast<size_t>(item)];
+  return subItem < row.Count() ? Loaded(row.Text(subItem)) : CString();
+}
+
+std::string_view CListCtrl::Item::Text(int sub) const {
+  const size_t i = static_cast<size_t>(sub);
+  const size_t begin = i ? ends[i - 1] : 0;
+  return std::string_view(texts).substr(begin, ends[i] - begin);
+}
+
+void CListCtrl::Item::SetText(int sub, std::string_view text) {
+  const size_t i = static_cast<size_t>(sub);
+  if (i >= ends.size()) ends.resize(i + 1, static_cast<uint32_t>(texts.size()));
+  const size_t begin = i ? ends[i - 1] : 0;
+  const size_t old = ends[i] - begin;
+  texts.replace(begin, old, text);
+  if (text.size() == old) return;
+  const uint32_t grow = static_cast<uint32_t>(text.size() - old);  // wraps when it shrinks
+  for (size_t k = i; k < ends.size(); ++k) ends[k] += grow;
+}
+
+void CListCtrl::Item::InsertText(int sub) {
+  const size_t i = static_cast<size_t>(sub);
+  ends.insert(ends.begin() + static_cast<std::ptrdiff_t>(i), i ? ends[i - 1] : 0);
+}
+
+void CListCtrl::Item::EraseText(int sub) {
+  SetText(sub, {});
+  ends.erase(ends.begin() + sub);
 }
 
 BOOL CListCtrl::SetItemData(int item, LPARAM data) {

@@ -95,6 +95,14 @@ TEST_F(TextTest, LongTextIsCutAfterFiftyOneCharactersInTheGrid) {
   EXPECT_EQ(Show(PDB_TEXT, Text(fiftyOne), 0), CString::FromUtf8(fiftyOne + "..."));
   EXPECT_EQ(Show(PDB_TEXT, Text(sixty), 0), CString::FromUtf8(std::string(51, 'c') + "..."));
   EXPECT_EQ(Show(PDB_TEXT, Text(sixty), 2), CString::FromUtf8(sixty));
+  // A line feed or an 8-bit character counts as one character, at the cut too.
+  const std::string e = "\xE9";  // é as stored
+  EXPECT_EQ(Show(PDB_TEXT, Text(std::string(50, 'a') + e + "z"), 0), CString::FromUtf8(std::string(50, 'a') + "é..."));
+  EXPECT_EQ(Show(PDB_TEXT, Text(std::string(49, 'a') + "\nbc"), 0), CString::FromUtf8(std::string(49, 'a') + "  b..."));
+  std::string manyE, shown;
+  for (int i = 0; i < 70; ++i) manyE += e;
+  for (int i = 0; i < 51; ++i) shown += "é";
+  EXPECT_EQ(Show(PDB_TEXT, Text(manyE), 0), CString::FromUtf8(shown + "..."));
 }
 
 TEST_F(TextTest, LineFeedsInBothModes) {

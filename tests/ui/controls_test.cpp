@@ -389,6 +389,40 @@ TEST_F(Lists, FocusAndSelectionAreTrackedThroughInsertsAndDeletes) {
   EXPECT_EQ(multi.GetSelectedCount(), 0u);
 }
 
+// A row keeps its texts packed together: every text comes back exactly as it
+// was set, whatever the order of the sets, the columns inserted or deleted
+// around it, and the units it holds (a host name keeps a byte that is not
+// UTF-8 as a lone surrogate, and a path taken from the list must open that
+// very file).
+TEST_F(Lists, EveryTextComesBackExactlyAsItWasSet) {
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT, CString(), CRect(0, 0, 120, 100), nullptr, 1));
+  for (int c = 0; c < 4; ++c) list.InsertColumn(c, CString(u"C"), LVCFMT_LEFT, 30);
+  const CString lone(std::u16string(u"a\xDCFF\xD800" u"b"));
+  const CString pair(std::u16string(u"\xD83D\xDE00 é"));
+  list.InsertItem(0, CString(u"first"));
+  list.SetItemText(0, 3, lone);  // past the end: 1 and 2 stay empty
+  list.SetItemText(0, 1, pair);
+  list.SetItemText(0, 0, CString(u"a much longer first text"));
+  list.SetItemText(0, 1, CString(u"x"));  // shrinks in the middle
+  list.SetItemTextUtf8(0, 2, "caf\xC3\xA9");
+  std::vector<CString> want = {CString(u"a much longer first text"), CString(u"x"), CString(u"café"), lone};
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(list.GetItemText(0, c), want[static_cast<size_t>(c)]) << c;
+  EXPECT_EQ(list.GetItemText(0, 4), CString());
+  EXPECT_FALSE(list.SetItemText(0, 4, pair));  // no such column
+
+  list.InsertColumn(1, CString(u"New"), LVCFMT_LEFT, 30);
+  list.SetItemText(0, 1, pair);
+  list.DeleteColumn(3);  // "café"
+  want = {want[0], pair, CString(u"x"), lone};
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(list.GetItemText(0, c), want[static_cast<size_t>(c)]) << c;
+
+  list.InsertItem(0, CString(u"above"));  // the row below keeps its texts
+  EXPECT_EQ(list.GetItemText(0, 0), CString(u"above"));
+  EXPECT_EQ(list.GetItemText(0, 1), CString());
+  EXPECT_EQ(list.GetItemText(1, 3), lone);
+}
+
 using Combos = UiTest;
 
 TEST_F(Combos, ClosedStepsOpenListChoosesBackCloses) {
