@@ -1,6 +1,7 @@
 #include "platform/ui/listctrl.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "platform/core/utf.h"
@@ -53,8 +54,13 @@ int CListCtrl::InsertColumn(int col, const CString& heading, int format, int wid
   col = std::clamp(col, 0, GetColumnCount());
   if (width < 0) width = (ui::TextCells(heading) + 2) * ui::kCellWidth;
   m_columns.insert(m_columns.begin() + col, Column{heading, width, format});
-  for (Item& item : m_items)
-    if (item.Count() > col) item.InsertText(col);
+  for (Item& item : m_items) {
+    if (static_cast<int>(item.count) <= col) continue;
+    std::vector<std::string_view> texts = Texts(item);
+    texts.insert(texts.begin() + col, std::string_view());
+    Rewrite(item, texts);
+  }
+  Compact();
   Invalidate();
   return col;
 }
@@ -62,8 +68,13 @@ int CListCtrl::InsertColumn(int col, const CString& heading, int format, int wid
 BOOL CListCtrl::DeleteColumn(int col) {
   if (col < 0 || col >= GetColumnCount()) return FALSE;
   m_columns.erase(m_columns.begin() + col);
-  for (Item& item : m_items)
-    if (item.Count() > col) item.EraseText(col);
+  for (Item& item : m_items) {
+    if (static_cast<int>(item.count) <= col) continue;
+    std::vector<std::string_view> texts = Texts(item);
+    texts.erase(texts.begin() + col);
+    Rewrite(item, texts);
+  }
+  Compact();
   ClampScroll();
   Invalidate();
   return TRUE;
@@ -92,12 +103,9 @@ int CHeaderCtrl::OrderToIndex(int order) const { return order >= 0 && order < Ge
 int CListCtrl::InsertItem(int item, const CString& text) {
   item = std::clamp(item, 0, GetItemCount());
   Item entry;
-  entry.ends.reserve(static_cast<size_t>(std::max(GetColumnCount(), 1)));
-  // Rows of one list tend to be alike: room for what the last row holds
-  // spares most rows a reallocation while they are filled.
-  if (!m_items.empty()) entry.texts.reserve(m_items.back().texts.size());
-  entry.SetText(0, Stored(text.str()));
-  m_items.insert(m_items.begin() + item, std::move(entry));
+  const std::string stored = Stored(text.str());
+  Rewrite(entry, {stored});
+  m_items.insert(m_items.begin() + item, entry);
   for (int* index : {&m_nSelectionMark, &m_nFocused, &m_nSelected})
     if (*index >= item) ++*index;
   Invalidate();
@@ -107,7 +115,9 @@ int CListCtrl::InsertItem(int item, const CString& text) {
 BOOL CListCtrl::DeleteItem(int item) {
   if (item < 0 || item >= GetItemCount()) return FALSE;
   if (m_items[static_cast<size_t>(item)].state & LVIS_SELECTED) --m_nSelectedCount;
+  GiveBack(m_items[static_cast<size_t>(item)]);
   m_items.erase(m_items.begin() + item);
+  Compact();
   for (int* index : {&m_nSelectionMark, &m_nFocused, &m_nSelected}) {
     if (*index == item)
       *index = -1;
@@ -122,6 +132,7 @@ BOOL CListCtrl::DeleteItem(int item) {
 
 BOOL CListCtrl::DeleteAllItems() {
   m_items.clear();
+  m_texts.Clear();
   m_nSelectionMark = m_nFocused = m_nSelected = -1;
   m_nSelectedCount = 0;
   m_nTop = 0;
@@ -139,42 +150,99 @@ BOOL CListCtrl::SetItemText(int item, int subItem, const CString& text) {
 
 BOOL CListCtrl::SetItemTextUtf8(int item, int subItem, std::string_view text) {
   if (item < 0 || item >= GetItemCount() || subItem < 0 || subItem >= std::max(GetColumnCount(), 1)) return FALSE;
-  m_items[static_cast<size_t>(item)].SetText(subItem, text);
+  SetText(m_items[static_cast<size_t>(item)], subItem, text);
+  Compact();
   Invalidate();
   return TRUE;
 }
 
 CString CListCtrl::GetItemText(int item, int subItem) const {
   if (item < 0 || item >= GetItemCount() || subItem < 0) return {};
-  const Item& row = m_items[static_cast<size_t>(item)];
-  return subItem < row.Count() ? Loaded(row.Text(subItem)) : CString();
+  return Loaded(Text(m_items[static_cast<size_t>(item)], subItem));
 }
 
-std::string_view CListCtrl::Item::Text(int sub) const {
-  const size_t i = static_cast<size_t>(sub);
-  const size_t begin = i ? ends[i - 1] : 0;
-  return std::string_view(texts).substr(begin, ends[i] - begin);
+std::string_view CListCtrl::Text(const Item& item, int sub) const {
+  const uint32_t i = static_cast<uint32_t>(sub);
+  if (i >= item.count) return {};
+  const uint32_t* ends = reinterpret_cast<const uint32_t*>(item.run);
+  const uint32_t begin = i ? ends[i - 1] : 0;
+  return std::string_view(item.run + 4 * size_t{item.slots} + begin, ends[i] - begin);
 }
 
-void CListCtrl::Item::SetText(int sub, std::string_view text) {
-  const size_t i = static_cast<size_t>(sub);
-  if (i >= ends.size()) ends.resize(i + 1, static_cast<uint32_t>(texts.size()));
-  const size_t begin = i ? ends[i - 1] : 0;
-  const size_t old = ends[i] - begin;
-  texts.replace(begin, old, text);
-  if (text.size() == old) return;
+std::vector<std::string_view> CListCtrl::Texts(const Item& item) const {
+  std::vector<std::string_view> texts;
+  for (uint32_t k = 0; k < item.count; ++k) texts.push_back(Text(item, static_cast<int>(k)));
+  return texts;
+}
+
+void CListCtrl::SetText(Item& item, int sub, std::string_view text) {
+  const uint32_t i = static_cast<uint32_t>(sub);
+  if (i >= item.slots) {
+    std::vector<std::string_view> texts = Texts(item);
+    texts.resize(i + 1);
+    texts[i] = text;
+    Rewrite(item, texts);
+    return;
+  }
+  uint32_t* ends = reinterpret_cast<uint32_t*>(item.run);
+  const uint32_t used = item.count ? ends[item.count - 1] : 0;
+  for (; item.count <= i; ++item.count) ends[item.count] = used;
+  const uint32_t begin = i ? ends[i - 1] : 0;
+  const uint32_t old = ends[i] - begin;
+  const size_t header = 4 * size_t{item.slots};
+  const size_t size = header + used - old + text.size();
+  char* texts = item.run + header;
+  const bool resized = m_texts.Resize(item.run, item.size, size);
+  if (resized || size <= item.size) {
+    if (!resized) m_texts.GiveBack(item.size - size);  // a run not last keeps its slack unused
+    std::memmove(texts + begin + text.size(), texts + begin + old, used - begin - old);
+  } else {
+    // Written anew at the tail: the ends, the texts before, this one, those after.
+    char* run = m_texts.Take(size);
+    std::memcpy(run, item.run, header + begin);
+    std::memcpy(run + header + begin + text.size(), texts + begin + old, used - begin - old);
+    GiveBack(item);
+    item.run = run;
+    ends = reinterpret_cast<uint32_t*>(run);
+    texts = run + header;
+  }
+  if (!text.empty()) std::memcpy(texts + begin, text.data(), text.size());
   const uint32_t grow = static_cast<uint32_t>(text.size() - old);  // wraps when it shrinks
-  for (size_t k = i; k < ends.size(); ++k) ends[k] += grow;
+  for (uint32_t k = i; k < item.count; ++k) ends[k] += grow;
+  item.size = static_cast<uint32_t>(size);
 }
 
-void CListCtrl::Item::InsertText(int sub) {
-  const size_t i = static_cast<size_t>(sub);
-  ends.insert(ends.begin() + static_cast<std::ptrdiff_t>(i), i ? ends[i - 1] : 0);
+void CListCtrl::Rewrite(Item& item, const std::vector<std::string_view>& texts) {
+  const uint32_t count = static_cast<uint32_t>(texts.size());
+  const uint32_t slots = std::max({count, static_cast<uint32_t>(GetColumnCount()), 1u});
+  size_t size = 4 * size_t{slots};
+  for (std::string_view text : texts) size += text.size();
+  // The old run stays where it is until the next Compact: texts may lie in it.
+  char* run = m_texts.Take(size);
+  uint32_t* ends = reinterpret_cast<uint32_t*>(run);
+  uint32_t end = 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    if (!texts[k].empty()) std::memcpy(run + 4 * size_t{slots} + end, texts[k].data(), texts[k].size());
+    end += static_cast<uint32_t>(texts[k].size());
+    ends[k] = end;
+  }
+  GiveBack(item);
+  item = Item{run, static_cast<uint32_t>(size), slots, count, item.state, item.data};
 }
 
-void CListCtrl::Item::EraseText(int sub) {
-  SetText(sub, {});
-  ends.erase(ends.begin() + sub);
+void CListCtrl::GiveBack(const Item& item) {
+  if (item.run) m_texts.GiveBack(item.size);
+}
+
+void CListCtrl::Compact() {
+  if (!m_texts.Wasteful()) return;
+  ui::TextRuns fresh;
+  for (Item& item : m_items) {
+    char* run = fresh.Take(item.size);
+    std::memcpy(run, item.run, item.size);
+    item.run = run;
+  }
+  m_texts.Swap(fresh);
 }
 
 BOOL CListCtrl::SetItemData(int item, LPARAM data) {

@@ -11,7 +11,7 @@
 // reflection: see OnPaint below for the stages and the codes honoured.
 //
 // Costs, n items and c columns: item storage is a vector of rows, each row the
-// texts of its subitems in one string. Appending an item is O(1) amortised; inserting or
+// texts of its subitems in one run of a shared store. Appending an item is O(1) amortised; inserting or
 // deleting one elsewhere is O(n) (the rows after it move). The focused item,
 // and the selected item of a single-selection list, are tracked, so moving
 // them is O(1); in a multiple-selection list clearing the selection is O(n).
@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/text_runs.h"
 #include "platform/ui/wnd.h"
 
 class CListCtrl;
@@ -179,23 +180,30 @@ class CListCtrl : public CWnd {
     int width = 0;
     int format = LVCFMT_LEFT;
   };
-  // A row keeps its subitems' texts one after another in one UTF-8 string, so
-  // that a row costs two blocks of memory however many columns it has: a list
-  // of 64,001 rows of six columns fills in half the time and memory a UTF-16
+  // A row's texts are one run of m_texts: the ends of its texts (uint32_t
+  // each, room for `slots`), then the texts one after another in UTF-8. A list
+  // of 64,001 rows of six columns then fills in half the time and memory a
   // string per cell takes.
   struct Item {
-    std::string texts;
-    std::vector<uint32_t> ends;  // where each subitem's text ends in texts
+    char* run = nullptr;
+    uint32_t size = 0;   // bytes of the run
+    uint32_t slots = 0;  // texts the run has ends for
+    uint32_t count = 0;  // texts set; the rest are empty
     UINT state = 0;
     LPARAM data = 0;
-
-    int Count() const { return static_cast<int>(ends.size()); }
-    std::string_view Text(int sub) const;
-    // Grows the row to sub + 1 texts when it has fewer.
-    void SetText(int sub, std::string_view text);
-    void InsertText(int sub);
-    void EraseText(int sub);
   };
+  std::string_view Text(const Item& item, int sub) const;
+  std::vector<std::string_view> Texts(const Item& item) const;
+  // Grows the row to sub + 1 texts when it has fewer. O(text) at the run's
+  // end or when the text's length stays, O(row) elsewhere.
+  void SetText(Item& item, int sub, std::string_view text);
+  // The row's run written anew, with these texts (which may lie in the old
+  // run: it stays where it is until Compact).
+  void Rewrite(Item& item, const std::vector<std::string_view>& texts);
+  void GiveBack(const Item& item);
+  // Copies the live runs to a fresh store once given-back ones outweigh them;
+  // only between operations, when every row is in m_items.
+  void Compact();
   int HeaderHeight() const { return (m_dwStyle & LVS_NOCOLUMNHEADER) ? 0 : ui::kCellHeight; }
   int TotalWidth() const;
   int ColumnLeft(int col) const;
@@ -209,6 +217,7 @@ class CListCtrl : public CWnd {
   CHeaderCtrl m_header;
   std::vector<Column> m_columns;
   std::vector<Item> m_items;
+  ui::TextRuns m_texts;
   int m_nFocused = -1;
   int m_nSelected = -1;  // the selected item of a single-selection list
   int m_nSelectedCount = 0;

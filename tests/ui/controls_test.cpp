@@ -421,6 +421,22 @@ TEST_F(Lists, EveryTextComesBackExactlyAsItWasSet) {
   EXPECT_EQ(list.GetItemText(0, 0), CString(u"above"));
   EXPECT_EQ(list.GetItemText(0, 1), CString());
   EXPECT_EQ(list.GetItemText(1, 3), lone);
+
+  // Rows that change in turn, growing and shrinking, long enough that the
+  // store is compacted many times over: each keeps its own texts.
+  std::vector<std::vector<std::string>> model(3, std::vector<std::string>(4));
+  list.DeleteAllItems();
+  for (int r = 0; r < 3; ++r) list.InsertItem(r, CString());
+  for (int step = 0; step < 600; ++step) {
+    const int r = step % 3, c = (step / 3) % 4;
+    const std::string text(static_cast<size_t>((step * 7919) % 3000), static_cast<char>('a' + step % 26));
+    ASSERT_TRUE(list.SetItemTextUtf8(r, c, text));
+    model[static_cast<size_t>(r)][static_cast<size_t>(c)] = text;
+    if (step % 50 == 0) list.DeleteItem(list.InsertItem(1, CString(u"gone")));
+  }
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c)
+      EXPECT_EQ(list.GetItemText(r, c), CString::FromUtf8(model[static_cast<size_t>(r)][static_cast<size_t>(c)])) << r << c;
 }
 
 using Combos = UiTest;
