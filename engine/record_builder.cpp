@@ -217,12 +217,32 @@ CString InvalidValueMessage(const CPDBDatabase& db, int field) {
   return CString(u"The value you entered isn't valid for [") + db.GetFieldName(static_cast<WORD>(field)) + u"]";
 }
 
-std::vector<BYTE> StoredTimeBytes(CPDBDatabase& db, WORD r, WORD f) {
+std::vector<BYTE> StoredValueBytes(CPDBDatabase& db, WORD r, WORD f) {
   const WORD type = db.GetFieldType(f);
-  const UINT size = type == PDB_TIMESTAMP ? 16 : type == PDB_DATE || type == PDB_TIME ? 2 : 0;
-  Bytes bytes(size);
-  if (size == 0) return bytes;
   db.Seek(db.GetFieldPosition(db.GetRecordOffset(r), f), CFile::begin);
+  if (type == PDB_TEXT || type == PDB_NUMERIC) {
+    const std::string text = db.ReadText().ToLatin1();
+    Bytes bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    return bytes;
+  }
+  UINT size = 0;
+  switch (type) {
+    case PDB_TIMESTAMP: size = 16; break;
+    case PDB_DOUBLE: size = 8; break;
+    case PDB_FLOAT:
+    case PDB_LONG:
+    case PDB_ULONG: size = 4; break;
+    case PDB_SMALLINT:
+    case PDB_USHORT:
+    case PDB_DATE:
+    case PDB_TIME: size = 2; break;
+    case PDB_CHAR:
+    case PDB_BOOLEAN:
+    case PDB_BYTE: size = 1; break;
+    default: return {};
+  }
+  Bytes bytes(size);
   const UINT got = db.Read(bytes.data(), size);
   std::fill(bytes.begin() + got, bytes.end(), BYTE{0});  // as the readers take bytes beyond the end
   return bytes;

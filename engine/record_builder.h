@@ -15,14 +15,14 @@ struct FieldValue {
   CString text;
   SYSTEMTIME time;
   int selection = -1;
-  // Not empty: the field's bytes as stored, written back as they are (a date
-  // or time that no picker could show, left alone by the user).
+  // Not empty: the field's bytes as stored, written back as they are (a value
+  // the user left as it was shown, or a date or time no picker could show).
   std::vector<BYTE> kept;
 };
 
-// The stored bytes of field f (DATE, TIME or DATE/TIME) of record r; empty
-// for any other type.
-std::vector<BYTE> StoredTimeBytes(CPDBDatabase& db, WORD r, WORD f);
+// The stored bytes of field f of record r: a text with its NUL; empty for a
+// type that has no stored form.
+std::vector<BYTE> StoredValueBytes(CPDBDatabase& db, WORD r, WORD f);
 
 // Reads a whole number as the edit dialog does: blanks, a sign, digits; stops
 // at the first other character; no digits reads as 0. nullopt when the value

@@ -52,23 +52,34 @@ void CUpdateDlg1::OnCancel() {
 
 std::vector<FieldValue> CUpdateDlg1::EditorValues(CPDBDatabase& db) {
   std::vector<FieldValue> values(db.m_nFieldCount);
+  const DWORD offset = m_bModify ? db.GetRecordOffset(m_nRecordIndex) : 0;
   for (WORD f = 0; f < db.m_nFieldCount && f < m_recordView.m_pEditors.size(); ++f) {
     CWnd* editor = m_recordView.m_pEditors[f].get();
     if (!editor) continue;
     FieldValue& v = values[f];
+    // A value left as it was shown is stored as it was: the display rounds a
+    // number to the decimal digits and shows a line break as CR LF, and
+    // storing what it shows would change the value without a word.
+    bool asShown = false;
     switch (db.GetFieldType(f)) {
-      case PDB_BOOLEAN: v.selection = static_cast<int>(editor->SendMessage(CB_GETCURSEL)); break;
+      case PDB_BOOLEAN:
+        v.selection = static_cast<int>(editor->SendMessage(CB_GETCURSEL));
+        asShown = m_bModify && v.selection == (db.GetFieldText(offset, f, 2) == CString(u"TRUE") ? 1 : 0);
+        break;
       case PDB_DATE:
       case PDB_TIME:
       case PDB_TIMESTAMP:
         if (editor->SendMessage(DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&v.time)) == GDT_NONE) {
-          // Only a stored value can be none: it stays as it was.
-          if (m_bModify) v.kept = StoredTimeBytes(db, m_nRecordIndex, f);
+          asShown = true;  // only a stored value can be none
           v.time = GetLocalTime();
         }
         break;
-      default: editor->GetWindowText(v.text); break;
+      default:
+        editor->GetWindowText(v.text);
+        asShown = m_bModify && v.text == db.GetFieldText(offset, f, 2);
+        break;
     }
+    if (m_bModify && asShown) v.kept = StoredValueBytes(db, m_nRecordIndex, f);
   }
   return values;
 }

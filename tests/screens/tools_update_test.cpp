@@ -94,6 +94,27 @@ TEST_F(UpdateDialog, ModifyWritesTheChangedRecord) {
   EXPECT_EQ(Texts(1), (std::vector<std::string>{"Solaris", "7.25", "FALSE", "204"}));
 }
 
+// What the user leaves as it was shown is stored as it was, not as it shows:
+// a number with more decimals than the display keeps, a TRUE/FALSE byte
+// other than 1, and the lowest LONG, which no editor accepts as typed.
+TEST_F(UpdateDialog, ModifyKeepsTheStoredValuesOfUntouchedFields) {
+  PdbBuilder b = Books();
+  const Bytes price = Double(9.567), read = U8(2), pages = U32(0x80000000u);
+  b.records = {Record({Text("Dune"), price, read, pages})};
+  Open(b);
+  CUpdateDlg1 dlg;
+  dlg.m_nRecordIndex = 0;
+  dev.Then([&] { EXPECT_EQ(EditorText(dlg, 1), "9.56"); });  // cut to two decimals
+  dev.Type(" Messiah").Answer(IDYES).Key(VK_F1);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(Boxes(), std::vector<CString>{kSaveQuestion});
+  CPDBDatabase& db = app.m_database;
+  EXPECT_EQ(Texts(0)[0], "Dune Messiah");
+  EXPECT_EQ(StoredValueBytes(db, 0, 1), price);
+  EXPECT_EQ(StoredValueBytes(db, 0, 2), read);
+  EXPECT_EQ(StoredValueBytes(db, 0, 3), pages);
+}
+
 TEST_F(UpdateDialog, ValidationNamesTheFirstBadFieldAndKeepsTheTexts) {
   struct {
     std::string title, pages;
