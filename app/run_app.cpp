@@ -67,10 +67,10 @@ int RunApp(int argc, char** argv) {
   }
 
   platform::Device device = platform::Device::FromEnvironment(documents);
-  platform::EntryKind kind;
-  if (device.Fs().Stat(device.DocumentsDir(), &kind) != 0 || kind != platform::EntryKind::kFolder) {
+  platform::FileInfo info;
+  if (device.Fs().Inspect(device.DocumentsDir(), true, &info) != 0 || info.kind != platform::FileKind::kFolder) {
     // A word that names no folder was most likely meant as a subcommand.
-    if (documents && documents->find('/') == std::string::npos && device.Fs().Stat(*documents, &kind) != 0) {
+    if (documents && documents->find('/') == std::string::npos && device.Fs().Inspect(*documents, true, &info) != 0) {
       return Usage(*documents + ": not a subcommand, and no such folder");
     }
     std::fprintf(stderr,

@@ -388,8 +388,8 @@ int Create(int argc, char** argv) {
   if (!schema.error.IsEmpty()) return Fail(Shown(schema.error));
   if (schema.block.empty()) return Usage("every field is unnamed (NAME:TYPE)");
 
-  platform::EntryKind kind;
-  if (!force && platform::Device::Current().Fs().Stat(file, &kind) == 0) {
+  platform::FileInfo info;
+  if (!force && platform::Device::Current().Fs().Inspect(file, true, &info) == 0) {
     return Fail(file + ": already exists (--force replaces it)");
   }
   std::string base = file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);

@@ -20,8 +20,8 @@ int DatabasesBelow(const char* folder, std::vector<FoundDatabase>* found) {
     scope.emplace(*device);
   }
   const std::string& documents = platform::Device::Current().DocumentsDir();
-  platform::EntryKind kind;
-  if (platform::Device::Current().Fs().Stat(documents, &kind) != 0 || kind != platform::EntryKind::kFolder) {
+  platform::FileInfo info;
+  if (platform::Device::Current().Fs().Inspect(documents, true, &info) != 0 || info.kind != platform::FileKind::kFolder) {
     return Fail(documents + ": not a folder");
   }
   std::vector<FoundDatabase> scanned;

@@ -35,8 +35,8 @@ bool HasTable(sqlite3* sql, const std::string& name, std::string* error) {
 int ExportSqlite(CPDBDatabase& db, const char* out, bool force) {
   std::string name = HeaderName(db);
   platform::FileSystem& fs = platform::Device::Current().Fs();
-  platform::EntryKind kind;
-  const bool existed = fs.Stat(out, &kind) == 0;
+  platform::FileInfo info;
+  const bool existed = fs.Inspect(out, true, &info) == 0;
   ConfigureSqlite();
   sqlite3* sql = nullptr;
   if (sqlite3_open_v2(out, &sql, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {

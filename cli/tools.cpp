@@ -79,8 +79,8 @@ bool FindIn(CPDBDatabase& db, const SearchState& search, const std::string* path
 }
 
 bool IsFolder(const char* path) {
-  platform::EntryKind kind;
-  return platform::Device::Current().Fs().Stat(path, &kind) == 0 && kind == platform::EntryKind::kFolder;
+  platform::FileInfo info;
+  return platform::Device::Current().Fs().Inspect(path, true, &info) == 0 && info.kind == platform::FileKind::kFolder;
 }
 
 }  // namespace

@@ -165,8 +165,8 @@ BOOL CNewPDBGenerator::Close() {
     CFileException error;
     const bool isHeld = held.Open(m_strTarget, CFile::modeReadWrite, &error);
     if (!isHeld && error.m_lOsError == EBUSY) throw error;
-    SettleBeforeReplace(m_strTarget, isHeld ? &held : nullptr);
     const std::string target = device.HostPath(m_strTarget).value_or("");
+    SettleBeforeReplace(target, isHeld ? &held : nullptr);
     const std::string newFile = device.HostPath(m_strNewFile).value_or("");
     platform::FileInfo info;
     if (int err = device.Fs().Inspect(newFile, false, &info)) {

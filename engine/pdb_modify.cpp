@@ -144,7 +144,7 @@ void CPDBDatabase::CommitRebuild(CFile& temp) {
   try {
     length = static_cast<DWORD>(temp.GetLength());
     temp.Flush();
-    settled = Commit(RebuildJournal{CanonicalHostPath(GetFilePath()), GetIdentity(), length},
+    settled = Commit(RebuildJournal{FullHostPath(GetHostPath()), GetIdentity(), length},
                      [&](bool* touched) { CopyBack(temp, *this, length, touched); });
   } catch (const CFileException&) {
     DiscardTempFile(temp);  // rolled back: no journal needs it
@@ -155,7 +155,7 @@ void CPDBDatabase::CommitRebuild(CFile& temp) {
 }
 
 BOOL CPDBDatabase::WriteInPlace(DWORD at, const BYTE* data, int n, DWORD newLength) {
-  RebuildJournal journal{CanonicalHostPath(GetFilePath()), GetIdentity(), newLength, true, at,
+  RebuildJournal journal{FullHostPath(GetHostPath()), GetIdentity(), newLength, true, at,
                          std::vector<BYTE>(data, data + n)};
   Commit(journal, [&](bool* touched) { WritePatch(*this, at, data, static_cast<size_t>(n), newLength, touched); });
   return TRUE;

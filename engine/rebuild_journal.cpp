@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -16,69 +15,13 @@ const char16_t kJournalPath[] = u"\\TempQuorvaFile.journal";
 
 namespace {
 
-// Version 2 gives the database path a byte count, so any byte may occur in it;
-// version 3 adds the device and inode of the file the change was made to.
-constexpr char kMagic[] = "quorva-journal 3";
 constexpr size_t kChunk = 1 << 20;
-constexpr ULONGLONG kMaxJournal = 64u << 20;  // larger than any journal we write
 
 platform::Device& Dev() { return platform::Device::Current(); }
 
 std::string HostOf(const CString& devicePath) { return Dev().HostPath(devicePath).value_or(""); }
 
 std::string Reason(int err) { return err == EBUSY ? "the file is in use" : std::strerror(err); }
-
-uint32_t Fnv1a(std::string_view s) {
-  uint32_t h = 2166136261u;
-  for (unsigned char c : s) h = (h ^ c) * 16777619u;
-  return h;
-}
-
-// Next "\n"-ended line of text from *pos; nullopt at the end.
-std::optional<std::string> Line(const std::string& text, size_t* pos) {
-  size_t nl = text.find('\n', *pos);
-  if (nl == std::string::npos) return std::nullopt;
-  std::string line = text.substr(*pos, nl - *pos);
-  *pos = nl + 1;
-  return line;
-}
-
-std::optional<uint64_t> Number(const std::optional<std::string>& line, uint64_t max = 0xFFFFFFFFu) {
-  if (!line || line->empty() || line->size() > 20 || line->find_first_not_of("0123456789") != std::string::npos) {
-    return std::nullopt;
-  }
-  errno = 0;
-  unsigned long long v = std::strtoull(line->c_str(), nullptr, 10);
-  if (errno == ERANGE || v > max) return std::nullopt;
-  return v;
-}
-
-// Whole, or nullopt when torn.
-std::optional<RebuildJournal> ParseJournal(const std::string& text) {
-  size_t pos = 0;
-  std::optional<std::string> magic = Line(text, &pos), kind = Line(text, &pos);
-  std::optional<uint64_t> length = Number(Line(text, &pos)), offset = Number(Line(text, &pos)),
-                          count = Number(Line(text, &pos)), device = Number(Line(text, &pos), UINT64_MAX),
-                          inode = Number(Line(text, &pos), UINT64_MAX), pathBytes = Number(Line(text, &pos));
-  if (magic != kMagic || !kind || (*kind != "copy" && *kind != "patch") || !length || !offset || !count || !device ||
-      !inode || !pathBytes || *pathBytes > text.size() - pos || text.compare(pos + *pathBytes, 1, "\n") != 0) {
-    return std::nullopt;
-  }
-  RebuildJournal j;
-  j.file = {*device, *inode};
-  j.database = text.substr(pos, *pathBytes);
-  pos += *pathBytes + 1;
-  if (*count > text.size() - pos) return std::nullopt;
-  const size_t bodyEnd = pos + *count;
-  if (text.compare(bodyEnd, std::string::npos, "\nend " + std::to_string(Fnv1a(text.substr(0, bodyEnd))) + "\n") != 0) {
-    return std::nullopt;
-  }
-  j.inPlace = *kind == "patch";
-  j.length = static_cast<DWORD>(*length);
-  j.offset = static_cast<DWORD>(*offset);
-  j.bytes.assign(text.begin() + static_cast<long>(pos), text.begin() + static_cast<long>(bodyEnd));
-  return j;
-}
 
 // True when an error opening a path says it surely does not exist (ENOTDIR:
 // its folder is not one).
@@ -101,14 +44,15 @@ bool WrittenFor(const RebuildJournal& journal, const CFile& database) {
 
 }  // namespace
 
-std::string CanonicalHostPath(const CString& path) {
-  std::optional<std::string> host = Dev().HostPath(path);
-  if (!host) return "";
+std::string FullHostPath(const std::string& host) {
+  if (host.empty()) return "";
   std::string full;
-  if (Dev().Fs().FullPath(*host, &full) == 0) return full;
+  if (Dev().Fs().FullPath(host, &full) == 0) return full;
   std::error_code ec;
-  return std::filesystem::absolute(*host, ec).lexically_normal().string();
+  return std::filesystem::absolute(host, ec).lexically_normal().string();
 }
+
+std::string CanonicalHostPath(const CString& path) { return FullHostPath(HostOf(path)); }
 
 std::string TempFileHostPath() { return HostOf(kTempFilePath); }
 std::string JournalHostPath() { return HostOf(kJournalPath); }
@@ -143,16 +87,8 @@ CFileException InterruptedChangeError(const std::string& database, const std::st
                                          "An interrupted change to this database could not be finished: " + reason);
 }
 
-void WriteJournal(const RebuildJournal& j) {
-  // magic, kind, length, offset, byte count, device, inode, path length,
-  // path, the bytes, then "end" and a checksum of all before it: a torn
-  // journal never passes for a whole one.
-  std::string body = std::string(kMagic) + "\n" + (j.inPlace ? "patch" : "copy") + "\n" + std::to_string(j.length) +
-                     "\n" + std::to_string(j.offset) + "\n" + std::to_string(j.bytes.size()) + "\n" +
-                     std::to_string(j.file.device) + "\n" + std::to_string(j.file.inode) + "\n" +
-                     std::to_string(j.database.size()) + "\n" + j.database + "\n";
-  body.append(j.bytes.begin(), j.bytes.end());
-  std::string text = body + "\nend " + std::to_string(Fnv1a(body)) + "\n";
+void WriteJournal(const RebuildJournal& journal) {
+  const std::string text = EncodeJournal(journal);
   CFile file;
   CFileException error;
   if (!file.Open(kJournalPath, CFile::modeCreate | CFile::modePrivate | CFile::modeReadWrite, &error)) throw error;
@@ -178,8 +114,8 @@ JournalRead ReadJournal() {
   std::string text;
   try {
     const ULONGLONG size = file.GetLength();
-    if (size > kMaxJournal) {
-      read.state = JournalState::kTorn;  // no journal of ours is this long
+    if (size > kMaxJournalBytes) {
+      read.state = JournalState::kTorn;
       return read;
     }
     text.resize(size);
@@ -190,10 +126,7 @@ JournalRead ReadJournal() {
     read.osError = e.m_lOsError;
     return read;
   }
-  std::optional<RebuildJournal> journal = ParseJournal(text);
-  read.state = journal ? JournalState::kWhole : JournalState::kTorn;
-  if (journal) read.journal = std::move(*journal);
-  return read;
+  return DecodeJournal(text);
 }
 
 void RemoveJournal() {
@@ -280,6 +213,14 @@ void CopyBack(CFile& source, CFile& target, DWORD length, bool* touched) {
   });
 }
 
+namespace {
+
+// Carries out the change the journal describes (through openDatabase when the
+// caller holds that database open, writable), then removes the journal and
+// the temporary file. A journal whose database is gone is removed. Returns
+// false with *reason set when the journal must stay: the change cannot be
+// finished now, its database is no longer the file it was written for, or the
+// journal cannot be removed.
 bool FinishRebuild(const RebuildJournal& journal, CFile* openDatabase, std::string* reason) {
   CFile temp;
   CFileException error;
@@ -341,28 +282,6 @@ bool FinishRebuild(const RebuildJournal& journal, CFile* openDatabase, std::stri
   return true;
 }
 
-bool SettlePending(CFile* openDatabase) {
-  JournalRead read = ReadJournal();
-  switch (read.state) {
-    case JournalState::kAbsent: RemoveTempFile(); return false;
-    case JournalState::kTorn:
-      // Cut short before anything was written: the database is untouched.
-      RemoveJournal();
-      RemoveTempFile();
-      return false;
-    case JournalState::kUnreadable: throw InterruptedChangeError("", read.error);
-    case JournalState::kWhole: break;
-  }
-  const bool own = openDatabase && WrittenFor(read.journal, *openDatabase);
-  std::string reason;
-  if (!FinishRebuild(read.journal, own ? openDatabase : nullptr, &reason)) {
-    throw InterruptedChangeError(read.journal.database, reason);
-  }
-  return own;
-}
-
-namespace {
-
 // Removes a torn journal and the temporary file when nobody is at work; what
 // stays is left for the next change, as it was never acted on.
 void ForgetTorn() {
@@ -375,58 +294,123 @@ void ForgetTorn() {
   }
 }
 
+// What a settle does with what it finds; each caller has its own.
+struct SettlePolicy {
+  enum class Scope {
+    kEvery,     // every whole journal: the change to come needs the journal and the temporary file free
+    kOpenFile,  // only one written for the file the caller holds open
+    kTarget,    // one written for that file or naming the database's path
+  };
+  enum class Unfinished {
+    kRaise,  // InterruptedChangeError
+    kKeep,   // left for later, quietly
+    kVoid,   // removed with the temporary file: the file it was for is being replaced
+  };
+  Scope scope;
+  // Removes a torn journal, and a temporary file that no journal needs.
+  bool tidy;
+  // A journal that cannot be read raises InterruptedChangeError; else it is left.
+  bool raiseUnreadable;
+  // What becomes of a change that cannot be finished.
+  Unfinished unfinished;
+};
+
+constexpr SettlePolicy kBeforeChange{SettlePolicy::Scope::kEvery, true, true, SettlePolicy::Unfinished::kRaise};
+constexpr SettlePolicy kOnOpen{SettlePolicy::Scope::kOpenFile, false, true, SettlePolicy::Unfinished::kRaise};
+constexpr SettlePolicy kBeforeReplace{SettlePolicy::Scope::kTarget, true, true, SettlePolicy::Unfinished::kVoid};
+constexpr SettlePolicy kAtStart{SettlePolicy::Scope::kEvery, true, false, SettlePolicy::Unfinished::kKeep};
+
+// What the caller of Settle holds.
+struct Holding {
+  // The RebuildLock. Without it the journal was only glimpsed: what the
+  // glimpse shows is acted on under the lock, once read again.
+  bool lock = false;
+  // A database held open: a change to that file is finished through it.
+  CFile* database = nullptr;
+  // Set when database is open read-only: it is closed for the finish, and
+  // opened again with these flags, still under the lock, so that no other
+  // change comes between.
+  std::optional<UINT> reopenFlags;
+};
+
+enum class Settled { kNothing, kFinished, kFinishedHeld };
+
+// Brings the journal as read to rest for the database at host path database
+// ("" for none in particular; it names the errors) under policy. Raises
+// InterruptedChangeError as the policy says, CFileException when tidying
+// fails.
+Settled Settle(const JournalRead& read, const std::string& database, const Holding& holding,
+               const SettlePolicy& policy) {
+  switch (read.state) {
+    case JournalState::kAbsent:
+      if (holding.lock && policy.tidy) RemoveTempFile();
+      return Settled::kNothing;
+    case JournalState::kTorn:
+      // Cut short before anything was written: the database is untouched.
+      if (!holding.lock) {
+        ForgetTorn();
+      } else if (policy.tidy) {
+        RemoveJournal();
+        RemoveTempFile();
+      }
+      return Settled::kNothing;
+    case JournalState::kUnreadable:
+      // One being written belongs to a change at work, which cannot be to a
+      // file held open here.
+      if (!holding.lock && read.osError == EBUSY) return Settled::kNothing;
+      if (policy.raiseUnreadable) throw InterruptedChangeError(FullHostPath(database), read.error);
+      return Settled::kNothing;
+    case JournalState::kWhole: break;
+  }
+  const bool held = holding.database && WrittenFor(read.journal, *holding.database);
+  if (!held && (policy.scope == SettlePolicy::Scope::kOpenFile ||
+                (policy.scope == SettlePolicy::Scope::kTarget && read.journal.database != FullHostPath(database)))) {
+    return Settled::kNothing;  // another database's
+  }
+  if (!holding.lock) {
+    // Finished meanwhile, perhaps: only what is read under the lock counts.
+    RebuildLock lock(kChangeWaitMs);
+    return Settle(ReadJournal(), database, {true, holding.database, holding.reopenFlags}, policy);
+  }
+  const bool reopen = held && holding.reopenFlags;
+  const CString path = reopen ? holding.database->GetFilePath() : CString();
+  if (reopen) holding.database->Close();
+  std::string reason;
+  if (!FinishRebuild(read.journal, held && !reopen ? holding.database : nullptr, &reason)) {
+    switch (policy.unfinished) {
+      case SettlePolicy::Unfinished::kRaise:
+        throw InterruptedChangeError(database.empty() ? read.journal.database : FullHostPath(database), reason);
+      case SettlePolicy::Unfinished::kVoid:
+        RemoveJournal();
+        RemoveTempFile();
+        return Settled::kNothing;
+      case SettlePolicy::Unfinished::kKeep: return Settled::kNothing;
+    }
+  }
+  if (reopen) {
+    CFileException error;
+    if (!holding.database->Open(path, *holding.reopenFlags, &error)) throw error;
+  }
+  return held ? Settled::kFinishedHeld : Settled::kFinished;
+}
+
 }  // namespace
+
+bool SettlePending(CFile* openDatabase) {
+  return Settle(ReadJournal(), "", {true, openDatabase}, kBeforeChange) == Settled::kFinishedHeld;
+}
 
 void SettleOpened(CFile& database, UINT flags) {
   if (!MayExist(JournalHostPath())) return;
   // A glimpse first, so that a database nobody changed is read at once even
-  // while another change holds the lock. A torn journal was never acted on.
-  JournalRead glimpse = ReadJournal();
-  if (glimpse.state == JournalState::kTorn) ForgetTorn();
-  if (glimpse.state == JournalState::kAbsent || glimpse.state == JournalState::kTorn) return;
-  const std::string host = CanonicalHostPath(database.GetFilePath());
-  // One being written belongs to a change at work, which cannot be to this
-  // file while it is open here.
-  if (glimpse.state == JournalState::kUnreadable && glimpse.osError == EBUSY) return;
-  if (glimpse.state == JournalState::kUnreadable) throw InterruptedChangeError(host, glimpse.error);
-  if (!WrittenFor(glimpse.journal, database)) return;
-
-  RebuildLock lock(kChangeWaitMs);
-  JournalRead read = ReadJournal();
-  if (read.state == JournalState::kUnreadable) throw InterruptedChangeError(host, read.error);
-  if (read.state != JournalState::kWhole || !WrittenFor(read.journal, database)) return;  // finished meanwhile
-  std::string reason;
-  if (flags & (CFile::modeWrite | CFile::modeReadWrite)) {
-    if (!FinishRebuild(read.journal, &database, &reason)) throw InterruptedChangeError(host, reason);
-    return;
-  }
-  // Finishing needs the file writable: it is opened again once that is done,
-  // still under the lock, so no other change comes between.
-  const CString path = database.GetFilePath();
-  database.Close();
-  if (!FinishRebuild(read.journal, nullptr, &reason)) throw InterruptedChangeError(host, reason);
-  CFileException error;
-  if (!database.Open(path, flags, &error)) throw error;
+  // while another change holds the lock.
+  const bool writable = (flags & (CFile::modeWrite | CFile::modeReadWrite)) != 0;
+  Settle(ReadJournal(), database.GetHostPath(),
+         {false, &database, writable ? std::nullopt : std::optional<UINT>(flags)}, kOnOpen);
 }
 
-void SettleBeforeReplace(const CString& path, CFile* target) {
-  JournalRead read = ReadJournal();
-  switch (read.state) {
-    case JournalState::kAbsent: RemoveTempFile(); return;
-    case JournalState::kTorn:
-      RemoveJournal();
-      RemoveTempFile();
-      return;
-    case JournalState::kUnreadable: throw InterruptedChangeError(CanonicalHostPath(path), read.error);
-    case JournalState::kWhole: break;
-  }
-  const bool held = target && WrittenFor(read.journal, *target);
-  if (!held && read.journal.database != CanonicalHostPath(path)) return;  // another database's
-  std::string reason;
-  if (FinishRebuild(read.journal, held ? target : nullptr, &reason)) return;
-  // The file it was for is being replaced: the change has nothing left to do.
-  RemoveJournal();
-  RemoveTempFile();
+void SettleBeforeReplace(const std::string& host, CFile* target) {
+  Settle(ReadJournal(), host, {true, target}, kBeforeReplace);
 }
 
 }  // namespace pdb
@@ -437,18 +421,8 @@ bool RecoverInterruptedRebuild() {
   std::unique_ptr<RebuildLock> lock = RebuildLock::Try();
   if (!lock) return false;  // a change at work settles them itself
   try {
-    JournalRead read = ReadJournal();
-    switch (read.state) {
-      case JournalState::kAbsent: RemoveTempFile(); return false;
-      case JournalState::kTorn:
-        RemoveJournal();
-        RemoveTempFile();
-        return false;
-      case JournalState::kUnreadable: return false;  // left alone: opening a database says why
-      case JournalState::kWhole: break;
-    }
-    std::string reason;
-    return FinishRebuild(read.journal, nullptr, &reason);
+    // A journal that cannot be read is left alone: opening its database says why.
+    return Settle(ReadJournal(), "", {true}, kAtStart) != Settled::kNothing;
   } catch (const CFileException&) {
     return false;
   }

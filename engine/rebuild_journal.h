@@ -12,8 +12,8 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "engine/journal_file.h"
 #include "platform/core/cstring.h"
 #include "platform/core/file.h"
 #include "platform/core/filesystem.h"
@@ -29,33 +29,10 @@ extern const char16_t kJournalPath[];   // "\TempQuorvaFile.journal"
 // waits for another process's change to end.
 constexpr int kChangeWaitMs = 3000;
 
-struct RebuildJournal {
-  std::string database;  // absolute host path
-  // The file the change was made to: applied to no other, whatever its name.
-  platform::FileId file;
-  DWORD length = 0;  // the database's length afterwards
-  // A change in place: these bytes go at offset. A rebuild (inPlace false):
-  // the temporary file holds the whole new file.
-  bool inPlace = false;
-  DWORD offset = 0;
-  std::vector<BYTE> bytes;
-};
-
-enum class JournalState {
-  kAbsent,
-  kWhole,
-  kTorn,        // read to its end and failed its checksum: written only in part, never acted on
-  kUnreadable,  // could not be read: nothing is known about it
-};
-
-struct JournalRead {
-  JournalState state = JournalState::kAbsent;
-  RebuildJournal journal;  // when kWhole
-  std::string error;       // when kUnreadable: the journal's host path and the system's reason
-  int osError = 0;         // when kUnreadable: the errno (EBUSY: being written)
-};
-
-// The absolute host path of a path (device or host), "" when it has none.
+// The absolute form of a host path, with every link resolved when it exists;
+// "" for "". The journal names its database so.
+std::string FullHostPath(const std::string& host);
+// The same for a path (device or host), "" when it has none.
 std::string CanonicalHostPath(const CString& path);
 // Host paths of the temporary file and the journal.
 std::string TempFileHostPath();
@@ -83,7 +60,7 @@ class RebuildLock {
 // REASON" (without "DATABASE: " when it is not known).
 CFileException InterruptedChangeError(const std::string& database, const std::string& reason);
 
-// REQUIRES (all below but ReadJournal): the RebuildLock is held.
+// REQUIRES (the four below but ReadJournal): the RebuildLock is held.
 
 // Writes the journal durably. Raises CFileException on failure.
 void WriteJournal(const RebuildJournal& journal);
@@ -102,18 +79,15 @@ void WritePatch(CFile& target, DWORD offset, const BYTE* data, size_t n, DWORD l
 // The same with the first `length` bytes of source as the whole new content.
 void CopyBack(CFile& source, CFile& target, DWORD length, bool* touched = nullptr);
 
-// Carries out the change the journal describes (through openDatabase when the
-// caller holds that database open), then removes the journal and the
-// temporary file. A journal whose database is gone is removed. Returns false
-// with *reason set when the journal must stay: the change cannot be finished
-// now, its database is no longer the file it was written for, or the journal
-// cannot be removed.
-bool FinishRebuild(const RebuildJournal& journal, CFile* openDatabase, std::string* reason);
+// These three and RecoverInterruptedRebuild bring the journal and the
+// temporary file to rest, each for its own caller; one settle behind them all
+// decides what the journal found means.
 
-// Brings the journal and the temporary file to rest before a change: finishes
-// a whole journal (through openDatabase when it names that file), removes a
-// torn one and a temporary file that no journal needs. True when it changed
-// openDatabase. Raises InterruptedChangeError when a journal stays.
+// REQUIRES: the RebuildLock is held. Before a change: finishes a whole
+// journal, whichever database it names (through openDatabase when it was
+// written for that file), removes a torn one and a temporary file that no
+// journal needs. True when it changed openDatabase. Raises
+// InterruptedChangeError when a journal stays.
 bool SettlePending(CFile* openDatabase);
 
 // Just after database was opened with flags, before anything is read from it:
@@ -126,12 +100,13 @@ bool SettlePending(CFile* openDatabase);
 // written" when the lock stays taken too long.
 void SettleOpened(CFile& database, UINT flags);
 
-// REQUIRES: the RebuildLock is held. Before the file at path is replaced:
+// REQUIRES: the RebuildLock is held. Before the file at host path is replaced:
 // finishes a journal written for it (through target when the caller holds it
 // open), or voids the journal when that fails, so that nothing done to the old
 // file can be carried out on the new one. Raises InterruptedChangeError when
-// the journal cannot be read (it might be one) or removed.
-void SettleBeforeReplace(const CString& path, CFile* target);
+// the journal cannot be read (it might be one), CFileException when it cannot
+// be removed.
+void SettleBeforeReplace(const std::string& host, CFile* target);
 
 }  // namespace pdb
 

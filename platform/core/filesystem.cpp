@@ -197,13 +197,6 @@ std::unique_ptr<FolderLock> FileSystem::LockFolder(const std::string& path, int 
   return std::make_unique<PosixFolderLock>(fd);
 }
 
-int FileSystem::Stat(const std::string& path, EntryKind* kind) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return errno;
-  *kind = S_ISDIR(st.st_mode) ? EntryKind::kFolder : EntryKind::kFile;
-  return 0;
-}
-
 int FileSystem::ListFolder(const std::string& path, std::vector<FolderEntry>* entries) {
   DIR* dir = ::opendir(path.c_str());
   if (!dir) return errno;

@@ -81,7 +81,9 @@ class FileSystem {
   virtual int Remove(const std::string& path) = 0;
   // Puts the file from in place of to, in one step: to is its old or its new self.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
-  // What is at path: the entry itself, or where a link leads when follow is true.
+  // What is at path: the entry itself, or where a link leads when follow is
+  // true (a link to a folder is then a kFolder). ENOENT when there is none,
+  // ENOTDIR when a folder on the way is not one.
   virtual int Inspect(const std::string& path, bool follow, FileInfo* info) = 0;
   // Makes one folder, for its owner only; EEXIST when an entry of that name is there already.
   virtual int CreateDir(const std::string& path) = 0;
@@ -92,9 +94,6 @@ class FileSystem {
   // Waits up to waitMs for another holder. nullptr with *err set otherwise
   // (EWOULDBLOCK: still held elsewhere).
   virtual std::unique_ptr<FolderLock> LockFolder(const std::string& path, int waitMs, int* err);
-  // What the entry at path is, through links (a link to a folder is a
-  // kFolder here); ENOENT when there is none.
-  virtual int Stat(const std::string& path, EntryKind* kind);
   // The entries of the folder at path but "." and "..", in no given order.
   virtual int ListFolder(const std::string& path, std::vector<FolderEntry>* entries);
   // The absolute path of an existing entry, with every link and "." or ".."

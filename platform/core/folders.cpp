@@ -115,12 +115,12 @@ HANDLE FindFirstFileW(LPCWSTR path, LPWIN32_FIND_DATAW data) {
   platform::FileSystem& fs = platform::Device::Current().Fs();
   FindState state;
   if (last.find_first_of("*?") == std::string::npos) {
-    platform::EntryKind kind;
-    if (int err = fs.Stat(*host, &kind)) return Fail(platform::ErrorFromErrno(err));
+    platform::FileInfo info;
+    if (int err = fs.Inspect(*host, true, &info)) return Fail(platform::ErrorFromErrno(err));
     std::optional<CString> name = DeviceName(last.c_str());
     if (!name) return Fail(ERROR_INVALID_NAME);
     Fill(data,
-         (kind == platform::EntryKind::kFolder ? FILE_ATTRIBUTE_DIRECTORY : 0) |
+         (info.kind == platform::FileKind::kFolder ? FILE_ATTRIBUTE_DIRECTORY : 0) |
              (last[0] == '.' ? FILE_ATTRIBUTE_HIDDEN : 0),
          *name);
     if (!data->dwFileAttributes) data->dwFileAttributes = FILE_ATTRIBUTE_NORMAL;

@@ -53,7 +53,6 @@ class FaultFileSystem final : public platform::FileSystem {
   std::unique_ptr<platform::FolderLock> LockFolder(const std::string& path, int waitMs, int* err) override {
     return m_below->LockFolder(path, waitMs, err);
   }
-  int Stat(const std::string& path, platform::EntryKind* kind) override { return m_below->Stat(path, kind); }
   int ListFolder(const std::string& path, std::vector<platform::FolderEntry>* entries) override {
     return m_below->ListFolder(path, entries);
   }

@@ -143,18 +143,10 @@ class MemFileSystem final : public platform::FileSystem {
     return std::make_unique<Lock>(this, path);
   }
 
-  int Stat(const std::string& path, platform::EntryKind* kind) override {
-    if (m_dead) return EIO;
-    auto it = m_entries.find(path);
-    if (it == m_entries.end()) return IsFolder(Parent(path)) ? ENOENT : (m_entries.count(Parent(path)) ? ENOTDIR : ENOENT);
-    *kind = it->second->folder ? platform::EntryKind::kFolder : platform::EntryKind::kFile;
-    return 0;
-  }
-
   int Inspect(const std::string& path, bool, platform::FileInfo* info) override {
     if (m_dead) return EIO;
     auto it = m_entries.find(path);
-    if (it == m_entries.end()) return ENOENT;
+    if (it == m_entries.end()) return IsFolder(Parent(path)) || !m_entries.count(Parent(path)) ? ENOENT : ENOTDIR;
     info->id = {1, it->second->inode};
     info->kind = it->second->folder ? platform::FileKind::kFolder : platform::FileKind::kFile;
     return 0;
