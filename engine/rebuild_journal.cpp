@@ -301,24 +301,15 @@ struct SettlePolicy {
     kOpenFile,  // only one written for the file the caller holds open
     kTarget,    // one written for that file or naming the database's path
   };
-  enum class Unfinished {
-    kRaise,  // InterruptedChangeError
-    kKeep,   // left for later, quietly
-    kVoid,   // removed with the temporary file: the file it was for is being replaced
-  };
   Scope scope;
-  // Removes a torn journal, and a temporary file that no journal needs.
-  bool tidy;
-  // A journal that cannot be read raises InterruptedChangeError; else it is left.
-  bool raiseUnreadable;
-  // What becomes of a change that cannot be finished.
-  Unfinished unfinished;
+  // A change to the database that cannot be finished is removed with the
+  // temporary file instead of raising: the file it was for is being replaced.
+  bool voidUnfinished;
 };
 
-constexpr SettlePolicy kBeforeChange{SettlePolicy::Scope::kEvery, true, true, SettlePolicy::Unfinished::kRaise};
-constexpr SettlePolicy kOnOpen{SettlePolicy::Scope::kOpenFile, false, true, SettlePolicy::Unfinished::kRaise};
-constexpr SettlePolicy kBeforeReplace{SettlePolicy::Scope::kTarget, true, true, SettlePolicy::Unfinished::kVoid};
-constexpr SettlePolicy kAtStart{SettlePolicy::Scope::kEvery, true, false, SettlePolicy::Unfinished::kKeep};
+constexpr SettlePolicy kBeforeChange{SettlePolicy::Scope::kEvery, false};
+constexpr SettlePolicy kOnOpen{SettlePolicy::Scope::kOpenFile, false};
+constexpr SettlePolicy kBeforeReplace{SettlePolicy::Scope::kTarget, true};
 
 // What the caller of Settle holds.
 struct Holding {
@@ -337,19 +328,21 @@ enum class Settled { kNothing, kFinished, kFinishedHeld };
 
 // Brings the journal as read to rest for the database at host path database
 // ("" for none in particular; it names the errors) under policy. Raises
-// InterruptedChangeError as the policy says, CFileException when tidying
-// fails.
+// InterruptedChangeError when a journal that concerns the caller stays (one
+// that cannot be read might), CFileException when removing one fails.
 Settled Settle(const JournalRead& read, const std::string& database, const Holding& holding,
                const SettlePolicy& policy) {
+  // Under the lock, what nobody needs is removed: a torn journal and a
+  // temporary file that no journal needs.
   switch (read.state) {
     case JournalState::kAbsent:
-      if (holding.lock && policy.tidy) RemoveTempFile();
+      if (holding.lock) RemoveTempFile();
       return Settled::kNothing;
     case JournalState::kTorn:
       // Cut short before anything was written: the database is untouched.
       if (!holding.lock) {
         ForgetTorn();
-      } else if (policy.tidy) {
+      } else {
         RemoveJournal();
         RemoveTempFile();
       }
@@ -358,8 +351,7 @@ Settled Settle(const JournalRead& read, const std::string& database, const Holdi
       // One being written belongs to a change at work, which cannot be to a
       // file held open here.
       if (!holding.lock && read.osError == EBUSY) return Settled::kNothing;
-      if (policy.raiseUnreadable) throw InterruptedChangeError(FullHostPath(database), read.error);
-      return Settled::kNothing;
+      throw InterruptedChangeError(FullHostPath(database), read.error);
     case JournalState::kWhole: break;
   }
   const bool held = holding.database && WrittenFor(read.journal, *holding.database);
@@ -377,15 +369,12 @@ Settled Settle(const JournalRead& read, const std::string& database, const Holdi
   if (reopen) holding.database->Close();
   std::string reason;
   if (!FinishRebuild(read.journal, held && !reopen ? holding.database : nullptr, &reason)) {
-    switch (policy.unfinished) {
-      case SettlePolicy::Unfinished::kRaise:
-        throw InterruptedChangeError(database.empty() ? read.journal.database : FullHostPath(database), reason);
-      case SettlePolicy::Unfinished::kVoid:
-        RemoveJournal();
-        RemoveTempFile();
-        return Settled::kNothing;
-      case SettlePolicy::Unfinished::kKeep: return Settled::kNothing;
+    if (!policy.voidUnfinished) {
+      throw InterruptedChangeError(database.empty() ? read.journal.database : FullHostPath(database), reason);
     }
+    RemoveJournal();
+    RemoveTempFile();
+    return Settled::kNothing;
   }
   if (reopen) {
     CFileException error;
@@ -421,9 +410,8 @@ bool RecoverInterruptedRebuild() {
   std::unique_ptr<RebuildLock> lock = RebuildLock::Try();
   if (!lock) return false;  // a change at work settles them itself
   try {
-    // A journal that cannot be read is left alone: opening its database says why.
-    return Settle(ReadJournal(), "", {true}, kAtStart) != Settled::kNothing;
+    return Settle(ReadJournal(), "", {true}, kBeforeChange) != Settled::kNothing;
   } catch (const CFileException&) {
-    return false;
+    return false;  // left alone: opening its database says why
   }
 }
