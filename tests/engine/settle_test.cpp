@@ -1,0 +1,201 @@
+// What each caller does with what an earlier change left: before a change,
+// on opening, before a replacement and at start-up, for every kind of journal
+// found. One table, so that no caller drifts from the others unseen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/rebuild_journal.h"
+#include "support/test_device.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+enum class Found {
+  kTorn,
+  kNone,
+  kForT,
+  kForU,
+  kForTsPathOnly,
+  kUnfinishable,
+  kUnfinishableRenamed,  // t.pdb was renamed from old.pdb since
+  kUnreadable,
+  kBeingWritten,
+};
+enum class Caller { kChange, kOpen, kReplace, kStart };
+
+const Bytes kOld = {'o', 'l', 'd', '-', 'o', 'l', 'd'};
+const Bytes kNew = {'N', 'E', 'W', '-', 'o', 'l', 'd'};
+
+struct Outcome {
+  bool raised = false;
+  bool returned = false;  // SettlePending's or RecoverInterruptedRebuild's answer
+  bool journalLeft = false;
+  bool tempLeft = false;
+  bool tChanged = false;
+  bool uChanged = false;
+  std::string error;
+  bool operator==(const Outcome& o) const {
+    return raised == o.raised && returned == o.returned && journalLeft == o.journalLeft && tempLeft == o.tempLeft &&
+           tChanged == o.tChanged && uChanged == o.uChanged;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+  return out << "{raised " << o.raised << ", returned " << o.returned << ", journal " << o.journalLeft << ", temp "
+             << o.tempLeft << ", t " << o.tChanged << ", u " << o.uChanged << "} " << o.error;
+}
+
+class Scene {
+ public:
+  explicit Scene(Found found) {
+    WriteFileBytes(T(), kOld);
+    WriteFileBytes(U(), kOld);
+    const std::string journal = device.Root("TempQuorvaFile.journal");
+    switch (found) {
+      case Found::kTorn:
+        WriteFileBytes(journal, {'q', 'u', 'o'});
+        WriteFileBytes(device.Root("TempQuorvaFile.pdb"), kNew);
+        break;
+      case Found::kNone: WriteFileBytes(device.Root("TempQuorvaFile.pdb"), kNew); break;
+      case Found::kForT: Write(Patch(T(), T())); break;
+      case Found::kForU: Write(Patch(U(), U())); break;
+      case Found::kForTsPathOnly: Write(Patch(T(), U())); break;  // t.pdb was replaced since
+      case Found::kUnfinishable:
+      case Found::kUnfinishableRenamed: {
+        pdb::RebuildJournal j = Patch(found == Found::kUnfinishable ? T() : Old(), T());
+        j.inPlace = false;  // its new content, the temporary file, is missing
+        Write(j);
+        break;
+      }
+      case Found::kUnreadable: std::filesystem::create_directory(journal); break;
+      case Found::kBeingWritten:
+        m_writer.emplace();
+        EXPECT_TRUE(m_writer->Open(pdb::kJournalPath, CFile::modeCreate | CFile::modeReadWrite));
+        break;
+    }
+  }
+
+  Outcome Run(Caller caller) {
+    Outcome out;
+    try {
+      std::optional<pdb::RebuildLock> lock;
+      CFile db;
+      switch (caller) {
+        case Caller::kChange:
+          lock.emplace(0);
+          db.Open(CString::FromHostName(T()), CFile::modeReadWrite);
+          out.returned = pdb::SettlePending(&db);
+          break;
+        case Caller::kOpen:
+          db.Open(CString::FromHostName(T()), CFile::modeRead);
+          pdb::SettleOpened(db, CFile::modeRead);
+          EXPECT_TRUE(db.IsOpen());
+          break;
+        case Caller::kReplace:
+          lock.emplace(0);
+          db.Open(CString::FromHostName(T()), CFile::modeReadWrite);
+          pdb::SettleBeforeReplace(T(), &db);
+          break;
+        case Caller::kStart: out.returned = RecoverInterruptedRebuild(); break;
+      }
+    } catch (const CFileException& e) {
+      out.raised = true;
+      out.error = e.what();
+    }
+    out.journalLeft = std::filesystem::exists(device.Root("TempQuorvaFile.journal"));
+    out.tempLeft = std::filesystem::exists(device.Root("TempQuorvaFile.pdb"));
+    out.tChanged = ReadFileBytes(T()) != kOld;
+    out.uChanged = ReadFileBytes(U()) != kOld;
+    return out;
+  }
+
+  std::string T() const { return device.Documents("t.pdb"); }
+  std::string U() const { return device.Documents("u.pdb"); }
+  std::string Old() const { return device.Documents("old.pdb"); }
+
+ private:
+  static platform::FileId Id(const std::string& host) {
+    platform::FileInfo info;
+    EXPECT_EQ(platform::FileSystem::Posix().Inspect(host, true, &info), 0);
+    return info.id;
+  }
+  // "NEW" at 0 of the database at path, written for the file now at fileOf.
+  static pdb::RebuildJournal Patch(const std::string& path, const std::string& fileOf) {
+    return {pdb::FullHostPath(path), Id(fileOf), static_cast<DWORD>(kNew.size()), true, 0, {'N', 'E', 'W'}};
+  }
+  static void Write(const pdb::RebuildJournal& journal) {
+    pdb::RebuildLock lock(0);
+    pdb::WriteJournal(journal);
+  }
+
+  TestDevice device;
+  std::optional<CFile> m_writer;
+};
+
+}  // namespace
+
+TEST(SettleTest, EachCallerTreatsWhatItFindsAsItShould) {
+  // raised, returned, journal left, temp left, t changed, u changed
+  const Outcome kQuiet{}, kRaisesKeeps{true, false, true};
+  const Outcome kKeeps{false, false, true}, kTFinished{false, false, false, false, true};
+  const struct {
+    Found found;
+    Outcome change, open, replace, start;
+  } kCases[] = {
+      // Torn: never acted on, removed with the temporary file by whoever is free to.
+      {Found::kTorn, kQuiet, kQuiet, kQuiet, kQuiet},
+      // A temporary file that no journal needs goes, but an open leaves it for the next change.
+      {Found::kNone, kQuiet, {false, false, false, true}, kQuiet, kQuiet},
+      {Found::kForT, {false, true, false, false, true}, kTFinished, kTFinished, {false, true, false, false, true}},
+      // Another database's: finished before a change and at start, left by the others.
+      {Found::kForU, {false, false, false, false, false, true}, kKeeps, kKeeps, {false, true, false, false, false, true}},
+      // t.pdb is another file now: refused, left, or voided as the file is replaced.
+      {Found::kForTsPathOnly, kRaisesKeeps, kKeeps, kQuiet, kKeeps},
+      {Found::kUnfinishable, kRaisesKeeps, kRaisesKeeps, kQuiet, kKeeps},
+      {Found::kUnfinishableRenamed, kRaisesKeeps, kRaisesKeeps, kQuiet, kKeeps},
+      {Found::kUnreadable, kRaisesKeeps, kRaisesKeeps, kRaisesKeeps, kKeeps},
+      // A glimpse of one being written belongs to a change at work.
+      {Found::kBeingWritten, kRaisesKeeps, kKeeps, kRaisesKeeps, kKeeps},
+  };
+  for (const auto& c : kCases) {
+    const std::pair<Caller, Outcome> expected[] = {
+        {Caller::kChange, c.change}, {Caller::kOpen, c.open}, {Caller::kReplace, c.replace}, {Caller::kStart, c.start}};
+    for (const auto& [caller, outcome] : expected) {
+      Scene scene(c.found);
+      EXPECT_EQ(scene.Run(caller), outcome) << "found " << static_cast<int>(c.found) << ", caller "
+                                             << static_cast<int>(caller);
+    }
+  }
+}
+
+TEST(SettleTest, AJournalThatStaysIsNamedByTheDatabaseItConcerns) {
+  const struct {
+    Found found;
+    Caller caller;
+    const char* names;  // the database named first: t.pdb, old.pdb or none
+  } kCases[] = {
+      {Found::kUnfinishable, Caller::kChange, "t"},
+      {Found::kUnfinishable, Caller::kOpen, "t"},
+      // A change names the journal's database; an open, the file it opened.
+      {Found::kUnfinishableRenamed, Caller::kChange, "old"},
+      {Found::kUnfinishableRenamed, Caller::kOpen, "t"},
+      {Found::kUnreadable, Caller::kChange, ""},
+      {Found::kUnreadable, Caller::kOpen, "t"},
+      {Found::kUnreadable, Caller::kReplace, "t"},
+      {Found::kBeingWritten, Caller::kChange, ""},
+  };
+  for (const auto& c : kCases) {
+    Scene scene(c.found);
+    const Outcome out = scene.Run(c.caller);
+    const std::string names = c.names == std::string("t")     ? pdb::FullHostPath(scene.T()) + ": "
+                              : c.names == std::string("old") ? pdb::FullHostPath(scene.Old()) + ": "
+                                                               : "";
+    const std::string prefix = names + "An interrupted change to this database could not";
+    EXPECT_EQ(out.error.substr(0, prefix.size()), prefix)
+        << "found " << static_cast<int>(c.found) << ", caller " << static_cast<int>(c.caller);
+  }
+}
