@@ -49,9 +49,30 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
              << o.tempLeft << ", t " << o.tChanged << ", u " << o.uChanged << "} " << o.error;
 }
 
+// The host's files, with every lookup of a full path counted.
+class CountingFs final : public platform::FileSystem {
+ public:
+  int fullPaths = 0;
+
+  std::unique_ptr<platform::FileHandle> Open(const std::string& path, platform::OpenMode mode, int* err) override {
+    return Posix().Open(path, mode, err);
+  }
+  int Remove(const std::string& path) override { return Posix().Remove(path); }
+  int Rename(const std::string& from, const std::string& to) override { return Posix().Rename(from, to); }
+  int Inspect(const std::string& path, bool follow, platform::FileInfo* info) override {
+    return Posix().Inspect(path, follow, info);
+  }
+  int CreateDir(const std::string& path) override { return Posix().CreateDir(path); }
+  int SyncFolderOf(const std::string& path) override { return Posix().SyncFolderOf(path); }
+  int FullPath(const std::string& path, std::string* full) override {
+    ++fullPaths;
+    return Posix().FullPath(path, full);
+  }
+};
+
 class Scene {
  public:
-  explicit Scene(Found found) {
+  explicit Scene(Found found, platform::FileSystem& fs = platform::FileSystem::Posix()) : device(fs) {
     WriteFileBytes(T(), kOld);
     WriteFileBytes(U(), kOld);
     const std::string journal = device.Root("TempQuorvaFile.journal");
@@ -197,5 +218,15 @@ TEST(SettleTest, AJournalThatStaysIsNamedByTheDatabaseItConcerns) {
     const std::string prefix = names + "An interrupted change to this database could not";
     EXPECT_EQ(out.error.substr(0, prefix.size()), prefix)
         << "found " << static_cast<int>(c.found) << ", caller " << static_cast<int>(c.caller);
+  }
+}
+
+TEST(SettleTest, AnOpenLooksUpItsFullPathOnlyToNameIt) {
+  for (Found found : {Found::kForU, Found::kUnfinishable}) {
+    CountingFs fs;
+    Scene scene(found, fs);
+    const int before = fs.fullPaths;
+    scene.Run(Caller::kOpen);
+    EXPECT_EQ(fs.fullPaths - before, found == Found::kForU ? 0 : 1) << static_cast<int>(found);
   }
 }

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <ostream>
 
 #include "support/mem_file_system.h"
 #include "support/temp_dir.h"
@@ -20,6 +21,10 @@ struct Answer {
   platform::FileKind kind;
   bool operator==(const Answer&) const = default;
 };
+
+std::ostream& operator<<(std::ostream& out, const Answer& a) {
+  return out << "{errno " << a.err << ", kind " << platform::KindName(a.kind) << "}";
+}
 
 Answer Ask(platform::FileSystem& fs, const std::string& path) {
   platform::FileInfo info;
