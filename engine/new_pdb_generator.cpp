@@ -116,6 +116,12 @@ BOOL CNewPDBGenerator::CreateDatabase() {
   if (made) {
     try {
       m_newId = m_file.GetIdentity();
+      // A database replaced keeps who may read it: a private one stays private.
+      platform::FileInfo old;
+      const std::optional<std::string> target = device.HostPath(m_strTarget);
+      if (target && device.Fs().Inspect(*target, true, &old) == 0 && old.kind == platform::FileKind::kFile) {
+        m_file.SetPermissions(old.permissions);
+      }
     } catch (const CFileException& e) {
       error = e;
       made = false;

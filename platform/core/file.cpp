@@ -165,6 +165,11 @@ platform::FileId CFile::GetIdentity() const {
   return id;
 }
 
+void CFile::SetPermissions(unsigned permissions) {
+  if (!m_handle) Throw(EBADF);
+  if (int err = m_handle->SetPermissions(permissions)) Throw(err);
+}
+
 ULONGLONG CFile::GetLength() {
   if (!m_handle) Throw(EBADF);
   uint64_t size = 0;

@@ -85,6 +85,8 @@ class CFile {
 
   // What the open file is, whatever its name now.
   platform::FileId GetIdentity() const;
+  // Who may read, write and run the file (0644, say). Raises CFileException.
+  void SetPermissions(unsigned permissions);
 
   bool IsOpen() const { return m_handle != nullptr; }
   const CString& GetFilePath() const { return m_path; }

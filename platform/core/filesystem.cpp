@@ -66,6 +66,10 @@ class PosixHandle final : public FileHandle {
     return 0;
   }
 
+  int SetPermissions(unsigned permissions) override {
+    return ::fchmod(m_fd, static_cast<mode_t>(permissions & 07777)) == 0 ? 0 : errno;
+  }
+
  private:
   int m_fd;
 };
@@ -124,6 +128,7 @@ class PosixFileSystem final : public FileSystem {
                  : S_ISBLK(st.st_mode)  ? FileKind::kBlockDevice
                  : S_ISSOCK(st.st_mode) ? FileKind::kSocket
                                         : FileKind::kOther;
+    info->permissions = st.st_mode & 07777;
     return 0;
   }
 

@@ -22,6 +22,7 @@ enum class FileKind { kFile, kFolder, kLink, kFifo, kCharDevice, kBlockDevice, k
 struct FileInfo {
   FileId id;
   FileKind kind = FileKind::kOther;
+  unsigned permissions = 0;  // who may read, write, run it: 0644, say
 };
 
 // "a FIFO", "a character device", ...: what a kind of entry is called in a message.
@@ -39,6 +40,12 @@ class FileHandle {
   virtual int Truncate(uint64_t size) = 0;
   virtual int Sync() = 0;
   virtual int Identity(FileId* id) = 0;
+  // Sets who may read, write and run the file (0644, say); nothing to do
+  // where the file system keeps no such bits.
+  virtual int SetPermissions(unsigned permissions) {
+    (void)permissions;
+    return 0;
+  }
 };
 
 // Held until destroyed.

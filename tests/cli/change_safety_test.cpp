@@ -411,6 +411,25 @@ TEST_F(ChangeSafety, TheJournalAndTheTemporaryFileAreTheOwnersOnly) {
   EXPECT_EQ(Dump("t.pdb"), "Name\tN\na\t1.00\nb\t1.00\nnew\t9.00\n");
 }
 
+// create --force gives the new database the permissions of the one it
+// replaces: a private database does not become readable by others.
+TEST_F(ChangeSafety, AReplacedDatabaseKeepsWhoMayReadIt) {
+  auto mode = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+  };
+  for (unsigned permissions : {0600u, 0640u, 0604u}) {
+    std::filesystem::remove(box.Path("t.pdb"));
+    MakeTable("t.pdb", {"a"});
+    ASSERT_EQ(chmod(box.Path("t.pdb").c_str(), permissions), 0);
+    const ProcessResult made = box.Quorva({"create", "--force", box.Path("t.pdb"), "Name:TEXT"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(mode(box.Path("t.pdb")), permissions) << std::oct << permissions;
+    EXPECT_EQ(Dump("t.pdb"), "Name\n");
+  }
+}
+
 TEST_F(ChangeSafety, AJournalIsAppliedOnlyToTheFileItWasWrittenFor) {
   MakeTable("t.pdb", {"a", "b"});
   MakeTable("other.pdb", {"x"});

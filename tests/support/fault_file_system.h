@@ -74,6 +74,7 @@ class FaultFileSystem final : public platform::FileSystem {
     int Truncate(uint64_t size) override { return m_fs->Fail() ? EIO : m_inner->Truncate(size); }
     int Sync() override { return m_fs->Fail() ? EIO : m_inner->Sync(); }
     int Identity(platform::FileId* id) override { return m_inner->Identity(id); }
+    int SetPermissions(unsigned permissions) override { return m_inner->SetPermissions(permissions); }
 
    private:
     std::unique_ptr<platform::FileHandle> m_inner;
