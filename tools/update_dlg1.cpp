@@ -57,9 +57,9 @@ std::vector<FieldValue> CUpdateDlg1::EditorValues(CPDBDatabase& db) {
     CWnd* editor = m_recordView.m_pEditors[f].get();
     if (!editor) continue;
     FieldValue& v = values[f];
-    // A value left as it was shown is stored as it was: the display rounds a
-    // number to the decimal digits and shows a line break as CR LF, and
-    // storing what it shows would change the value without a word.
+    // A value left as it was shown is stored as it was: the display cuts a
+    // number to the decimal digits and shows a TRUE/FALSE byte as one of two,
+    // and storing what it shows would change the value without a word.
     bool asShown = false;
     switch (db.GetFieldType(f)) {
       case PDB_BOOLEAN:

@@ -11,8 +11,9 @@
 // reflection: see OnPaint below for the stages and the codes honoured.
 //
 // Costs, n items and c columns: item storage is a vector of rows, each row the
-// texts of its subitems in one run of a shared store. Appending an item is O(1) amortised; inserting or
-// deleting one elsewhere is O(n) (the rows after it move). The focused item,
+// texts of its subitems in one run of a shared store. Appending an item is
+// O(1) amortised; inserting or deleting one elsewhere is O(n) (the rows after
+// it move). The focused item,
 // and the selected item of a single-selection list, are tracked, so moving
 // them is O(1); in a multiple-selection list clearing the selection is O(n).
 // Painting touches only the items on the page: O(page x c).
@@ -182,8 +183,8 @@ class CListCtrl : public CWnd {
   };
   // A row's texts are one run of m_texts: the ends of its texts (uint32_t
   // each, room for `slots`), then the texts one after another in UTF-8. A list
-  // of 64,001 rows of six columns then fills in half the time and memory a
-  // string per cell takes.
+  // of 64,001 rows of six columns then fills in less than half the time and
+  // memory a string per cell takes.
   struct Item {
     char* run = nullptr;
     uint32_t size = 0;   // bytes of the run
