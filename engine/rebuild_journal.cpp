@@ -52,8 +52,6 @@ std::string FullHostPath(const std::string& host) {
   return std::filesystem::absolute(host, ec).lexically_normal().string();
 }
 
-std::string CanonicalHostPath(const CString& path) { return FullHostPath(HostOf(path)); }
-
 std::string TempFileHostPath() { return HostOf(kTempFilePath); }
 std::string JournalHostPath() { return HostOf(kJournalPath); }
 

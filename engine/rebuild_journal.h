@@ -32,8 +32,6 @@ constexpr int kChangeWaitMs = 3000;
 // The absolute form of a host path, with every link resolved when it exists;
 // "" for "". The journal names its database so.
 std::string FullHostPath(const std::string& host);
-// The same for a path (device or host), "" when it has none.
-std::string CanonicalHostPath(const CString& path);
 // Host paths of the temporary file and the journal.
 std::string TempFileHostPath();
 std::string JournalHostPath();

@@ -126,7 +126,7 @@ TEST_F(ChangeGuardTest, ATornJournalIsForgottenAndAStuckOneRefusesItsDatabase) {
   // refused, the journal kept, and changes to other databases wait for it.
   platform::FileInfo file;
   ASSERT_EQ(platform::FileSystem::Posix().Inspect(device.Documents("t.pdb"), true, &file), 0);
-  pdb::RebuildJournal journal{pdb::CanonicalHostPath(u"\\My Documents\\t.pdb"), file.id, 500};
+  pdb::RebuildJournal journal{pdb::FullHostPath(device.Documents("t.pdb")), file.id, 500};
   {
     pdb::RebuildLock lock(0);
     pdb::WriteJournal(journal);

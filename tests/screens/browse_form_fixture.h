@@ -23,6 +23,13 @@ class FormHost : public CDialog {
   std::vector<UINT> commands;  // ids the form sent (lParam 0)
   std::function<void(FormHost&)> init;
 
+  // The index of the editor that has the focus; -1 for none.
+  int FocusedEditor() const {
+    for (size_t i = 0; i < form.m_pEditors.size(); ++i)
+      if (form.m_pEditors[i]->HasFocus()) return static_cast<int>(i);
+    return -1;
+  }
+
  protected:
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();

@@ -333,19 +333,14 @@ TEST_F(EditForm, EditorsTakeTheirKeysThenTheFormMovesOn) {
   Open(People());
   FormHost host(&tpl, false);
   host.init = [](FormHost& h) { h.form.LoadRecord(0); };
-  auto focused = [&] {
-    for (size_t i = 0; i < host.form.m_pEditors.size(); ++i)
-      if (host.form.m_pEditors[i]->HasFocus()) return static_cast<int>(i);
-    return -1;
-  };
   // Text: typing stays, Down leaves; the number field refuses what is not part of a number.
-  dev.Type("!").Key(VK_DOWN).Then([&] { EXPECT_EQ(focused(), 1); });
+  dev.Type("!").Key(VK_DOWN).Then([&] { EXPECT_EQ(host.FocusedEditor(), 1); });
   dev.Type("a,+ -1.5").Then([&] { host.form.m_pEditors[1]->SendMessage(WM_CHAR, VK_BACK); });
   dev.Then([&] { EXPECT_EQ(EditorText(host.form, 1), Display(0, 1) + "-1."); });
   // The picker: Left/Right stay in it and move between parts; Up steps the part, then leaves.
-  dev.Key(VK_DOWN).Keys({VK_RIGHT, VK_LEFT, VK_RIGHT}).Then([&] { EXPECT_EQ(focused(), 2); });
+  dev.Key(VK_DOWN).Keys({VK_RIGHT, VK_LEFT, VK_RIGHT}).Then([&] { EXPECT_EQ(host.FocusedEditor(), 2); });
   dev.Key(VK_DOWN).Then([&] {
-    EXPECT_EQ(focused(), 3);
+    EXPECT_EQ(host.FocusedEditor(), 3);
     EXPECT_EQ(dynamic_cast<CDateTimeCtrl*>(host.form.m_pEditors[2].get())->GetText().ToUtf8(), "15-February-2007");
   });
   // Digits type into a picker part, not as commands.
@@ -353,17 +348,17 @@ TEST_F(EditForm, EditorsTakeTheirKeysThenTheFormMovesOn) {
     EXPECT_EQ(dynamic_cast<CDateTimeCtrl*>(host.form.m_pEditors[3].get())->GetText().ToUtf8(), "09:05 PM");
   });
   // The TRUE/FALSE list: arrows stay in the open list, and leave again once it is closed.
-  dev.Keys({VK_DOWN, VK_DOWN}).Then([&] { EXPECT_EQ(focused(), 5); });
+  dev.Keys({VK_DOWN, VK_DOWN}).Then([&] { EXPECT_EQ(host.FocusedEditor(), 5); });
   dev.Keys({VK_RETURN, VK_DOWN, VK_UP, VK_DOWN}).Then([&] {
-    EXPECT_EQ(focused(), 5);
+    EXPECT_EQ(host.FocusedEditor(), 5);
     EXPECT_TRUE(dynamic_cast<CMyCombo*>(host.form.m_pEditors[5].get())->GetDroppedState());
   });
   dev.Keys({VK_RETURN, VK_UP}).Then([&] {
-    EXPECT_EQ(focused(), 4);
+    EXPECT_EQ(host.FocusedEditor(), 4);
     EXPECT_EQ(dynamic_cast<CComboBox*>(host.form.m_pEditors[5].get())->GetCurSel(), 1);
   });
   // Up at the first field stays there; no key typed into an editor became a command.
-  dev.Keys({VK_UP, VK_UP, VK_UP, VK_UP, VK_UP, VK_UP}).Then([&] { EXPECT_EQ(focused(), 0); });
+  dev.Keys({VK_UP, VK_UP, VK_UP, VK_UP, VK_UP, VK_UP}).Then([&] { EXPECT_EQ(host.FocusedEditor(), 0); });
   dev.Key(VK_ESCAPE);
   host.DoModal();
   EXPECT_TRUE(host.commands.empty());
@@ -375,11 +370,6 @@ TEST_F(EditForm, TabAndShiftTabMoveBetweenEditorsAndChangeNoValue) {
   Open(People());
   FormHost host(&tpl, false);
   host.init = [](FormHost& h) { h.form.LoadRecord(0); };
-  auto focused = [&] {
-    for (size_t i = 0; i < host.form.m_pEditors.size(); ++i)
-      if (host.form.m_pEditors[i]->HasFocus()) return static_cast<int>(i);
-    return -1;
-  };
   auto values = [&] {
     std::vector<std::string> out;
     for (const auto& editor : host.form.m_pEditors) {
@@ -396,19 +386,19 @@ TEST_F(EditForm, TabAndShiftTabMoveBetweenEditorsAndChangeNoValue) {
   dev.Then([&] { before = values(); });
   for (int want : {1, 2, 3, 4, 5, 0}) {
     dev.Key(VK_TAB).Then([&, want] {
-      EXPECT_EQ(focused(), want);
+      EXPECT_EQ(host.FocusedEditor(), want);
       EXPECT_EQ(host.form.m_nCurrentField, want);
     });
   }
   for (int want : {5, 4, 3, 2}) {
     dev.Key(VK_TAB, ui::kModShift).Then([&, want] {
-      EXPECT_EQ(focused(), want);
+      EXPECT_EQ(host.FocusedEditor(), want);
       EXPECT_EQ(host.form.m_nCurrentField, want);
     });
   }
   // A part chosen in the picker, then Tab: still nothing changes.
   dev.Key(VK_RIGHT).Key(VK_TAB).Then([&] {
-    EXPECT_EQ(focused(), 3);
+    EXPECT_EQ(host.FocusedEditor(), 3);
     EXPECT_EQ(values(), before);
   });
   dev.Key(VK_ESCAPE);
