@@ -1,102 +1,88 @@
-// quorva sql [--csv | --json] [FOLDER] STATEMENT: every database below
-// FOLDER loaded as a table of an in-memory SQLite database, and one
-// statement run over them. The databases are opened for reading only, and
-// the statement may only read: an authorizer, set before it is compiled,
-// denies every action but reading (so INSERT, UPDATE, DELETE, CREATE, DROP,
-// ALTER, ATTACH, PRAGMA, transactions ... are refused before they run); a
-// statement SQLite does not take as read-only, or that starts as no query
-// does, is refused too.
-#include <sqlite3.h>
+// What `quorva sql` runs: every database declared as a `pdb` table of an
+// in-memory SQLite, and one statement compiled under rules set before it is
+// compiled. An authorizer denies every action but reading (and, with write,
+// changing the declared tables' rows), so INSERT, UPDATE, DELETE, CREATE,
+// DROP, ALTER, ATTACH, PRAGMA, transactions ... are refused before they run;
+// a statement that starts as none it may run does is refused too.
+#include "sqlite/sql_session.h"
 
-#include <charconv>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "cli/cli_internal.h"
-#include "cli/json.h"
-#include "cli/sqlite_table.h"
+#include "sqlite/pdb_module.h"
+#include "sqlite/sqlite_api.h"
+#include "sqlite/sqlite_table.h"
 
-namespace cli {
+namespace qsql {
 namespace {
 
-enum class Format { kTsv, kCsv, kJson };
+struct Rules {
+  bool write = false;
+  bool pragma = false;  // a PRAGMA that only reads was allowed
+  std::string refused;  // the first action denied, in words
+};
 
-// Only what reads: a query, the tables and columns it reads, the functions
-// it calls (extensions cannot be loaded), a recursive common table expression.
-int OnlyReading(void*, int action, const char*, const char*, const char*, const char*) {
+bool Equal(const char* a, const char* b) { return a && sqlite3_stricmp(a, b) == 0; }
+
+std::string Words(int action, const char* arg1, const char* arg2) {
+  auto with = [](const char* what, const char* name) { return name ? std::string(what) + " " + name : std::string(what); };
+  switch (action) {
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TEMP_INDEX: return with("CREATE INDEX", arg1);
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_TABLE: return with("CREATE TABLE", arg1);
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_TEMP_TRIGGER: return with("CREATE TRIGGER", arg1);
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_TEMP_VIEW: return with("CREATE VIEW", arg1);
+    case SQLITE_CREATE_VTABLE: return with("CREATE VIRTUAL TABLE", arg1);
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TEMP_INDEX: return with("DROP INDEX", arg1);
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_VTABLE: return with("DROP TABLE", arg1);
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_TEMP_TRIGGER: return with("DROP TRIGGER", arg1);
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_TEMP_VIEW: return with("DROP VIEW", arg1);
+    case SQLITE_ALTER_TABLE: return with("ALTER TABLE", arg2);
+    case SQLITE_INSERT: return with("INSERT INTO", arg1);
+    case SQLITE_UPDATE: return with("UPDATE", arg1);
+    case SQLITE_DELETE: return with("DELETE FROM", arg1);
+    case SQLITE_PRAGMA: return with("PRAGMA", arg1);
+    case SQLITE_TRANSACTION: return with("a transaction:", arg1);
+    case SQLITE_SAVEPOINT: return "a savepoint";
+    case SQLITE_ATTACH: return "ATTACH";
+    case SQLITE_DETACH: return "DETACH";
+    case SQLITE_REINDEX: return "REINDEX";
+    case SQLITE_ANALYZE: return "ANALYZE";
+    default: return "a change";
+  }
+}
+
+int Authorize(void* data, int action, const char* arg1, const char* arg2, const char* database, const char*) {
+  Rules& rules = *static_cast<Rules*>(data);
   switch (action) {
     case SQLITE_SELECT:
     case SQLITE_READ:
     case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE: return SQLITE_OK;
-    default: return SQLITE_DENY;
-  }
-}
-
-struct Close {
-  void operator()(sqlite3* sql) const { sqlite3_close(sql); }
-};
-struct Finalize {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-
-void AppendCsvField(std::string& out, std::string_view utf8) {
-  if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += utf8;
-    return;
-  }
-  out += '"';
-  for (char c : utf8) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
-void AppendHex(std::string& out, const void* data, int size) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += "x'";
-  for (int i = 0; i < size; ++i) {
-    const auto b = static_cast<const unsigned char*>(data)[i];
-    out += kHex[b >> 4];
-    out += kHex[b & 0xF];
-  }
-  out += '\'';
-}
-
-// Column c of the current row: NULL as nothing (TSV, CSV) or null (JSON),
-// numbers in the shortest text that reads back, a BLOB as x'hex'.
-void AppendColumn(std::string& out, sqlite3_stmt* row, int c, Format format) {
-  std::string text;
-  switch (sqlite3_column_type(row, c)) {
-    case SQLITE_NULL:
-      if (format == Format::kJson) out += "null";
-      return;
-    case SQLITE_INTEGER: out += std::to_string(sqlite3_column_int64(row, c)); return;
-    case SQLITE_FLOAT: {
-      char buf[32];
-      const std::string_view number(buf, std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(row, c)).ptr - buf);
-      if (format == Format::kJson) {
-        json::AppendNumber(out, number);
-      } else {
-        out += number;
+    case SQLITE_PRAGMA:
+      if ((Equal(arg1, "table_info") || Equal(arg1, "table_xinfo") || Equal(arg1, "table_list")) &&
+          (!database || Equal(database, "main"))) {
+        rules.pragma = true;
+        return SQLITE_OK;
       }
-      return;
-    }
-    case SQLITE_TEXT:
-      text.assign(reinterpret_cast<const char*>(sqlite3_column_text(row, c)),
-                  static_cast<size_t>(sqlite3_column_bytes(row, c)));
       break;
-    default: AppendHex(text, sqlite3_column_blob(row, c), sqlite3_column_bytes(row, c)); break;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+      if (rules.write && Equal(database, "main") && arg1 && sqlite3_strnicmp(arg1, "sqlite_", 7) != 0) return SQLITE_OK;
+      break;
+    default: break;
   }
-  switch (format) {
-    case Format::kJson: json::AppendString(out, text); break;
-    case Format::kCsv: AppendCsvField(out, text); break;
-    case Format::kTsv: AppendEscaped(out, CString::FromHostName(text)); break;
-  }
+  if (rules.refused.empty()) rules.refused = Words(action, arg1, arg2);
+  return SQLITE_DENY;
 }
 
 // The statement's first keyword, upper case; comments and blanks skipped.
@@ -119,140 +105,119 @@ std::string FirstKeyword(const char* text) {
   return word;
 }
 
-bool Emit(const std::string& text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); }
+std::string Refusal(bool write, const std::string& what) {
+  std::string message = write ? "only a statement that reads, or one INSERT, UPDATE or DELETE, is run; "
+                                "this one would change something"
+                              : "only a statement that reads is run; this one would change something";
+  // A change of rows needs no more words; anything else is named.
+  if (!what.empty() && what.rfind("INSERT", 0) != 0 && what.rfind("UPDATE", 0) != 0 && what.rfind("DELETE", 0) != 0) {
+    message += " (" + what + ")";
+  }
+  return message;
+}
 
 }  // namespace
 
-int Sql(int argc, char** argv) {
-  Format format = Format::kTsv;
-  if (TakeFlag(argc, argv, "--json")) format = Format::kJson;
-  if (TakeFlag(argc, argv, "--csv")) {
-    if (format == Format::kJson) return Usage("--csv or --json, not both");
-    format = Format::kCsv;
-  }
-  if (argc >= 1 && std::strcmp(argv[0], "--") == 0) {
-    --argc;
-    ++argv;
-  }
-  if (argc < 1 || argc > 2) return Usage(argc < 1 ? "missing STATEMENT" : "one FOLDER and one STATEMENT only");
-  const char* statementText = argv[argc - 1];
-  std::vector<FoundDatabase> found;
-  if (int rc = DatabasesBelow(argc == 2 ? argv[0] : nullptr, &found)) return rc;
-
-  ConfigureSqlite();
-  sqlite3* opened = nullptr;
-  if (sqlite3_open_v2(":memory:", &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK) {
-    sqlite3_close(opened);
-    return Fail("quorva: sql: cannot open an in-memory database");
-  }
-  std::unique_ptr<sqlite3, Close> sql(opened);
-  sqlite3_db_config(sql.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_limit(sql.get(), SQLITE_LIMIT_ATTACHED, 0);
-  std::string error;
-
-  // Each database in a savepoint of its own: one SQLite refuses (two fields
-  // whose names differ only in case) is left out, with a note.
-  if (!Exec(sql.get(), "BEGIN", &error)) return Fail("quorva: sql: " + error);
-  std::vector<std::string> names;
-  for (const FoundDatabase& entry : found) {
-    CPDBDatabase db;
-    if (OpenTable(db, entry.path.c_str(), false) != kOk) continue;
-    const std::string base = HeaderName(db);
-    std::string name = base;
-    for (int n = 2;; ++n) {
-      bool taken = false;
-      for (const std::string& used : names) taken |= sqlite3_stricmp(used.c_str(), name.c_str()) == 0;
-      if (!taken) break;
-      name = base + "_" + std::to_string(n);
-    }
-    if (name != base) {
-      std::fprintf(stderr, "quorva: sql: %s: a table named %s is loaded already; this one is %s\n", entry.path.c_str(),
-                   base.c_str(), name.c_str());
-    }
-    try {
-      if (Exec(sql.get(), "SAVEPOINT one", &error) && LoadTable(sql.get(), db, name, &error) &&
-          Exec(sql.get(), "RELEASE one", &error)) {
-        names.push_back(name);
-        continue;
-      }
-    } catch (const CFileException& e) {
-      error = std::string("cannot read it: ") + e.what();
-    }
-    std::string ignored;
-    Exec(sql.get(), "ROLLBACK TO one", &ignored);
-    Exec(sql.get(), "RELEASE one", &ignored);
-    std::fprintf(stderr, "quorva: sql: %s: left out: %s\n", entry.path.c_str(), error.c_str());
-  }
-  if (!Exec(sql.get(), "COMMIT", &error)) return Fail("quorva: sql: " + error);
-
-  sqlite3_set_authorizer(sql.get(), OnlyReading, nullptr);
-  sqlite3_stmt* prepared = nullptr;
-  const char* tail = nullptr;
-  if (sqlite3_prepare_v2(sql.get(), statementText, -1, &prepared, &tail) != SQLITE_OK) {
-    const bool denied = sqlite3_errcode(sql.get()) == SQLITE_AUTH;
-    return Fail(std::string("quorva: sql: ") +
-                (denied ? "only a statement that reads is run; this one would change something"
-                        : sqlite3_errmsg(sql.get())));
-  }
-  std::unique_ptr<sqlite3_stmt, Finalize> statement(prepared);
-  if (!statement) return Usage("the STATEMENT is empty");
-  sqlite3_stmt* more = nullptr;
-  const int moreRc = sqlite3_prepare_v2(sql.get(), tail, -1, &more, nullptr);
-  sqlite3_finalize(more);
-  if (more || moreRc != SQLITE_OK) return Fail("quorva: sql: one statement at a time");
-  // A statement that starts as no query does (REINDEX, VACUUM ...) is refused
-  // even where the authorizer is not asked.
-  const std::string keyword = FirstKeyword(statementText);
-  if (!sqlite3_stmt_readonly(statement.get()) ||
-      (keyword != "SELECT" && keyword != "WITH" && keyword != "VALUES" && keyword != "EXPLAIN")) {
-    return Fail("quorva: sql: only a statement that reads is run; this one would change something");
-  }
-
-  const int columns = sqlite3_column_count(statement.get());
-  std::vector<std::string> keys(static_cast<size_t>(columns));
-  std::string out;
-  for (int c = 0; c < columns; ++c) {
-    const char* name = sqlite3_column_name(statement.get(), c);
-    const std::string_view columnName = name ? name : "";
-    if (format == Format::kJson) {
-      json::AppendKey(keys[static_cast<size_t>(c)], columnName, true);
-      continue;
-    }
-    if (c) out += format == Format::kCsv ? "," : "\t";
-    if (format == Format::kCsv) {
-      AppendCsvField(out, columnName);
-    } else {
-      AppendEscaped(out, CString::FromHostName(columnName));
-    }
-  }
-  if (format != Format::kJson) out += format == Format::kCsv ? "\r\n" : "\n";
-  int rc;
-  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-    if (format == Format::kJson) out += '{';
-    for (int c = 0; c < columns; ++c) {
-      if (format == Format::kJson) {
-        if (c) out += ',';
-        out += keys[static_cast<size_t>(c)];
-      } else if (c) {
-        out += format == Format::kCsv ? "," : "\t";
-      }
-      AppendColumn(out, statement.get(), c, format);
-    }
-    out += format == Format::kJson ? "}\n" : format == Format::kCsv ? "\r\n" : "\n";
-    if (out.size() >= (1 << 16)) {
-      if (!Emit(out)) return Fail("quorva: sql: cannot write the output");
-      out.clear();
-    }
-  }
-  if (rc != SQLITE_DONE) {
-    Emit(out);
-    std::fflush(stdout);
-    return Fail(std::string("quorva: sql: ") + sqlite3_errmsg(sql.get()));
-  }
-  if (!Emit(out) || std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    return Fail("quorva: sql: cannot write the output");
-  }
-  return kOk;
+SqlSession::~SqlSession() {
+  sqlite3_finalize(m_statement);
+  sqlite3_close(m_sql);
 }
 
-}  // namespace cli
+bool SqlSession::Open(std::string* message) {
+  ConfigureSqlite();
+  if (sqlite3_open_v2(":memory:", &m_sql, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK ||
+      RegisterPdbModule(m_sql) != SQLITE_OK) {
+    *message = "cannot open an in-memory database";
+    return false;
+  }
+  sqlite3_db_config(m_sql, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(m_sql, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_limit(m_sql, SQLITE_LIMIT_ATTACHED, 0);
+  return true;
+}
+
+bool SqlSession::Declare(const std::string& name, const std::string& path, std::string* message) {
+  return Exec(m_sql, DeclarePdbTable(name, path).c_str(), message);
+}
+
+SqlSession::Compiled SqlSession::Compile(const char* text, bool write, std::string* message) {
+  Rules rules;
+  rules.write = write;
+  sqlite3_set_authorizer(m_sql, Authorize, &rules);
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(m_sql, text, -1, &m_statement, &tail);
+  if (rc != SQLITE_OK) {
+    const bool denied = sqlite3_errcode(m_sql) == SQLITE_AUTH;
+    *message = denied ? Refusal(write, rules.refused) : sqlite3_errmsg(m_sql);
+    sqlite3_set_authorizer(m_sql, nullptr, nullptr);
+    return denied ? Compiled::kRefused : Compiled::kFailed;
+  }
+  if (!m_statement) {
+    sqlite3_set_authorizer(m_sql, nullptr, nullptr);
+    return Compiled::kEmpty;
+  }
+  sqlite3_stmt* more = nullptr;
+  const int moreRc = sqlite3_prepare_v2(m_sql, tail, -1, &more, nullptr);
+  sqlite3_finalize(more);
+  // The authorizer stays: SQLite asks it again when it recompiles.
+  if (more || moreRc != SQLITE_OK) {
+    *message = "one statement at a time";
+    return Compiled::kRefused;
+  }
+  // A statement that starts as none allowed does (REINDEX, VACUUM ...) is
+  // refused even where the authorizer is not asked.
+  const std::string keyword = FirstKeyword(text);
+  const bool reading = keyword == "SELECT" || keyword == "WITH" || keyword == "VALUES" || keyword == "EXPLAIN" ||
+                       (keyword == "PRAGMA" && rules.pragma);
+  const bool changing = write && (keyword == "INSERT" || keyword == "UPDATE" || keyword == "DELETE" || keyword == "WITH");
+  if ((!reading && !changing) || (!write && !sqlite3_stmt_readonly(m_statement))) {
+    *message = Refusal(write, keyword == "REPLACE" ? "" : keyword);
+    return Compiled::kRefused;
+  }
+  return Compiled::kOk;
+}
+
+int SqlSession::ColumnCount() const { return sqlite3_column_count(m_statement); }
+
+std::string_view SqlSession::ColumnName(int c) const {
+  const char* name = sqlite3_column_name(m_statement, c);
+  return name ? name : "";
+}
+
+SqlSession::Step SqlSession::Next(std::string* message) {
+  const int rc = sqlite3_step(m_statement);
+  if (rc == SQLITE_ROW) return Step::kRow;
+  if (rc == SQLITE_DONE) return Step::kDone;
+  *message = sqlite3_errmsg(m_sql);
+  return Step::kFailed;
+}
+
+SqlCell SqlSession::Cell(int c) const {
+  SqlCell cell;
+  switch (sqlite3_column_type(m_statement, c)) {
+    case SQLITE_NULL: break;
+    case SQLITE_INTEGER:
+      cell.type = SqlCell::kInteger;
+      cell.integer = sqlite3_column_int64(m_statement, c);
+      break;
+    case SQLITE_FLOAT:
+      cell.type = SqlCell::kReal;
+      cell.real = sqlite3_column_double(m_statement, c);
+      break;
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, c));
+      cell.type = SqlCell::kText;
+      cell.bytes = std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(m_statement, c)));
+      break;
+    }
+    default: {
+      const auto* blob = static_cast<const char*>(sqlite3_column_blob(m_statement, c));
+      cell.type = SqlCell::kBlob;
+      cell.bytes = std::string_view(blob, static_cast<size_t>(sqlite3_column_bytes(m_statement, c)));
+      break;
+    }
+  }
+  return cell;
+}
+
+}  // namespace qsql

@@ -1,0 +1,209 @@
+// quorva sql [--write] [--csv | --json] [FOLDER] STATEMENT: every database
+// below FOLDER as a table, and one statement run over them (see
+// sqlite/sql_session.h for what it may do).
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "cli/cli_internal.h"
+#include "cli/json.h"
+#include "sqlite/sql_session.h"
+
+namespace cli {
+namespace {
+
+enum class Format { kTsv, kCsv, kJson };
+
+void AppendCsvField(std::string& out, std::string_view utf8) {
+  if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += utf8;
+    return;
+  }
+  out += '"';
+  for (char c : utf8) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void AppendHex(std::string& out, std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += "x'";
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    out += kHex[b >> 4];
+    out += kHex[b & 0xF];
+  }
+  out += '\'';
+}
+
+// A value: NULL as nothing (TSV, CSV) or null (JSON), numbers in the
+// shortest text that reads back, a BLOB as x'hex'.
+void AppendCell(std::string& out, const qsql::SqlCell& cell, Format format) {
+  std::string text;
+  switch (cell.type) {
+    case qsql::SqlCell::kNull:
+      if (format == Format::kJson) out += "null";
+      return;
+    case qsql::SqlCell::kInteger: out += std::to_string(cell.integer); return;
+    case qsql::SqlCell::kReal: {
+      char buf[32];
+      const std::string_view number(buf, std::to_chars(buf, buf + sizeof buf, cell.real).ptr - buf);
+      if (format == Format::kJson) {
+        json::AppendNumber(out, number);
+      } else {
+        out += number;
+      }
+      return;
+    }
+    case qsql::SqlCell::kText: text = cell.bytes; break;
+    case qsql::SqlCell::kBlob: AppendHex(text, cell.bytes); break;
+  }
+  switch (format) {
+    case Format::kJson: json::AppendString(out, text); break;
+    case Format::kCsv: AppendCsvField(out, text); break;
+    case Format::kTsv: AppendEscaped(out, CString::FromHostName(text)); break;
+  }
+}
+
+// SQLite compares names without regard to ASCII letter case.
+std::string NameKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  }
+  return key;
+}
+
+bool Emit(const std::string& text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); }
+
+// Declares every database found as a table: named after its header, a
+// repeated name numbered (_2, _3 ...) in path order, one note per repeated
+// name. A database SQLite refuses is left out, with a note.
+void DeclareTables(qsql::SqlSession& session, std::vector<FoundDatabase> found) {
+  std::stable_sort(found.begin(), found.end(),
+                   [](const FoundDatabase& a, const FoundDatabase& b) { return a.path < b.path; });
+  std::unordered_set<std::string> taken;
+  for (const FoundDatabase& entry : found) taken.insert(NameKey(entry.name.ToUtf8()));
+  struct Repeated {
+    std::string firstPath, last;
+    int count = 0;
+    int next = 2;  // the next suffix to try
+  };
+  std::map<std::string, Repeated> repeated;  // by name, for the notes in name order
+  std::unordered_set<std::string> declared;
+  std::string error;
+  for (const FoundDatabase& entry : found) {
+    const std::string base = entry.name.ToUtf8();
+    std::string name = base;
+    if (!declared.insert(NameKey(base)).second) {
+      // Each suffix is tried once per name, so this stays linear however many repeat.
+      Repeated& r = repeated[base];
+      do {
+        name = base + "_" + std::to_string(r.next++);
+      } while (taken.count(NameKey(name)) || declared.count(NameKey(name)));
+      declared.insert(NameKey(name));
+      if (r.count++ == 0) r.firstPath = entry.path;
+      r.last = name;
+    }
+    if (!session.Declare(name, entry.path, &error)) {
+      std::fprintf(stderr, "quorva: sql: %s: left out: %s\n", Shown(entry.path).c_str(), Shown(error).c_str());
+    }
+  }
+  for (const auto& [base, r] : repeated) {
+    if (r.count == 1) {
+      std::fprintf(stderr, "quorva: sql: %s: a table named %s is loaded already; this one is %s\n",
+                   Shown(r.firstPath).c_str(), Shown(base).c_str(), Shown(r.last).c_str());
+    } else {
+      std::fprintf(stderr, "quorva: sql: %d more databases are named %s; in path order their tables are %s_2 ... %s\n",
+                   r.count, Shown(base).c_str(), Shown(base).c_str(), Shown(r.last).c_str());
+    }
+  }
+}
+
+}  // namespace
+
+int Sql(int argc, char** argv) {
+  Format format = Format::kTsv;
+  const bool write = TakeFlag(argc, argv, "--write");
+  if (TakeFlag(argc, argv, "--json")) format = Format::kJson;
+  if (TakeFlag(argc, argv, "--csv")) {
+    if (format == Format::kJson) return Usage("--csv or --json, not both");
+    format = Format::kCsv;
+  }
+  if (argc >= 1 && std::strcmp(argv[0], "--") == 0) {
+    --argc;
+    ++argv;
+  }
+  if (argc < 1 || argc > 2) return Usage(argc < 1 ? "missing STATEMENT" : "one FOLDER and one STATEMENT only");
+  const char* statementText = argv[argc - 1];
+  std::vector<FoundDatabase> found;
+  if (int rc = DatabasesBelow(argc == 2 ? argv[0] : nullptr, &found)) return rc;
+
+  qsql::SqlSession session;
+  std::string error;
+  if (!session.Open(&error)) return Fail("quorva: sql: " + error);
+  DeclareTables(session, std::move(found));
+
+  switch (session.Compile(statementText, write, &error)) {
+    case qsql::SqlSession::Compiled::kOk: break;
+    case qsql::SqlSession::Compiled::kEmpty: return Usage("the STATEMENT is empty");
+    case qsql::SqlSession::Compiled::kRefused:
+    case qsql::SqlSession::Compiled::kFailed: return Fail("quorva: sql: " + Shown(error));
+  }
+
+  const int columns = session.ColumnCount();
+  // A change prints nothing; a query its header, even when it has no rows.
+  const bool quiet = columns == 0;
+  std::vector<std::string> keys(static_cast<size_t>(columns));
+  std::string out;
+  for (int c = 0; c < columns; ++c) {
+    const std::string_view columnName = session.ColumnName(c);
+    if (format == Format::kJson) {
+      json::AppendKey(keys[static_cast<size_t>(c)], columnName, true);
+      continue;
+    }
+    if (c) out += format == Format::kCsv ? "," : "\t";
+    if (format == Format::kCsv) {
+      AppendCsvField(out, columnName);
+    } else {
+      AppendEscaped(out, CString::FromHostName(columnName));
+    }
+  }
+  if (format != Format::kJson && !quiet) out += format == Format::kCsv ? "\r\n" : "\n";
+  qsql::SqlSession::Step step;
+  while ((step = session.Next(&error)) == qsql::SqlSession::Step::kRow) {
+    if (format == Format::kJson) out += '{';
+    for (int c = 0; c < columns; ++c) {
+      if (format == Format::kJson) {
+        if (c) out += ',';
+        out += keys[static_cast<size_t>(c)];
+      } else if (c) {
+        out += format == Format::kCsv ? "," : "\t";
+      }
+      AppendCell(out, session.Cell(c), format);
+    }
+    out += format == Format::kJson ? "}\n" : format == Format::kCsv ? "\r\n" : "\n";
+    if (out.size() >= (1 << 16)) {
+      if (!Emit(out)) return Fail("quorva: sql: cannot write the output");
+      out.clear();
+    }
+  }
+  if (step != qsql::SqlSession::Step::kDone) {
+    Emit(out);
+    std::fflush(stdout);
+    return Fail("quorva: sql: " + Shown(error));
+  }
+  if (!Emit(out) || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    return Fail("quorva: sql: cannot write the output");
+  }
+  return kOk;
+}
+
+}  // namespace cli
