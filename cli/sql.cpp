@@ -81,8 +81,6 @@ std::string NameKey(std::string_view name) {
   return key;
 }
 
-bool Emit(const std::string& text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); }
-
 // Declares every database found as a table: named after its header, a
 // repeated name numbered (_2, _3 ...) in path order, one note per repeated
 // name. A database SQLite refuses is left out, with a note.
