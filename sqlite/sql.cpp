@@ -81,7 +81,10 @@ int Authorize(void* data, int action, const char* arg1, const char* arg2, const 
       break;
     default: break;
   }
-  if (rules.refused.empty()) rules.refused = Words(action, arg1, arg2);
+  // A schema change writes SQLite's own tables first: name the change itself.
+  const bool ownTable = (action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && arg1 &&
+                        sqlite3_strnicmp(arg1, "sqlite_", 7) == 0;
+  if (rules.refused.empty() && !ownTable) rules.refused = Words(action, arg1, arg2);
   return SQLITE_DENY;
 }
 
