@@ -158,10 +158,11 @@ measure "quorva sql: rowid = 32000 (vs export)" ":" \
   "\"$quorva\" sql \"$work/sqldocs\" '$lookup_sql' > /dev/null" "$export_us"
 alone_us=$median_us
 # Bytes the lookup reads of the table's file, counted by strace.
-lookup_read=$(strace -f -e trace=pread64,read -e signal=none -o "$work/strace.txt" \
+lookup_read=$(strace -f -e trace=pread64,read,openat -e signal=none -o "$work/strace.txt" \
   "$quorva" sql "$work/sqldocs" "$lookup_sql" > /dev/null && awk '
   /openat\(.*sqldocs\/full.pdb/ { split($0, a, "= "); fd[a[2] + 0] = 1 }
-  /^[0-9]+ +(pread64|read)\(/ { match($0, /\(([0-9]+),/, m); if (m[1] in fd) { split($0, a, "= "); n += a[2] } }
+  /(pread64|read)\(/ { s = $0; sub(/^[0-9]+ +/, "", s); sub(/^[a-z0-9]+\(/, "", s); split(s, b, ",")
+                       if ((b[1] + 0) in fd) { split($0, a, "= "); n += a[2] } }
   END { print n + 0 }' "$work/strace.txt")
 
 # Big among 1,000 small databases of other names; 2,000 copies of one.

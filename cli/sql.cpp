@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -18,6 +19,12 @@ namespace cli {
 namespace {
 
 enum class Format { kTsv, kCsv, kJson };
+
+// A database found, as a table of the statement.
+struct Table {
+  std::string name, path;
+  bool declared = false;
+};
 
 void AppendCsvField(std::string& out, std::string_view utf8) {
   if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -81,10 +88,10 @@ std::string NameKey(std::string_view name) {
   return key;
 }
 
-// Declares every database found as a table: named after its header, a
+// The table name of every database found: named after its header, a
 // repeated name numbered (_2, _3 ...) in path order, one note per repeated
-// name. A database SQLite refuses is left out, with a note.
-void DeclareTables(qsql::SqlSession& session, std::vector<FoundDatabase> found) {
+// name. By name as SQLite compares names.
+std::unordered_map<std::string, Table> NameTables(std::vector<FoundDatabase> found) {
   std::stable_sort(found.begin(), found.end(),
                    [](const FoundDatabase& a, const FoundDatabase& b) { return a.path < b.path; });
   std::unordered_set<std::string> taken;
@@ -95,24 +102,20 @@ void DeclareTables(qsql::SqlSession& session, std::vector<FoundDatabase> found) 
     int next = 2;  // the next suffix to try
   };
   std::map<std::string, Repeated> repeated;  // by name, for the notes in name order
-  std::unordered_set<std::string> declared;
-  std::string error;
+  std::unordered_map<std::string, Table> tables;
   for (const FoundDatabase& entry : found) {
     const std::string base = entry.name.ToUtf8();
     std::string name = base;
-    if (!declared.insert(NameKey(base)).second) {
+    if (tables.count(NameKey(base))) {
       // Each suffix is tried once per name, so this stays linear however many repeat.
       Repeated& r = repeated[base];
       do {
         name = base + "_" + std::to_string(r.next++);
-      } while (taken.count(NameKey(name)) || declared.count(NameKey(name)));
-      declared.insert(NameKey(name));
+      } while (taken.count(NameKey(name)) || tables.count(NameKey(name)));
       if (r.count++ == 0) r.firstPath = entry.path;
       r.last = name;
     }
-    if (!session.Declare(name, entry.path, &error)) {
-      std::fprintf(stderr, "quorva: sql: %s: left out: %s\n", Shown(entry.path).c_str(), Shown(error).c_str());
-    }
+    tables[NameKey(name)] = {name, entry.path};
   }
   for (const auto& [base, r] : repeated) {
     if (r.count == 1) {
@@ -122,6 +125,39 @@ void DeclareTables(qsql::SqlSession& session, std::vector<FoundDatabase> found) 
       std::fprintf(stderr, "quorva: sql: %d more databases are named %s; in path order their tables are %s_2 ... %s\n",
                    r.count, Shown(base).c_str(), Shown(base).c_str(), Shown(r.last).c_str());
     }
+  }
+  return tables;
+}
+
+// Declares table as a `pdb` table once; false, after a note, when it is left out.
+bool Declare(qsql::SqlSession& session, Table& table) {
+  if (table.declared) return true;
+  table.declared = true;
+  std::string error;
+  if (session.Declare(table.name, table.path, &error)) return true;
+  std::fprintf(stderr, "quorva: sql: %s: left out: %s\n", Shown(table.path).c_str(), Shown(error).c_str());
+  return false;
+}
+
+// Compiles statement, declaring the tables it names as SQLite asks for them:
+// a table is declared (its header and field list read) only when a statement
+// uses it. A statement that reads the schema itself sees every table.
+qsql::SqlSession::Compiled Compile(qsql::SqlSession& session, std::unordered_map<std::string, Table>& tables,
+                                   const char* statement, bool write, std::string* error) {
+  const std::string key = NameKey(statement);
+  if (key.find("sqlite_schema") != std::string::npos || key.find("sqlite_master") != std::string::npos ||
+      key.find("table_list") != std::string::npos) {
+    for (auto& [name, table] : tables) Declare(session, table);
+  }
+  for (;;) {
+    const qsql::SqlSession::Compiled compiled = session.Compile(statement, write, error);
+    static constexpr std::string_view kMissing = "no such table: ";
+    if (compiled != qsql::SqlSession::Compiled::kFailed || error->rfind(kMissing, 0) != 0) return compiled;
+    std::string missing = error->substr(kMissing.size());
+    if (missing.rfind("main.", 0) == 0) missing.erase(0, 5);
+    auto it = tables.find(NameKey(missing));
+    if (it == tables.end() || it->second.declared) return compiled;
+    Declare(session, it->second);
   }
 }
 
@@ -147,9 +183,9 @@ int Sql(int argc, char** argv) {
   qsql::SqlSession session;
   std::string error;
   if (!session.Open(&error)) return Fail("quorva: sql: " + error);
-  DeclareTables(session, std::move(found));
+  std::unordered_map<std::string, Table> tables = NameTables(std::move(found));
 
-  switch (session.Compile(statementText, write, &error)) {
+  switch (Compile(session, tables, statementText, write, &error)) {
     case qsql::SqlSession::Compiled::kOk: break;
     case qsql::SqlSession::Compiled::kEmpty: return Usage("the STATEMENT is empty");
     case qsql::SqlSession::Compiled::kRefused:

@@ -263,19 +263,29 @@ BOOL CPDBDatabase::RewriteRecords(const std::vector<RecordPiece>& records) {
     entries.insert(entries.begin(), header.begin(), header.end());
     temp.Write(entries.data(), static_cast<UINT>(entries.size()));
     CopyStretch(temp, A, O0);  // the app-info and sort-info blocks
+    // New records go out a megabyte at a time, not one write each.
+    std::vector<BYTE> batch;
+    auto flush = [&] {
+      if (batch.empty()) return;
+      temp.Write(batch.data(), static_cast<UINT>(batch.size()));
+      batch.clear();
+    };
     for (WORD i = 0; i < count;) {
       const RecordPiece& piece = records[i];
       if (piece.from < 0) {
-        temp.Write(piece.data, piece.size);
+        batch.insert(batch.end(), piece.data, piece.data + piece.size);
+        if (batch.size() >= (1 << 20)) flush();
         ++i;
         continue;
       }
+      flush();
       // Old records that follow each other in both files go in one copy.
       WORD run = static_cast<WORD>(i + 1);
       while (run < count && records[run].from == records[run - 1].from + 1) ++run;
       CopyStretch(temp, starts[piece.from], starts[records[run - 1].from + 1]);
       i = run;
     }
+    flush();
   } catch (const CFileException&) {
     DiscardTempFile(temp);
     throw;

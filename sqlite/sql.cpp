@@ -144,6 +144,8 @@ bool SqlSession::Declare(const std::string& name, const std::string& path, std::
 }
 
 SqlSession::Compiled SqlSession::Compile(const char* text, bool write, std::string* message) {
+  sqlite3_finalize(m_statement);
+  m_statement = nullptr;
   Rules rules;
   rules.write = write;
   sqlite3_set_authorizer(m_sql, Authorize, &rules);
@@ -151,7 +153,7 @@ SqlSession::Compiled SqlSession::Compile(const char* text, bool write, std::stri
   const int rc = sqlite3_prepare_v2(m_sql, text, -1, &m_statement, &tail);
   if (rc != SQLITE_OK) {
     const bool denied = sqlite3_errcode(m_sql) == SQLITE_AUTH;
-    *message = denied ? Refusal(write, rules.refused) : sqlite3_errmsg(m_sql);
+    *message = denied ? Refusal(write, rules.refused.empty() ? FirstKeyword(text) : rules.refused) : sqlite3_errmsg(m_sql);
     sqlite3_set_authorizer(m_sql, nullptr, nullptr);
     return denied ? Compiled::kRefused : Compiled::kFailed;
   }

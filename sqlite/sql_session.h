@@ -40,7 +40,7 @@ class SqlSession {
     kRefused,  // a statement it may not run; *message says which and why
     kFailed,   // SQLite's own error (*message)
   };
-  // Compiles the one statement of text. It may read; with write, it may also
+  // Compiles the one statement of text (again: the last one compiled goes). It may read; with write, it may also
   // be one INSERT, UPDATE or DELETE on the declared tables. Nothing else: no
   // schema change, ATTACH, transaction, PRAGMA but table_info, table_xinfo
   // and table_list, no second statement.
