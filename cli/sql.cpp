@@ -141,12 +141,13 @@ bool Declare(qsql::SqlSession& session, Table& table) {
 
 // Compiles statement, declaring the tables it names as SQLite asks for them:
 // a table is declared (its header and field list read) only when a statement
-// uses it. A statement that reads the schema itself sees every table.
+// uses it. A statement that reads the schema itself (sqlite_schema, a
+// PRAGMA) sees every table.
 qsql::SqlSession::Compiled Compile(qsql::SqlSession& session, std::unordered_map<std::string, Table>& tables,
                                    const char* statement, bool write, std::string* error) {
   const std::string key = NameKey(statement);
   if (key.find("sqlite_schema") != std::string::npos || key.find("sqlite_master") != std::string::npos ||
-      key.find("table_list") != std::string::npos) {
+      key.find("pragma") != std::string::npos) {
     for (auto& [name, table] : tables) Declare(session, table);
   }
   for (;;) {
