@@ -483,6 +483,7 @@ TEST_F(EndToEnd, AFormAndTheEditorResizedMidWorkShowTheirTexts) {
   ASSERT_TRUE(WaitFor("Back F2")) << Screen();
   Keys("F2");
   ASSERT_TRUE(WaitFor("Profile Name")) << Screen();
+  resize(80, 24);  // the size the shell had
   Keys("F2");
   ExpectCleanExit();
 }
@@ -517,6 +518,8 @@ TEST_F(EndToEnd, AClickBelowTheLastRowLeavesNoRecordCurrent) {
   EXPECT_EQ(Screen().find("Are you sure"), std::string::npos) << Screen();
   Keys("F2");
   ASSERT_TRUE(WaitFor("Profile Name")) << Screen();
+  Shell(m_tmux + " resize-window -x 80 -y 24");  // the size the shell had
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Keys("F2");
   ExpectCleanExit();
 }
