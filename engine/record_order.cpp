@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <string>
 
@@ -9,14 +10,26 @@
 
 namespace {
 
-// A value to order by: a number for every type but texts, which compare by
-// their folded form and then as stored.
+// A value to order by: a number for every type but texts. A text's key is
+// its bytes folded as Find folds them, a NUL, then its bytes as stored: one
+// comparison orders by the folded text, then by code point (a stored byte is
+// its code point, and a text holds no NUL).
 struct SortKey {
   bool nan = false;
   double number = 0;
-  std::u16string folded;
-  std::u16string text;
+  std::string text;
 };
+
+// The stored bytes of the text at the file's position, to its NUL.
+void ReadRawText(CPDBDatabase& db, std::string& out) {
+  char chunk[64];
+  for (;;) {
+    const UINT got = db.Read(chunk, sizeof chunk);
+    const char* end = static_cast<const char*>(std::memchr(chunk, 0, got));
+    out.append(chunk, static_cast<size_t>((end ? end : chunk + got) - chunk));
+    if (end || got < sizeof chunk) return;
+  }
+}
 
 SortKey ReadKey(CPDBDatabase& db, DWORD offset, WORD field, WORD type) {
   SortKey key;
@@ -24,9 +37,15 @@ SortKey ReadKey(CPDBDatabase& db, DWORD offset, WORD field, WORD type) {
   switch (type) {
     case PDB_TEXT:
     case PDB_NUMERIC:
-      key.text = db.ReadText().str();
-      FoldText(key.text, key.folded);
+    {
+      std::string raw;
+      ReadRawText(db, raw);
+      key.text.reserve(raw.size() * 2 + 1);
+      for (char c : raw) key.text += static_cast<char>(FoldChar(static_cast<unsigned char>(c)));
+      key.text += '\0';
+      key.text += raw;
       break;
+    }
     case PDB_DOUBLE: key.number = db.ReadDouble(); break;
     case PDB_FLOAT: key.number = static_cast<double>(db.ReadFloat()); break;
     case PDB_LONG: key.number = static_cast<LONG>(db.ReadLong()); break;
@@ -72,7 +91,6 @@ SortKey ReadKey(CPDBDatabase& db, DWORD offset, WORD field, WORD type) {
 bool Less(const SortKey& a, const SortKey& b) {
   if (a.nan != b.nan) return b.nan;
   if (a.number != b.number) return a.number < b.number;
-  if (a.folded != b.folded) return a.folded < b.folded;
   return a.text < b.text;
 }
 

@@ -52,7 +52,7 @@ void ApplyCursor(SearchState& state, int cursorRecord, int cursorField) {
   state.nField = cursorRecord < 0 ? 0 : cursorField;
 }
 
-void FoldText(std::u16string_view from, std::u16string& to) { FoldInto(from, to); }
+char16_t FoldChar(char16_t c) { return Fold(c); }
 
 SearchOutcome RunSearchStep(CPDBDatabase& db, SearchState& state, const std::vector<WORD>* order) {
   if (state.strText.IsEmpty()) return SearchOutcome::kNotSetUp;

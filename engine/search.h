@@ -67,8 +67,9 @@ void ApplyCursor(SearchState& state, int cursorRecord, int cursorField);
 // once) the run goes through the records in that order instead of the file's.
 SearchOutcome RunSearchStep(CPDBDatabase& db, SearchState& state, const std::vector<WORD>* order = nullptr);
 
-// Find's case folding, into to: the one letter case texts are compared in.
-void FoldText(std::u16string_view from, std::u16string& to);
+// Find's case folding of one character: the one letter case texts are
+// compared in.
+char16_t FoldChar(char16_t c);
 
 struct SearchMatch {
   int record;
