@@ -337,7 +337,7 @@ TEST_F(EndToEnd, RecordsAreAddedFoundChangedAndDeletedThroughTheScreens) {
   Keys("4");
   Keys("F1");
   ASSERT_TRUE(WaitFor("Arithmetic")) << Screen();
-  Keys("Up Up Up Enter");
+  Keys("Up Up Up Up Up Enter");  // from the top round to the end: Undo, Sort by Column, Send Mail, Open URL
   ASSERT_TRUE(WaitFor("Select Column Name :")) << Screen();
   Keys("Right Right");
   ASSERT_TRUE(WaitFor("106.50")) << Screen();

@@ -43,12 +43,15 @@ TEST_F(UpdateDialog, AddAsksThenStoresTheTypedValuesAsTheLastRecord) {
   dev.Then([&] {
     EXPECT_EQ(dlg.m_nRecordIndex, 2);  // where the new record will go
     EXPECT_TRUE(dlg.m_recordView.m_pEditors[0]->HasFocus());
+    // A new TRUE/FALSE shows FALSE, the value it stores when left alone.
+    EXPECT_EQ(dlg.m_recordView.m_pEditors[2]->SendMessage(CB_GETCURSEL), 0);
+    EXPECT_TRUE(ScreenShows("FALSE")) << dev.Text();
     EXPECT_EQ(dev.Row(15).substr(0, 6), "F1 Ok ");
     EXPECT_NE(dev.Row(15).find("Cancel F2"), std::string::npos);
   });
   dev.Type("Hyperiox").Key(VK_BACK).Type("n");   // Back deletes a character, it does not close
   dev.Key(VK_DOWN).Type("12.5").Key(VK_RETURN);  // the action key does nothing
-  dev.Key(VK_DOWN).Key(VK_DOWN).Type("482");     // TRUE/FALSE left unselected
+  dev.Key(VK_DOWN).Key(VK_DOWN).Type("482");     // TRUE/FALSE left as it was
   dev.Answer(IDYES).Key(VK_F1);
   EXPECT_EQ(dlg.DoModal(), IDOK);
   EXPECT_EQ(Boxes(), std::vector<CString>{kInsertQuestion});
