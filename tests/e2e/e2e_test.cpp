@@ -350,11 +350,11 @@ TEST_F(EndToEnd, RecordsAreAddedFoundChangedAndDeletedThroughTheScreens) {
   Keys("4 Right Right Right Right Right");
   Keys("F1");
   ASSERT_TRUE(WaitFor("Open URL")) << Screen();
-  Keys("Up Up Enter");
+  Keys("Up Up Up Up Enter");  // past Undo and Sort by Column
   ASSERT_TRUE(WaitFor("F1 Menu")) << Screen();
   Keys("Down F1");
   ASSERT_TRUE(WaitFor("Send Mail")) << Screen();
-  Keys("Up Enter");
+  Keys("Up Up Up Enter");
   ASSERT_TRUE(WaitFor("F1 Menu")) << Screen();
   Keys("Down Left Left Left F3");
   for (int i = 0; i < 50 && ReadAll(m_dir / "launched").find("tel:") == std::string::npos; ++i)
