@@ -216,6 +216,16 @@ done
 for key in formdown formright; do
   keys+=("$(printf '%-44s %s' "$key on 64,001 records:" "$("$build/bench/browse_time" "$work/full.pdb" $key 200)")")
 done
+# Sort by Column on the 64,001 records (a text column, a number column), from
+# inside, against the same run's open to the first painted grid: the median
+# of RUNS runs each; the aim is at most 1x.
+median_of() { sort -n | sed -n "$(( (runs + 1) / 2 ))p"; }
+open_ms=$(echo "$inside" | sed -n "$(( (runs + 1) / 2 ))p")
+for key in sorttext sortnumber; do
+  sort_ms=$(for ((i = 0; i < runs; i++)); do "$build/bench/browse_time" "$work/full.pdb" $key 1 | awk '{print $1}'; done | median_of)
+  keys+=("$(printf '%-44s %s' "$key on 64,001 records (ms):" \
+    "$sort_ms vs open $open_ms: $(awk -v a="$sort_ms" -v b="$open_ms" 'BEGIN {printf "%.2fx", a / b}')")")
+done
 browse_peak=$("$build/bench/browse_time" "$work/full.pdb" | sed 's/.*peak \([0-9]*\) KB/\1/')
 
 echo

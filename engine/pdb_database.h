@@ -102,6 +102,19 @@ class CPDBDatabase : public CFile {
   BOOL RewriteRecords(const std::vector<RecordPiece>& records);
   int ModifyRecord(WORD r, const BYTE* data, int n);
   int DeleteRecord(WORD r);
+  // Puts a record in at index r (0 to the record count), the records from r
+  // on moving up by one, with its entry's attribute and unique-ID bytes as
+  // given (entry.offset is ignored): the way back from DeleteRecord. One
+  // rebuild with the guarantees of the changes above; FALSE, with the file
+  // untouched, when r is beyond the count, the table is full, the file would
+  // outgrow its offsets, the layout cannot be followed or the change cannot
+  // start.
+  BOOL InsertRecord(WORD r, const BYTE* data, int n, const PDBRecordEntry& entry);
+  // The stored bytes of record r (to the next record, or to the end of the
+  // file for the last) and its entry in the record list; empty and a zeroed
+  // entry for a record that does not exist or a layout that cannot hold it.
+  std::vector<BYTE> GetRecordBytes(WORD r);
+  PDBRecordEntry GetRecordEntry(WORD r);
   // After a refused change: why it could not start, or why the layout cannot
   // be followed ("" for a bad record number, a full table or a layout the
   // copies cannot follow for other reasons). After a change

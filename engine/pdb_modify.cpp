@@ -344,6 +344,80 @@ int CPDBDatabase::ModifyRecord(WORD r, const BYTE* data, int n) {
   return static_cast<int>(delta < 0 ? -delta : delta);
 }
 
+BOOL CPDBDatabase::InsertRecord(WORD r, const BYTE* data, int n, const PDBRecordEntry& entry) {
+  m_strChangeNote.clear();
+  if (r > m_header.numRecords || n < 0) return FALSE;
+  std::unique_ptr<RebuildLock> lock;
+  if (!BeginChange(&lock)) return FALSE;
+  const WORD N = m_header.numRecords;
+  if (r > N || ULONGLONG{N} + 1 > ULONGLONG{kMaxRecordsBeforeAppend} + 1) return FALSE;
+  const DWORD A = m_header.appInfoID;
+  const DWORD list = static_cast<DWORD>(kHeaderSize + kRecordEntrySize * N);
+  const DWORD L = static_cast<DWORD>(GetLength());
+  const DWORD O0 = N ? GetRecordOffset(0) : L;
+  const DWORD Or = r < N ? GetRecordOffset(r) : L;
+  const DWORD size = static_cast<DWORD>(n);
+  if (A < list || A > O0 || O0 > Or || Or > L || ULONGLONG{L} + kRecordEntrySize + size > kMaxFileLength) return FALSE;
+  if (!SortInfoFollows(O0)) return FALSE;
+  const DWORD G = A - list;
+
+  CFile temp;
+  if (!OpenTempFile(temp)) return FALSE;
+  std::vector<BYTE> header;
+  try {
+    header = RebuiltHeader(static_cast<WORD>(N + 1));
+    // Header and the record list in one write: the records before r move by
+    // the longer list (less the gap the rebuild drops), those after it by the
+    // record put in as well.
+    std::vector<BYTE> entries = ReadEntries(0, N);
+    std::vector<BYTE> front = header;
+    front.reserve(header.size() + entries.size() + kRecordEntrySize);
+    BYTE put[kRecordEntrySize];
+    SetDword(put, Or + kRecordEntrySize - G);
+    put[4] = entry.attributes;
+    std::copy(entry.uniqueID, entry.uniqueID + 3, put + 5);
+    for (WORD i = 0; i < N; ++i) {
+      if (i == r) front.insert(front.end(), put, put + kRecordEntrySize);
+      BYTE* e = entries.data() + size_t{i} * kRecordEntrySize;
+      SetDword(e, GetDword(e) + kRecordEntrySize - G + (i < r ? 0 : size));
+      front.insert(front.end(), e, e + kRecordEntrySize);
+    }
+    if (r == N) front.insert(front.end(), put, put + kRecordEntrySize);
+    temp.Write(front.data(), static_cast<UINT>(front.size()));
+    CopyStretch(temp, A, Or);  // the schema and the records before r
+    temp.Write(data, size);
+    CopyStretch(temp, Or, L);
+  } catch (const CFileException&) {
+    DiscardTempFile(temp);
+    throw;
+  }
+  CommitRebuild(temp);
+  m_header = PDBHeader::FromBytes(header.data());
+  return TRUE;
+}
+
+std::vector<BYTE> CPDBDatabase::GetRecordBytes(WORD r) {
+  if (!m_bOpen || r >= m_header.numRecords) return {};
+  const DWORD L = static_cast<DWORD>(GetLength());
+  const DWORD Or = GetRecordOffset(r);
+  const DWORD next = r + 1 < m_header.numRecords ? GetRecordOffset(static_cast<WORD>(r + 1)) : L;
+  if (Or > next || next > L) return {};
+  std::vector<BYTE> bytes(next - Or);
+  Seek(Or, begin);
+  ReadExact(bytes.data(), static_cast<UINT>(bytes.size()));
+  return bytes;
+}
+
+PDBRecordEntry CPDBDatabase::GetRecordEntry(WORD r) {
+  PDBRecordEntry entry;
+  if (!m_bOpen || r >= m_header.numRecords) return entry;
+  std::vector<BYTE> e = ReadEntries(r, 1);
+  entry.offset = GetDword(e.data());
+  entry.attributes = e[4];
+  std::copy(e.begin() + 5, e.end(), entry.uniqueID);
+  return entry;
+}
+
 int CPDBDatabase::DeleteRecord(WORD r) {
   m_strChangeNote.clear();
   if (r >= m_header.numRecords) return -1;

@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "engine/change_history.h"
 #include "engine_fixture.h"
 
 using namespace testing_pdb;
@@ -193,6 +194,71 @@ TEST_F(ModifyTest, MiddleDeleteMovesLaterEntries) {
   EXPECT_EQ(db.DeleteRecord(2), static_cast<int>(b.records[2].size() + 8));
   b.records.erase(b.records.begin() + 2);
   EXPECT_EQ(FileBytes(), b.Build());
+}
+
+// Putting a deleted record back where it was, with its entry's attribute and
+// unique-ID bytes, gives the file back byte for byte: first, middle, last.
+TEST_F(ModifyTest, InsertRecordUndoesADelete) {
+  const Bytes old = Table(4).Build();  // every entry's attribute and id bytes are 00 AB CD EF
+  for (WORD r : {WORD{0}, WORD{2}, WORD{3}}) {
+    SCOPED_TRACE(r);
+    OpenBytes(old);
+    const Bytes record = db.GetRecordBytes(r);
+    const PDBRecordEntry entry = db.GetRecordEntry(r);
+    EXPECT_EQ(record, Table(4).records[r]);
+    EXPECT_EQ(entry.uniqueID[0], 0xAB);
+    ASSERT_GT(db.DeleteRecord(r), 0);
+    ASSERT_TRUE(db.InsertRecord(r, record.data(), static_cast<int>(record.size()), entry));
+    EXPECT_EQ(FileBytes(), old);
+    EXPECT_EQ(db.GetRecordCount(), 4);
+    EXPECT_FALSE(TempFileExists());
+    db.CloseDatabase();
+  }
+}
+
+// The history undoes newest first and refuses, changing nothing, when the
+// file is not as the change left it.
+TEST_F(ModifyTest, ChangeHistoryUndoesInTurnAndRefusesAFileChangedSince) {
+  const Bytes old = Table(3).Build();
+  OpenBytes(old);
+  ChangeHistory history;
+  ASSERT_TRUE(db.AppendRecord(kNew.data(), static_cast<int>(kNew.size())));
+  history.NoteAdd(db, 3);
+  Bytes before = db.GetRecordBytes(1);
+  const PDBRecordEntry entry = db.GetRecordEntry(1);
+  ASSERT_GT(db.DeleteRecord(1), 0);
+  history.NoteDelete(db, 1, before, entry);
+  before = db.GetRecordBytes(0);
+  ASSERT_GE(db.ModifyRecord(0, kNew.data(), static_cast<int>(kNew.size())), 0);
+  history.NoteModify(db, 0, before);
+
+  // Someone else's change: the modified record is not what the history left.
+  const Bytes other = Record({Text("other"), U32(5)});
+  ASSERT_GE(db.ModifyRecord(0, other.data(), static_cast<int>(other.size())), 0);
+  const Bytes changed = FileBytes();
+  ChangeHistory::Undone undone;
+  std::string why;
+  EXPECT_EQ(history.Undo(db, &undone, &why), ChangeHistory::Result::kChangedSince);
+  EXPECT_EQ(FileBytes(), changed);
+  ASSERT_GE(db.ModifyRecord(0, kNew.data(), static_cast<int>(kNew.size())), 0);  // as the history left it
+
+  for (auto kind : {ChangeHistory::Kind::kModify, ChangeHistory::Kind::kDelete, ChangeHistory::Kind::kAdd}) {
+    ASSERT_EQ(history.Undo(db, &undone, &why), ChangeHistory::Result::kUndone) << why;
+    EXPECT_EQ(undone.kind, kind);
+  }
+  EXPECT_EQ(undone.record, 3);
+  EXPECT_EQ(FileBytes(), old);
+  EXPECT_FALSE(history.CanUndo());
+  EXPECT_EQ(history.Undo(db, &undone, &why), ChangeHistory::Result::kNothing);
+}
+
+TEST_F(ModifyTest, InsertRecordBeyondTheCountIsRefused) {
+  OpenBytes(Table(2).Build());
+  const Bytes before = FileBytes();
+  EXPECT_FALSE(db.InsertRecord(3, kNew.data(), static_cast<int>(kNew.size()), PDBRecordEntry{}));
+  EXPECT_TRUE(db.InsertRecord(2, kNew.data(), static_cast<int>(kNew.size()), PDBRecordEntry{}));  // at the end
+  EXPECT_EQ(FileBytes(), WithAppendedEntry(Table(2), kNew));
+  EXPECT_TRUE(db.GetRecordBytes(5).empty());
 }
 
 TEST_F(ModifyTest, BadRecordNumbersAreRefusedAndChangeNothing) {
