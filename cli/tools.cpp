@@ -20,11 +20,15 @@ std::optional<int> Digits(const char* text) {
   return text[0] - '0';
 }
 
-// The first field named name; nullopt when none is.
+// The first field named name, spelt as given or else in any letter case;
+// nullopt when none is.
 std::optional<WORD> FieldNamed(const CPDBDatabase& db, const char* name) {
   const CString wanted = CString::FromUtf8(name);
   for (WORD f = 0; f < db.m_nFieldCount; ++f) {
     if (db.GetFieldName(f) == wanted) return f;
+  }
+  for (WORD f = 0; f < db.m_nFieldCount; ++f) {
+    if (db.GetFieldName(f).CompareNoCase(wanted) == 0) return f;
   }
   return std::nullopt;
 }
