@@ -88,7 +88,6 @@ std::vector<BYTE> StoredForm(WORD type, const std::string& text) {
         if (i > 0 && !(Literal(text, &pos, separators[i - 1]) || (i == 3 && Literal(text, &pos, 'T')))) return {};
         if (!Number(text, &pos, i == 0 ? 4 : 2, 5, 65535, &v[i])) return {};
       }
-      if (v[0] < 100) return {};  // refused in every form, as the display cannot show it
       if (pos != text.size()) return {};
       for (unsigned part : v) pdb::PutWord(bytes, static_cast<WORD>(part));
       pdb::PutDword(bytes, 0);  // milliseconds, which export does not write

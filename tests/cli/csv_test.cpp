@@ -185,7 +185,8 @@ TEST_F(CsvTest, ExportThenImportGivesByteIdenticalRecords) {
 // Stored values that no editor writes, from bytes: each is exported in a form
 // that import reads back to the same bytes. (Not in the table: what export is
 // documented to lose, a DATE/TIME's milliseconds, TRUE/FALSE bytes other than
-// 0 and 1, a CR inside a text, a NaN's payload.)
+// 0 and 1, a CR inside a text, a NaN's payload, a NUMERIC text that is no
+// number and a calendar date and time before the year 100, both refused.)
 TEST_F(CsvTest, OddStoredValuesReadBackByteForByte) {
   const std::vector<Field> fields = {{PDB_TEXT, "Text", 40, 0},  {PDB_NUMERIC, "Numeric", 12, 2},
                                      {PDB_DOUBLE, "Double"},     {PDB_FLOAT, "Float"},
@@ -198,12 +199,12 @@ TEST_F(CsvTest, OddStoredValuesReadBackByteForByte) {
   b.records = {
       // Zeroed: the date 1904-00-00, the time 00:00, the stamp 0000-00-00T00:00:00.
       Record({Text(""), Text(""), Double(0), Float(0), U32(0), U16(0), {0, 0}, Bytes(16, 0), U8(0)}),
-      // More digits after the point than the scale, a NUMERIC that is no number, C1 and DEL in a text.
+      // More digits after the point than the scale, C1 and DEL in a text.
       Record({Text("\x85\x9b\x7f\x01 \xa0"), Text("1.23456"), Double(-0.0), Float(-0.0f),
               U32(0x80000000), PackedDate(2031, 15, 31), {25, 61}, Timestamp(65535, 13, 40, 99, 99, 99), U8(255)}),
-      Record({Text("\t\"x\",y"), Text("abc"), kNan, U32(0xFFC00000), U32(0x7FFFFFFF), PackedDate(2007, 2, 30),
-              {255, 255}, Timestamp(1, 2, 3, 4, 5, 6), U8(1)}),
-      Record({Text("1e999"), Text("-.5e3"), Double(5e-324), Float(1e-45f), U32(1), PackedDate(1904, 0, 31), {23, 0},
+      Record({Text("\t\"x\",y"), Text("-.5"), kNan, U32(0xFFC00000), U32(0x7FFFFFFF), PackedDate(2007, 2, 30),
+              {255, 255}, Timestamp(1, 0, 3, 4, 5, 6), U8(1)}),
+      Record({Text("1e999"), Text("5."), Double(5e-324), Float(1e-45f), U32(1), PackedDate(1904, 0, 31), {23, 0},
               Timestamp(2007, 2, 29, 24, 0, 60), U8(1)}),
   };
   ASSERT_NO_FATAL_FAILURE(ExportThenImport(b));
@@ -294,8 +295,6 @@ TEST_F(CsvTest, ImportRefusesEmptyDatesTimesAndAnswers) {
        "row 2, field D: no column gives its value (expected a date YYYY-MM-DD from 1904-01-01 to 2031-12-31)"},
       // Before the year 100 the display cannot show a date and time.
       {head + "1,2000-01-01,10:00,0099-03-01 10:20:30,,\n",
-       "row 2, field S: expected a date and time YYYY-MM-DD HH:MM[:SS] from 0100-01-01 00:00"},
-      {head + "1,2000-01-01,10:00,0099-00-01T10:20:30,,\n",
        "row 2, field S: expected a date and time YYYY-MM-DD HH:MM[:SS] from 0100-01-01 00:00"},
   };
   for (const auto& c : cases) {

@@ -326,15 +326,18 @@ inline std::optional<Bytes> TimestampValue(const std::string& cell, Entry entry)
   if (p) {
     p->resize(6, 0);
     const auto& v = *p;
-    // Before the year 100 the display cannot show a date and time.
-    if (v[0] >= 100 && IsCalendarDate(v[0], v[1], v[2]) && v[3] <= 23 && v[4] <= 59 && v[5] <= 59) {
+    if (IsCalendarDate(v[0], v[1], v[2]) && v[3] <= 23 && v[4] <= 59 && v[5] <= 59) {
+      // Before the year 100 the display cannot show a date and time.
+      if (v[0] < 100) return std::nullopt;
       return testing_pdb::Timestamp(v[0], v[1], v[2], v[3], v[4], v[5]);
     }
     if (entry == Entry::kEditor) return std::nullopt;
   }
+  // Import also takes the numbers export writes for a stored value that is
+  // no calendar date and time, as they are.
   if (entry == Entry::kImport) {
     std::optional<std::vector<int>> raw = Parts(cell, "-- ::", 2, 5, 4, 5);
-    if (raw && (*raw)[0] >= 100) {
+    if (raw) {
       for (int v : *raw) {
         if (v > 65535) return std::nullopt;
       }
