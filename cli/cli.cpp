@@ -288,6 +288,10 @@ std::optional<WORD> FieldNamed(const CPDBDatabase& db, const char* name) {
   for (WORD f = 0; f < db.m_nFieldCount; ++f) {
     if (db.GetFieldName(f) == wanted) return f;
   }
+  // create refuses names that differ only in case: any case finds the field.
+  for (WORD f = 0; f < db.m_nFieldCount; ++f) {
+    if (db.GetFieldName(f).CompareNoCase(wanted) == 0) return f;
+  }
   return std::nullopt;
 }
 

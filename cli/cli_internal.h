@@ -55,7 +55,8 @@ std::optional<WORD> RecordIndex(const CPDBDatabase& db, const char* file, long n
 int ReadValues(const CPDBDatabase& db, int argc, char** argv, std::vector<FieldValue>* values);
 // The decimal digits of "--digits N", 0 to 9; nullopt for anything else.
 std::optional<int> Digits(const char* text);
-// The first field named name; nullopt when none is.
+// The first field named name, spelt as given or else in any letter case;
+// nullopt when none is.
 std::optional<WORD> FieldNamed(const CPDBDatabase& db, const char* name);
 // Writes out to standard output and flushes it; kOk, or kUsage after a message.
 int WriteOut(const std::string& out);

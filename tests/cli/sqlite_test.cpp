@@ -163,7 +163,8 @@ TEST_F(SqliteTest, ImportTakesATableWrittenBySqlite) {
          "create table \"my books\"(\"select\" text, Price real, Stock integer, \"Pub'd\" text, Note text);\n"
          "insert into \"my books\" values('Dune', 9.5, 1, '1965-08-01', NULL);\n"
          "insert into \"my books\" values('two' || char(10) || 'lines', 12, 0, '2031-12-31', 'caf' || char(233));\n"
-         "insert into \"my books\" values(NULL, NULL, NULL, NULL, 42);\n"
+         "insert into \"my books\" values(NULL, NULL, 1, '2000-01-01', 42);\n"
+         "insert into \"my books\" values('cr' || char(13) || 'lf' || char(13, 10) || 'end', 1, 0, '2000-01-01', '');\n"
          "create table other(x);\n");
   ASSERT_EQ(Quorva({"create", "b.pdb", "select:TEXT", "Price:NUMBER", "Stock:TRUE/FALSE", "Pub'd:DATE", "Note:TEXT"})
                 .status,
@@ -174,13 +175,14 @@ TEST_F(SqliteTest, ImportTakesATableWrittenBySqlite) {
   QuorvaResult in = Quorva({"import", "b.pdb", "src.db", "--table", "my books"});
   ASSERT_EQ(in.status, 0) << in.err;
   const std::string dump = Quorva({"dump", "b.pdb"}).out;
-  EXPECT_EQ(dump.substr(0, dump.rfind('\n', dump.size() - 2) + 1),
+  // NULL is a field without a value: no text, 0. A CR alone and CR LF are
+  // each one line break, stored LF (dump shows it as the editor holds it).
+  EXPECT_EQ(dump,
             "select\tPrice\tStock\tPub'd\tNote\n"
             "Dune\t9.50\tTRUE\t1965-08-01\t\n"
-            "two\\r\\nlines\t12.00\tFALSE\t2031-12-31\tcaf\xC3\xA9\n");
-  // NULL is a field without a value: no text, 0, FALSE, and today for a date.
-  EXPECT_EQ(dump.substr(dump.rfind('\n', dump.size() - 2) + 1, 11), "\t0.00\tFALSE");
-  EXPECT_EQ(dump.substr(dump.size() - 4), "\t42\n");
+            "two\\r\\nlines\t12.00\tFALSE\t2031-12-31\tcaf\xC3\xA9\n"
+            "\t0.00\tTRUE\t2000-01-01\t42\n"
+            "cr\\r\\nlf\\r\\nend\t1.00\tFALSE\t2000-01-01\t\n");
 }
 
 TEST_F(SqliteTest, ARefusedRowLeavesTheFileByteIdentical) {
@@ -196,6 +198,9 @@ TEST_F(SqliteTest, ARefusedRowLeavesTheFileByteIdentical) {
        "row 2, field Day: expected a date YYYY-MM-DD from 1904-01-01 to 2031-12-31"},
       {"('a', 20010101)", "row 1, field Day: expected a date YYYY-MM-DD from 1904-01-01 to 2031-12-31"},
       {"(x'41', '2001-01-01')", "row 1, field Title: a BLOB cannot be stored"},
+      // A NULL date is no date: refused as an empty cell is, never stored as today.
+      {"('a', '2001-01-01'), ('b', NULL)",
+       "row 2, field Day: expected a date YYYY-MM-DD from 1904-01-01 to 2031-12-31"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(dir / "src.db");
