@@ -1,11 +1,15 @@
-// What the subcommands share: exit codes, messages, opening a database, and
-// the subcommands that live in files of their own.
+// What the subcommands share: exit codes, messages, opening a database,
+// reading values, and the table of subcommands (one file each).
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/pdb_database.h"
+#include "engine/record_builder.h"
 
 namespace cli {
 
@@ -26,6 +30,14 @@ int Fail(const std::string& message);
 // does, so that no control character reaches the terminal.
 std::string Shown(const CString& text);
 std::string Shown(const std::string& utf8);
+// Writes to standard output; false (with errno set) when not all of it went out.
+bool Emit(const std::string& text);
+// Reports that the output could not be written; kUsage.
+int OutputFailed();
+// The whole output is out (flushed), or the command fails.
+int Finish();
+// kOk for a change reported done, after printing the note it may carry.
+int Done(const CPDBDatabase& db);
 // Opens file and insists that it is one of ours; kOk, or the exit code after
 // a message.
 int OpenTable(CPDBDatabase& db, const char* file, bool forWriting);
@@ -35,6 +47,20 @@ std::string ChangeRefusal(const CPDBDatabase& db);
 // Removes flag (as "--json") from the options of argv, those before a "--" or
 // the end; true when it was there.
 bool TakeFlag(int& argc, char** argv, const char* flag);
+// A record number as typed (digits only, from 1); nullopt for anything else.
+std::optional<long> RecordNumber(const char* text);
+// Record number n (from 1) to an index of db, or a message and nullopt.
+std::optional<WORD> RecordIndex(const CPDBDatabase& db, const char* file, long n);
+// Reads one value per field from argv into values, or reports the first refusal.
+int ReadValues(const CPDBDatabase& db, int argc, char** argv, std::vector<FieldValue>* values);
+// The decimal digits of "--digits N", 0 to 9; nullopt for anything else.
+std::optional<int> Digits(const char* text);
+// The first field named name; nullopt when none is.
+std::optional<WORD> FieldNamed(const CPDBDatabase& db, const char* name);
+// Writes out to standard output and flushes it; kOk, or kUsage after a message.
+int WriteOut(const std::string& out);
+// Bytes AppendEscapedUtf8 writes as they are (0xC2 may start a C1 control).
+bool IsPlainByte(char c);
 // Appends value as UTF-8 with backslash, TAB, CR and LF written \\, \t, \r, \n,
 // and every other control character (C0, DEL and C1) as \xHH.
 void AppendEscaped(std::string& out, const CString& value);
@@ -57,11 +83,28 @@ int ImportSqlite(CPDBDatabase& db, const char* source, const char* table);
 // True when path starts as an SQLite database does.
 bool IsSqliteFile(const char* path);
 
+int Info(int argc, char** argv);
+int Dump(int argc, char** argv);
+int Create(int argc, char** argv);
+int Add(int argc, char** argv);
+int Set(int argc, char** argv);
+int Delete(int argc, char** argv);
 int Export(int argc, char** argv);
 int Import(int argc, char** argv);
 int List(int argc, char** argv);
 int Find(int argc, char** argv);
 int Stats(int argc, char** argv);
 int Sql(int argc, char** argv);
+
+// A subcommand: its name, what runs it (argv after the name), and its lines
+// of --help after "quorva NAME ".
+struct Subcommand {
+  const char* name;
+  int (*run)(int argc, char** argv);
+  const char* usage;
+};
+std::span<const Subcommand> Subcommands();
+// What --help prints.
+std::string UsageText();
 
 }  // namespace cli

@@ -119,8 +119,6 @@ std::string FirstKeyword(const char* text) {
   return word;
 }
 
-bool Emit(const std::string& text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); }
-
 }  // namespace
 
 int Sql(int argc, char** argv) {

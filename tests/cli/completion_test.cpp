@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "cli/cli_internal.h"
 #include "quorva_run.h"
 #include "support/temp_dir.h"
 
@@ -103,6 +107,37 @@ TEST_F(CompletionTest, SubcommandsOptionsFilesAndFields) {
     std::string line;
     for (const std::string& w : c.words) line += "[" + w + "]";
     EXPECT_EQ(Complete(c.words, c.cword), c.expected) << line;
+  }
+}
+
+// The one table of subcommands is what the program runs, what --help lists
+// and what the completion offers: a subcommand added to one and not the
+// others fails here.
+TEST_F(CompletionTest, SubcommandTableAgreesWithHelpAndCompletion) {
+  Words table;
+  for (const cli::Subcommand& s : cli::Subcommands()) table.insert(s.name);
+
+  const std::string help = RunQuorva(dir, {"--help"}).out;
+  Words listed;
+  const std::regex usageLine(R"((?:Usage:|\n) +quorva ([a-z]+))");
+  for (std::sregex_iterator it(help.begin(), help.end(), usageLine), end; it != end; ++it) listed.insert((*it)[1]);
+  EXPECT_EQ(listed, table);
+
+  std::ifstream script(std::string(QUORVA_SOURCE_DIR) + "/completion/quorva.bash");
+  std::stringstream text;
+  text << script.rdbuf();
+  std::smatch m;
+  const std::string bash = text.str();
+  ASSERT_TRUE(std::regex_search(bash, m, std::regex("local subcommands='([^']*)'")));
+  Words offered;
+  std::istringstream words(m[1].str());
+  for (std::string w; words >> w;) offered.insert(w);
+  EXPECT_EQ(offered, table);
+
+  // Each runs: with no arguments it speaks as itself, not as an unknown word.
+  for (const std::string& name : table) {
+    QuorvaResult run = RunQuorva(dir, {name, "--no-such-option-here"});
+    EXPECT_NE(run.err.find("quorva: " + name + ": "), std::string::npos) << name << ": " << run.err;
   }
 }
 

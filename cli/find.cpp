@@ -1,41 +1,14 @@
-// quorva find and quorva stats: Find and the statistics dialog for scripts,
-// through the same engine functions the screens call.
-#include <charconv>
-#include <cstdio>
+// quorva find: Find for scripts, through the engine function the screens call.
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "cli/cli_internal.h"
 #include "cli/json.h"
-#include "engine/column_stats.h"
 #include "engine/search.h"
 #include "platform/core/device.h"
 
 namespace cli {
-namespace {
-
-// The decimal digits of "--digits N", 0 to 9; nullopt for anything else.
-std::optional<int> Digits(const char* text) {
-  if (std::strlen(text) != 1 || text[0] < '0' || text[0] > '9') return std::nullopt;
-  return text[0] - '0';
-}
-
-// The first field named name; nullopt when none is.
-std::optional<WORD> FieldNamed(const CPDBDatabase& db, const char* name) {
-  const CString wanted = CString::FromUtf8(name);
-  for (WORD f = 0; f < db.m_nFieldCount; ++f) {
-    if (db.GetFieldName(f) == wanted) return f;
-  }
-  return std::nullopt;
-}
-
-int WriteOut(const std::string& out) {
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kOk : Fail("cannot write the output");
-}
-
-}  // namespace
-
 namespace {
 
 // Appends every field Find stops at in db, each line after prefix (the
@@ -162,50 +135,6 @@ int Find(int argc, char** argv) {
   const bool matched = FindIn(db, search, nullptr, asJson, out);
   if (int rc = WriteOut(out)) return rc;
   return matched ? kOk : kUsage;
-}
-
-int Stats(int argc, char** argv) {
-  const bool asJson = TakeFlag(argc, argv, "--json");
-  int digits = 2;
-  if (argc >= 1 && std::strcmp(argv[0], "--digits") == 0) {
-    if (argc < 2 || !Digits(argv[1])) return Usage("--digits takes a number from 0 to 9");
-    digits = *Digits(argv[1]);
-    argc -= 2;
-    argv += 2;
-  }
-  if (argc != 2) return Usage(argc < 1 ? "missing FILE" : argc < 2 ? "missing FIELD" : "one FILE and one FIELD only");
-  CPDBDatabase db;
-  db.UseDecimalDigits(&digits);
-  if (int rc = OpenTable(db, argv[0], false)) return rc;
-  std::optional<WORD> f = FieldNamed(db, argv[1]);
-  if (!f) return Fail(std::string(argv[0]) + " has no field named \"" + Shown(std::string(argv[1])) + "\"");
-  if (!IsSummableType(db.GetFieldType(*f))) {
-    return Fail("\"" + Shown(std::string(argv[1])) + "\"" +
-                " is not a field of numbers (DOUBLE, FLOAT, LONG, ULONG, USHORT or NUMERIC)");
-  }
-  if (asJson) {
-    // Numbers in full; null for a table without records.
-    const std::optional<ColumnValues> values = ComputeColumnValues(db, *f);
-    std::string out = "{";
-    const std::pair<const char*, double> figures[] = {{"maximum", values ? values->maximum : 0},
-                                                      {"minimum", values ? values->minimum : 0},
-                                                      {"sum", values ? values->sum : 0},
-                                                      {"average", values ? values->average : 0}};
-    for (const auto& [key, value] : figures) {
-      json::AppendKey(out, key, out.size() == 1);
-      if (!values) {
-        out += "null";
-        continue;
-      }
-      char buf[32];
-      json::AppendNumber(out, std::string_view(buf, std::to_chars(buf, buf + sizeof buf, value).ptr - buf));
-    }
-    return WriteOut(out + "}\n");
-  }
-  // A table without records has no values: the four lines stay empty.
-  const ColumnStatistics stats = ComputeColumnStatistics(db, *f);
-  return WriteOut("maximum\t" + stats.maximum.ToUtf8() + "\nminimum\t" + stats.minimum.ToUtf8() + "\nsum\t" +
-                  stats.sum.ToUtf8() + "\naverage\t" + stats.average.ToUtf8() + "\n");
 }
 
 }  // namespace cli

@@ -1,0 +1,81 @@
+// quorva dump: every record's display texts.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/cli_internal.h"
+#include "cli/json.h"
+#include "engine/pdb_database.h"
+#include "engine/record_builder.h"
+
+namespace cli {
+
+int Dump(int argc, char** argv) {
+  const bool asJson = TakeFlag(argc, argv, "--json");
+  int digits = 2;
+  if (argc >= 1 && std::strcmp(argv[0], "--digits") == 0) {
+    if (argc < 2 || std::strlen(argv[1]) != 1 || argv[1][0] < '0' || argv[1][0] > '9') {
+      return Usage("--digits takes a number from 0 to 9");
+    }
+    digits = argv[1][0] - '0';
+    argc -= 2;
+    argv += 2;
+  }
+  if (argc != 1) return Usage(argc < 1 ? "missing FILE" : "one FILE only");
+  CPDBDatabase db;
+  db.UseDecimalDigits(&digits);
+  if (int rc = OpenTable(db, argv[0], false)) return rc;
+  std::string out;
+  out.reserve(1 << 16);
+  if (asJson) {
+    RecordWriter writer(db, RecordWriter::Format::kJsonl);
+    for (WORD r = 0; r < db.GetRecordCount(); ++r) {
+      writer.AppendRecord(out, db.GetRecordOffset(r));
+      if (out.size() > (1 << 16)) {
+        if (!Emit(out)) return OutputFailed();
+        out.clear();
+      }
+    }
+    return Emit(out) ? Finish() : OutputFailed();
+  }
+  for (WORD f = 0; f < db.m_nFieldCount; ++f) {
+    if (f) out += '\t';
+    AppendEscaped(out, db.GetFieldName(f));
+  }
+  out += '\n';
+  // Numbers, TRUE/FALSE and times are printable ASCII; texts and dates (in
+  // a national form) may hold what needs escaping.
+  std::vector<bool> mayNeedEscapes(db.m_nFieldCount);
+  for (WORD f = 0; f < db.m_nFieldCount; ++f) {
+    const WORD type = db.GetFieldType(f);
+    mayNeedEscapes[f] = type == PDB_TEXT || type == PDB_NUMERIC || type == PDB_DATE || type == PDB_TIMESTAMP;
+  }
+  const WORD count = db.GetRecordCount();
+  std::string text;
+  for (WORD r = 0; r < count; ++r) {
+    DWORD offset = db.GetRecordOffset(r);
+    for (WORD f = 0; f < db.m_nFieldCount; ++f) {
+      if (f) out += '\t';
+      // Written straight into out; escaped afterwards, which few values need.
+      const size_t start = out.size();
+      db.AppendFieldText(offset, f, 2, out);
+      if (!mayNeedEscapes[f]) continue;
+      size_t first = start;
+      while (first < out.size() && IsPlainByte(out[first])) ++first;
+      if (first < out.size()) {
+        text.assign(out, first);
+        out.resize(first);
+        AppendEscapedUtf8(out, text);
+      }
+    }
+    out += '\n';
+    if (out.size() > (1 << 16)) {
+      if (!Emit(out)) return OutputFailed();
+      out.clear();
+    }
+  }
+  if (!Emit(out)) return OutputFailed();
+  return Finish();
+}
+
+}  // namespace cli
