@@ -327,6 +327,11 @@ int Export(int argc, char** argv) {
   if (format == "sqlite") return ExportSqlite(db, outPath, force);
   Output output;
   std::string error;
+  platform::FileInfo info;
+  if (outPath && platform::Device::Current().Fs().Inspect(outPath, true, &info) == 0 &&
+      info.id == db.GetIdentity()) {
+    return Fail("cannot create " + Shown(std::string(outPath)) + ": it is the database being exported");
+  }
   if (outPath && !output.OpenFile(outPath, &error)) return Fail("cannot create " + error);
   try {
     if (format == "csv") {

@@ -254,7 +254,7 @@ BOOL CPDBDatabase::AppendRecords(const BYTE* data, const DWORD* ends, WORD count
     pieces.push_back({0, ends[i] - from, data + from, nullptr});
   }
   const DWORD A = m_header.appInfoID;
-  if (!PlanFits(pieces, A, layout.FirstStart())) return FALSE;
+  if (!PlanFits(pieces, A, layout.FirstStart())) return RefuseLayout("it would outgrow its 32-bit offsets");
 
   CFile temp;
   if (!OpenTempFile(temp)) return FALSE;
@@ -296,7 +296,10 @@ int CPDBDatabase::ModifyRecord(WORD r, const BYTE* data, int n) {
   // expect it.
   const bool inOrder = layout.InListOrder();
   if (inOrder && layout.LastInFile(r, Or)) {
-    if (ULONGLONG{Or} + static_cast<ULONGLONG>(n) > kMaxFileLength) return -1;
+    if (ULONGLONG{Or} + static_cast<ULONGLONG>(n) > kMaxFileLength) {
+      RefuseLayout("it would outgrow its 32-bit offsets");
+      return -1;
+    }
     WriteInPlace(Or, data, n, static_cast<DWORD>(Or + n));
     m_layout = layout;
     m_layout.SetFileLength(static_cast<DWORD>(Or + n));
@@ -321,7 +324,10 @@ int CPDBDatabase::ModifyRecord(WORD r, const BYTE* data, int n) {
     }
   }
   const DWORD listEnd = static_cast<DWORD>(kHeaderSize + kRecordEntrySize * N);
-  if (!PlanFits(pieces, listEnd, layout.FirstStart())) return -1;
+  if (!PlanFits(pieces, listEnd, layout.FirstStart())) {
+    RefuseLayout("it would outgrow its 32-bit offsets");
+    return -1;
+  }
 
   CFile temp;
   if (!OpenTempFile(temp)) return -1;

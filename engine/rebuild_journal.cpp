@@ -110,7 +110,7 @@ std::string UntrustedFile(const std::string& host) {
 
 void CheckDeviceRoot() {
   const std::string root = Dev().RootDir();
-  const std::string parent = ParentOf(FullHostPath(root));
+  const std::string parent = ParentOf(root);
   platform::FileInfo info;
   if (Dev().Fs().Inspect(parent, true, &info) == 0) {
     if (std::string why = Untrusted(info, true); !why.empty()) {
@@ -536,8 +536,9 @@ std::optional<platform::FileId> IdentityOf(const CFile& file) {
 bool SettlePending(CFile& openDatabase) {
   bool changed = false;
   for (const auto& [slot, mine] : SlotsOf(IdentityOf(openDatabase))) {
-    changed |= Settle(ReadJournal(slot), slot, mine, openDatabase.GetHostPath(), {true, &openDatabase},
-                      kBeforeChange) == Settled::kFinishedHeld;
+    // A change names the journal's database, which may be the file's old name.
+    changed |= Settle(ReadJournal(slot), slot, mine, "", {true, &openDatabase}, kBeforeChange) ==
+               Settled::kFinishedHeld;
   }
   return changed;
 }

@@ -123,7 +123,6 @@ TEST_F(ChangeSafety, AJournalThatCannotBeReadIsKeptAndTheDatabaseRefusedUntilItC
   MakeTable("other.pdb", {"x"});
   const std::string otherBefore = Dump("other.pdb");
   // An add cut short inside its copy-back: the file is neither old nor new.
-  const std::string db = box.Path("t.pdb");
   const std::vector<std::string> addNew = {"add", "t.pdb", "new", "9"};
   const int copyBack = Ordinal(addNew, "pwrite64", "/t.pdb", 2);  // after the space at the end is claimed
   ProcessResult crash =
@@ -144,16 +143,19 @@ TEST_F(ChangeSafety, AJournalThatCannotBeReadIsKeptAndTheDatabaseRefusedUntilItC
   ProcessResult add = Traced(journalFails, {"add", "other.pdb", "y", "2"});
   EXPECT_EQ(add.status, 0) << add.err;
 
-  // The database cannot be written: its change is stuck, and blocks nobody else.
-  const std::vector<std::string> databaseFails = {"-P", db, "-e", "trace=openat", "-e", "inject=openat:error=EROFS"};
-  ProcessResult info = Traced(databaseFails, {"info", "t.pdb"});
+  // Its new content is gone: its change is stuck, and blocks nobody else.
+  const std::string temp = box.Temp();
+  const Bytes content = ReadFileBytes(temp);
+  std::filesystem::remove(temp);
+  ProcessResult info = box.Quorva({"info", "t.pdb"});
   EXPECT_EQ(info.status, 1);
-  EXPECT_TRUE(Contains(info.err, db + ": An interrupted change to this database could not be finished: cannot open " +
-                                     db + " for writing: Read-only file system"))
+  EXPECT_TRUE(Contains(info.err, "An interrupted change to this database could not be finished: its new content, " +
+                                     temp + ", is missing"))
       << info.err;
-  ProcessResult other = Traced(databaseFails, {"add", "other.pdb", "z", "3"});
+  ProcessResult other = box.Quorva({"add", "other.pdb", "z", "3"});
   EXPECT_EQ(other.status, 0) << other.err;
   ASSERT_TRUE(std::filesystem::exists(box.Journal()));
+  WriteFileBytes(temp, content);
 
   // Once the journal can be read and the database written, the next start finishes the change.
   EXPECT_EQ(Dump("other.pdb"), otherBefore + "y\t2.00\nz\t3.00\n");
@@ -532,7 +534,7 @@ TEST_F(ChangeSafety, AStateFolderOthersCanWriteIsRefusedAndNothingInItApplied) {
        "yours and writable by you alone (chmod 700 " + root + "), or remove it"},
       {"the state folder writable by its group", [&] { ::chmod(state.c_str(), 0775); },
        [&] { ::chmod(state.c_str(), 0755); },
-       "will not use the state folder " + std::filesystem::canonical(state).string() + ": others may write in it"},
+       "will not use the state folder " + state + ": others may write in it"},
   };
   if (root_user) {
     // Another real user: nobody, whom every system has.
