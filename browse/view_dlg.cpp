@@ -85,9 +85,13 @@ bool CViewDlg::BuildBrowser() {
   }
   // A file without a field list is no database of ours, here as in the list.
   if (!opened || !db.HasSchema()) {
+    // A damaged file says what is wrong with it on the second line.
+    const std::string damage = db.GetDamage();
     db.CloseDatabase();
     EndWaitCursor();
-    MessageBox(CString(u"The database could not be opened."), kCaption, MB_OK | MB_ICONHAND);
+    CString text(u"The database could not be opened.");
+    if (!damage.empty()) text += CString(u"\n") + CString::FromUtf8(damage);
+    MessageBox(text, kCaption, MB_OK | MB_ICONHAND);
     BeginWaitCursor();
     return false;
   }

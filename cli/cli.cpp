@@ -145,8 +145,9 @@ int Done(const CPDBDatabase& db) {
 }
 
 std::string ChangeRefusal(const CPDBDatabase& db) {
-  return db.GetChangeNote().empty() ? "the layout of " + Shown(db.GetHostPath()) + " does not allow it"
-                                    : db.GetChangeNote();
+  if (!db.GetChangeNote().empty()) return db.GetChangeNote();
+  const std::string& why = db.GetLayoutReason();
+  return "the layout of " + Shown(db.GetHostPath()) + " does not allow it" + (why.empty() ? "" : ": " + why);
 }
 
 int OpenTable(CPDBDatabase& db, const char* file, bool forWriting) {
@@ -158,6 +159,10 @@ int OpenTable(CPDBDatabase& db, const char* file, bool forWriting) {
       return Fail(std::string("cannot open ") + error.what());
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!db.GetDamage().empty()) {
+    Fail(Shown(std::string(file)) + ": damaged database: " + db.GetDamage());
+    return kNotDatabase;
   }
   if (!db.HasSchema()) {
     Fail(std::string(file) + ": not a Quorva database");

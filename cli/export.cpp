@@ -19,17 +19,43 @@ namespace {
 
 constexpr size_t kFlushAt = 1 << 16;
 
-// Where the rows go: standard output, or a file created through the device's
-// file system. Every write is checked; Write raises CFileException.
+// Where the rows go: standard output, or a file written through the device's
+// file system. A plain file (or a new one) is written beside its target and
+// renamed over it only when whole and flushed, so a failure leaves the old
+// file as it was; a FIFO or a device is written directly. Every write is
+// checked; Write raises CFileException.
 class Output {
  public:
   bool OpenFile(const std::string& path, std::string* error) {
+    platform::FileSystem& fs = platform::Device::Current().Fs();
+    platform::FileInfo info;
+    const int found = fs.Inspect(path, true, &info);
+    if (found == 0 && info.kind != platform::FileKind::kFile) return OpenDirect(path, error);
+    // Through a link, the file it leads to is replaced, in its own folder.
+    std::string target = path;
+    if (found == 0) fs.FullPath(path, &target);
+    m_target = target;
+    m_path = target + ".quorva-new";
     CFileException e;
-    if (!m_file.Open(CString::FromHostName(path), CFile::modeCreate | CFile::modeReadWrite, &e)) {
-      *error = e.what();
+    bool made = m_file.Open(CString::FromHostName(m_path), CFile::modeCreateNew | CFile::modeReadWrite, &e);
+    // One left by an export cut short (or planted) goes: removing it removes
+    // a link, never what it leads to.
+    if (!made && e.m_lOsError == EEXIST && fs.Remove(m_path) == 0) {
+      made = m_file.Open(CString::FromHostName(m_path), CFile::modeCreateNew | CFile::modeReadWrite, &e);
+    }
+    if (!made) {
+      *error = path + ": " + e.what();
       return false;
     }
-    m_path = path;
+    if (found == 0) {
+      try {
+        m_file.SetPermissions(info.permissions);  // who may read the old file may read the new
+      } catch (const CFileException& pe) {
+        Discard();
+        *error = pe.what();
+        return false;
+      }
+    }
     return true;
   }
   void Write(const std::string& bytes) {
@@ -44,19 +70,42 @@ class Output {
       done += static_cast<size_t>(n);
     }
   }
+  // The whole output in place: flushed, then renamed over the target.
   void Close() {
-    if (m_file.IsOpen()) m_file.Close();
-  }
-  // After a failure: no half-written CSV is left behind.
-  void Discard() {
     if (!m_file.IsOpen()) return;
+    if (m_target.empty()) {
+      m_file.Close();
+      return;
+    }
+    m_file.Flush();
+    m_file.Close();
+    platform::FileSystem& fs = platform::Device::Current().Fs();
+    if (int err = fs.Rename(m_path, m_target)) {
+      fs.Remove(m_path);
+      throw CFileException::FromOsError(err, CString::FromHostName(m_target), m_target);
+    }
+    m_path.clear();
+    fs.SyncFolderOf(m_target);  // the rename is done; this makes it durable sooner
+  }
+  // After a failure: the temporary file goes, the old output stays.
+  void Discard() {
     m_file.Abort();
-    platform::Device::Current().Fs().Remove(m_path);
+    if (!m_target.empty() && !m_path.empty()) platform::Device::Current().Fs().Remove(m_path);
   }
 
  private:
+  bool OpenDirect(const std::string& path, std::string* error) {
+    CFileException e;
+    if (!m_file.Open(CString::FromHostName(path), CFile::modeCreate | CFile::modeReadWrite, &e)) {
+      *error = e.what();
+      return false;
+    }
+    return true;
+  }
+
   CFile m_file;
-  std::string m_path;
+  std::string m_target;  // "" when written directly
+  std::string m_path;    // the file written
 };
 
 void ExportRows(CPDBDatabase& db, Output& output) {
@@ -132,6 +181,11 @@ int Export(int argc, char** argv) {
   }
   Output output;
   std::string error;
+  platform::FileInfo info;
+  if (outPath && platform::Device::Current().Fs().Inspect(outPath, true, &info) == 0 &&
+      info.id == db.GetIdentity()) {
+    return Fail("cannot create " + Shown(std::string(outPath)) + ": it is the database being exported");
+  }
   if (outPath && !output.OpenFile(outPath, &error)) return Fail("cannot create " + error);
   try {
     if (format == "csv") {

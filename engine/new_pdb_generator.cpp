@@ -107,8 +107,21 @@ BOOL CNewPDBGenerator::CreateDatabase() {
   m_bOpen = FALSE;
   m_strError.clear();
   m_strTarget = m_strPath.IsEmpty() ? CString(u"\\My Documents\\") + m_strName + u".pdb" : m_strPath;
-  m_strNewFile = m_strTarget + u".quorva-new";
   platform::Device& device = platform::Device::Current();
+  // A symbolic link keeps leading where it led: the file it points to is
+  // replaced, in that file's folder, and the link stays.
+  if (const std::optional<std::string> at = device.HostPath(m_strTarget)) {
+    platform::FileInfo info;
+    if (device.Fs().Inspect(*at, false, &info) == 0 && info.kind == platform::FileKind::kLink) {
+      std::string resolved;
+      if (device.Fs().FullPath(*at, &resolved) != 0) {
+        m_strError = *at + ": a symbolic link to nothing";
+        return FALSE;
+      }
+      m_strTarget = CString::FromHostName(resolved);
+    }
+  }
+  m_strNewFile = m_strTarget + u".quorva-new";
   std::optional<std::string> host = device.HostPath(m_strNewFile);
   if (!host) {
     m_strError = m_strTarget.ToUtf8() + ": not a name a file can have";

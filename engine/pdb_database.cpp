@@ -18,7 +18,7 @@ BOOL CPDBDatabase::OpenDatabase(const CString& path, UINT nOpenFlags, CFileExcep
   // A change to this file that was cut short is finished before anyone reads
   // it; one that cannot be finished leaves a file nobody should read.
   try {
-    SettleOpened(*this, nOpenFlags);
+    if (m_bSettleOnOpen) SettleOpened(*this, nOpenFlags);
   } catch (const CFileException& e) {
     Abort();
     if (pError) *pError = e;
@@ -27,35 +27,67 @@ BOOL CPDBDatabase::OpenDatabase(const CString& path, UINT nOpenFlags, CFileExcep
   m_bOpen = TRUE;
   ReadHeader();
   if (GetLength() < kHeaderSize || !IsValidHeader(m_header) || !HasFieldList(m_header, GetLength())) return m_bOpen;
+  // A file signed as ours whose lists do not fit it is damaged: it opens,
+  // with no fields, and GetDamage says why.
+  const ULONGLONG length = GetLength();
+  std::vector<BYTE> entries;
+  if (kHeaderSize + ULONGLONG{kRecordEntrySize} * m_header.numRecords <= length) {
+    entries = ReadEntries(0, m_header.numRecords);
+  }
+  m_strDamage = m_layout.Build(m_header, length, entries);
+  if (m_strDamage.empty() && ReadFieldList()) {
+    m_bHasSchema = TRUE;
+    return m_bOpen;
+  }
+  m_layout = RecordLayout();
+  return m_bOpen;
+}
 
+std::string CPDBDatabase::CheckDatabaseFile(const CString& path) {
+  CPDBDatabase probe;
+  probe.m_bSettleOnOpen = false;
+  CFileException error;
+  if (!probe.OpenDatabase(path, modeRead, &error)) return error.what();
+  if (!probe.GetDamage().empty()) return probe.GetDamage();
+  return probe.HasSchema() ? "" : "it is not a Quorva database";
+}
+
+bool CPDBDatabase::ReadFieldList() {
+  // The field list runs from appInfoID to the first record in the file (to
+  // the end of the file when there is none): a name never reaches past it,
+  // so adding or deleting records cannot change the names.
+  const ULONGLONG blockEnd = m_layout.FirstStart();
+  const ULONGLONG blockBytes = blockEnd - m_header.appInfoID;
   Seek(m_header.appInfoID, begin);
-  WORD count = ReadWord();
-  m_pFieldDefs = std::make_unique<PDBFieldDef[]>(count);
-  m_pNameOfField = std::make_unique<WORD[]>(count);
+  const WORD count = ReadWord();
+  if (2 + 2 * ULONGLONG{count} > blockBytes) {
+    m_strDamage = "its field list says " + std::to_string(count) + " fields, more than its " +
+                  std::to_string(blockBytes) + " bytes can hold";
+    return false;
+  }
+  auto defs = std::make_unique<PDBFieldDef[]>(count);
+  auto nameOfField = std::make_unique<WORD[]>(count);
   // Fields whose definitions share an offset share one name, so a schema of
   // 65,535 fields pointing at the same bytes costs one name, not 65,535.
   std::map<DWORD, WORD> nameAt;
   std::vector<CString> names;
-  // The field list runs from appInfoID to the first record (to the end of the
-  // file when there is none, or when the records come first): a name never
-  // reaches past it, so adding or deleting records cannot change the names.
-  const ULONGLONG length = GetLength();
-  ULONGLONG blockEnd = length;
-  if (m_header.numRecords) {
-    const DWORD first = GetRecordOffset(0);
-    if (first >= m_header.appInfoID) blockEnd = std::min<ULONGLONG>(first, length);
-  }
   // Names of a sound file are distinct runs of the list's bytes, so together
   // they never outgrow it; definitions that point into one long run without a
   // NUL would (65,535 names of the whole list). The budget holds them to that.
-  ULONGLONG nameBudget = blockEnd > m_header.appInfoID ? blockEnd - m_header.appInfoID : 0;
+  ULONGLONG nameBudget = blockBytes;
   for (WORD f = 0; f < count; ++f) {
     Seek(static_cast<LONGLONG>(m_header.appInfoID) + 2 + 2 * f, begin);
     DWORD d = ReadWord();
+    if (d + ULONGLONG{kFieldDefSize} > blockBytes) {
+      m_strDamage = "the definition of field " + std::to_string(f + 1) + " (at byte " +
+                    std::to_string(ULONGLONG{m_header.appInfoID} + d) + ") runs past the end of the field list (byte " +
+                    std::to_string(blockEnd) + ")";
+      return false;
+    }
     Seek(static_cast<LONGLONG>(m_header.appInfoID) + d, begin);
-    m_pFieldDefs[f].type = ReadWord();
-    m_pFieldDefs[f].size = ReadWord();
-    m_pFieldDefs[f].scale = ReadWord();
+    defs[f].type = ReadWord();
+    defs[f].size = ReadWord();
+    defs[f].scale = ReadWord();
     auto [it, added] = nameAt.emplace(d, static_cast<WORD>(names.size()));
     if (added) {
       const ULONGLONG at = ULONGLONG{m_header.appInfoID} + d + 6;
@@ -63,13 +95,14 @@ BOOL CPDBDatabase::OpenDatabase(const CString& path, UINT nOpenFlags, CFileExcep
       names.push_back(ReadTextLimitedRaw(static_cast<size_t>(room)));
       nameBudget -= static_cast<ULONGLONG>(names.back().GetLength());
     }
-    m_pNameOfField[f] = it->second;
+    nameOfField[f] = it->second;
   }
+  m_pFieldDefs = std::move(defs);
+  m_pNameOfField = std::move(nameOfField);
   m_pFieldNames = std::make_unique<CString[]>(names.size());
   std::move(names.begin(), names.end(), m_pFieldNames.get());
   m_nFieldCount = count;
-  m_bHasSchema = TRUE;
-  return m_bOpen;
+  return true;
 }
 
 void CPDBDatabase::CloseDatabase() {
@@ -81,6 +114,9 @@ void CPDBDatabase::CloseDatabase() {
   m_bHasSchema = FALSE;
   m_nFieldCount = 0;
   m_header = PDBHeader();
+  m_layout = RecordLayout();
+  m_strDamage.clear();
+  m_bWindow = false;
 }
 
 void CPDBDatabase::ReadHeader() {
@@ -104,34 +140,65 @@ DWORD CPDBDatabase::GetRecordOffset(WORD record) {
   Seek(kHeaderSize + kRecordEntrySize * record, begin);
   BYTE entry[kRecordEntrySize];
   ReadExact(entry, kRecordEntrySize);
-  return GetDword(entry);
+  const DWORD offset = GetDword(entry);
+  return m_layout.Owns(record, offset) ? offset : m_layout.FileLength();
 }
 
 DWORD CPDBDatabase::GetFieldPosition(DWORD recordOffset, WORD field) {
+  BYTE word[2];
+  if (!m_layout.Known()) {
+    m_bWindow = false;
+    Seek(static_cast<LONGLONG>(recordOffset) + 2LL * field, begin);
+    ReadExact(word, 2);
+    return recordOffset + GetWord(word);  // wraps like the 32-bit offsets it stands for
+  }
+  const DWORD recordEnd = m_layout.EndOf(recordOffset);
+  m_bWindow = true;
+  m_windowStart = recordOffset;
+  m_windowEnd = recordEnd;
+  // A value offset outside the record, or one the record is too short to
+  // hold, reads the empty value: nothing, at the record's end.
+  if (ULONGLONG{recordOffset} + 2ULL * field + 2 > recordEnd) return recordEnd;
   Seek(static_cast<LONGLONG>(recordOffset) + 2LL * field, begin);
-  return recordOffset + ReadWord();  // wraps like the 32-bit offsets it stands for
+  ReadExact(word, 2);
+  const ULONGLONG at = ULONGLONG{recordOffset} + GetWord(word);
+  return at < recordEnd ? static_cast<DWORD>(at) : recordEnd;
+}
+
+UINT CPDBDatabase::Read(void* buf, UINT count) {
+  if (m_bWindow) {
+    const ULONGLONG at = GetPosition();
+    if (at >= m_windowStart && at <= m_windowEnd) count = static_cast<UINT>(std::min<ULONGLONG>(count, m_windowEnd - at));
+    if (count == 0) return 0;
+  }
+  return CFile::Read(buf, count);
 }
 
 void CPDBDatabase::ReadExact(void* out, UINT n) {
+  UINT got = CFile::Read(out, n);
+  if (got < n) std::memset(static_cast<BYTE*>(out) + got, 0, n - got);
+}
+
+void CPDBDatabase::ReadValueExact(void* out, UINT n) {
   UINT got = Read(out, n);
   if (got < n) std::memset(static_cast<BYTE*>(out) + got, 0, n - got);
 }
 
 WORD CPDBDatabase::ReadWord() {
   BYTE b[2];
-  ReadExact(b, 2);
+  ReadValueExact(b, 2);
   return GetWord(b);
 }
 
 LONG CPDBDatabase::ReadLong() {
   BYTE b[4];
-  ReadExact(b, 4);
+  ReadValueExact(b, 4);
   return static_cast<LONG>(GetDword(b));
 }
 
 float CPDBDatabase::ReadFloat() {
   BYTE b[4];
-  ReadExact(b, 4);
+  ReadValueExact(b, 4);
   DWORD bits = GetDword(b);
   float v;
   std::memcpy(&v, &bits, sizeof v);
@@ -140,7 +207,7 @@ float CPDBDatabase::ReadFloat() {
 
 double CPDBDatabase::ReadDouble() {
   BYTE b[8];
-  ReadExact(b, 8);
+  ReadValueExact(b, 8);
   ULONGLONG bits = GetQword(b);
   double v;
   std::memcpy(&v, &bits, sizeof v);
@@ -149,7 +216,7 @@ double CPDBDatabase::ReadDouble() {
 
 void CPDBDatabase::ReadTimestamp(SYSTEMTIME& out) {
   BYTE b[kTimestampSize];
-  ReadExact(b, kTimestampSize);
+  ReadValueExact(b, kTimestampSize);
   PDBTimestamp ts;
   std::memcpy(&ts.year, b + 0, 2);
   std::memcpy(&ts.month, b + 2, 2);
@@ -164,7 +231,7 @@ void CPDBDatabase::ReadTimestamp(SYSTEMTIME& out) {
 
 void CPDBDatabase::ReadDate(PDBDate& out) { out = DecodeDate(ReadWord()); }
 
-void CPDBDatabase::ReadTime(BYTE out[2]) { ReadExact(out, 2); }
+void CPDBDatabase::ReadTime(BYTE out[2]) { ReadValueExact(out, 2); }
 
 CString CPDBDatabase::ReadTextLimitedRaw(size_t maxChars) {
   // Chunks through the file's page cache, then leaves the position after what was taken.

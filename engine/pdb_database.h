@@ -8,6 +8,7 @@
 
 #include "engine/pdb_types.h"
 #include "engine/rebuild_journal.h"
+#include "engine/record_layout.h"
 #include "platform/core/cstring.h"
 #include "platform/core/datetime.h"
 #include "platform/core/file.h"
@@ -29,8 +30,16 @@ class CPDBDatabase : public CFile {
   // Completes an interrupted change to this file first, and refuses the file
   // when that change cannot be finished (see SettleOpened).
   BOOL OpenDatabase(const CString& path, UINT nOpenFlags = modeReadWrite, CFileException* pError = nullptr);
-  // TRUE when the open file passed the signature test and has a schema block.
+  // Why the file at path is not a whole database of ours, read as an open
+  // reads it but without finishing any change to it first: "" when it is.
+  static std::string CheckDatabaseFile(const CString& path);
+  // TRUE when the open file passed the signature test and has a schema block
+  // and a layout that can be read.
   BOOL HasSchema() const { return m_bHasSchema; }
+  // After an open: why a file signed as a database cannot be read as one (its
+  // record list or field list does not fit the file, a record lies outside
+  // it); "" when it can, or when it is no database at all.
+  const std::string& GetDamage() const { return m_strDamage; }
   void CloseDatabase();
 
   WORD GetRecordCount() const { return m_header.numRecords; }
@@ -41,12 +50,21 @@ class CPDBDatabase : public CFile {
   CString GetFieldName(WORD field) const;
   const PDBHeader& GetHeader() const { return m_header; }
 
-  // 0 when the file is not open or record >= the record count.
+  // 0 when the file is not open or record >= the record count. An empty
+  // record that shares its offset with a later one answers the file's
+  // length, where it has no bytes.
   DWORD GetRecordOffset(WORD record);
   // The file offset of field f's value in the record at R; f is not checked.
+  // A record's values are read from its own bytes only: the readers below,
+  // until the next call, see nothing past the record's end, and a value whose
+  // offset lies outside the record is read there (as the empty value).
   DWORD GetFieldPosition(DWORD recordOffset, WORD field);
 
-  // Typed readers at the current position; bytes beyond the end read as zero.
+  // As CFile::Read, but a read inside the record of the last GetFieldPosition
+  // stops at the record's end.
+  UINT Read(void* buf, UINT count);
+  // Typed readers at the current position; bytes beyond the end (of the file,
+  // or of the record) read as zero.
   WORD ReadWord();
   LONG ReadLong();
   float ReadFloat();
@@ -121,8 +139,11 @@ class CPDBDatabase : public CFile {
   // reported done: "" or what is left for the next open (the change is saved
   // in the journal but could not yet be written into the file).
   const std::string& GetChangeNote() const { return m_strChangeNote; }
+  // After a change refused for the file's layout: which part of the layout
+  // refuses it ("" when it was refused for another reason).
+  const std::string& GetLayoutReason() const { return m_strLayoutReason; }
   // After a refused change: why, in words for the user (the note, or the
-  // file's layout when the note is empty).
+  // file's layout and what in it refuses when the note is empty).
   std::string GetRefusalReason() const;
   // Makes this file's content the first `length` bytes of source. Unjournalled:
   // the record changes above wrap it in their journal.
@@ -134,6 +155,15 @@ class CPDBDatabase : public CFile {
   void ReadHeader();
   // Reads exactly n bytes at the current position, zero-filling beyond the end.
   void ReadExact(void* out, UINT n);
+  // The same through Read: a value's bytes, bounded by its record.
+  void ReadValueExact(void* out, UINT n);
+  // Forgets the record of the last GetFieldPosition: reads go to the file's end.
+  void EndValueWindow() { m_bWindow = false; }
+  // Reads the field list; false with m_strDamage set when the block cannot
+  // hold what it says.
+  bool ReadFieldList();
+  // Refuses a change for the file's layout: FALSE with the reason kept.
+  BOOL RefuseLayout(std::string reason);
   // Rebuild steps. BeginChange takes the rebuild lock and settles what an
   // earlier change left; FALSE (with the note set) when the change cannot start.
   BOOL BeginChange(std::unique_ptr<pdb::RebuildLock>* lock);
@@ -141,6 +171,26 @@ class CPDBDatabase : public CFile {
   void DiscardTempFile(CFile& temp);
   void CopyStretch(CFile& temp, DWORD from, DWORD to);
   std::vector<BYTE> ReadEntries(WORD first, WORD count);
+  // The record list read and checked; false (refused for the layout) when
+  // no change can follow it.
+  bool ReadLayout(std::vector<BYTE>* entries, RecordLayout* layout);
+  // One record of the file a rebuild writes: data[0, size), or the database's
+  // bytes [from, from + size) when data is null. entry: the old entry whose
+  // attribute and unique-id bytes it keeps, or null for a new record.
+  struct Piece {
+    DWORD from;
+    DWORD size;
+    const BYTE* data;
+    const BYTE* entry;
+  };
+  // Writes the new file into temp: header (78 bytes, its counts set), a
+  // record list for pieces, the database's bytes [keepFrom, keepTo), then the
+  // pieces in list order, neighbours in the database copied as one stretch.
+  // Sets *offsets to the new records' offsets. FALSE (nothing written) when
+  // the file would outgrow its 32-bit offsets.
+  BOOL PlanFits(const std::vector<Piece>& pieces, DWORD keepFrom, DWORD keepTo) const;
+  void WriteRebuild(CFile& temp, const std::vector<BYTE>& header, const std::vector<Piece>& pieces, DWORD keepFrom,
+                    DWORD keepTo, std::vector<DWORD>* offsets);
   // The header with numRecords records, the app-info block right after the
   // record list and the sort-info block moved as far as the app-info block.
   std::vector<BYTE> RebuiltHeader(WORD numRecords);
@@ -166,6 +216,15 @@ class CPDBDatabase : public CFile {
   std::unique_ptr<PDBFieldDef[]> m_pFieldDefs;
   const int* m_pDecimalDigits = nullptr;
   std::string m_strChangeNote;
+  std::string m_strLayoutReason;
+  std::string m_strDamage;
+  RecordLayout m_layout;
+  bool m_bSettleOnOpen = true;
+  pdb::JournalSlot m_slot;  // of the change at work
+  // The record whose value is being read: [m_windowStart, m_windowEnd).
+  bool m_bWindow = false;
+  DWORD m_windowStart = 0;
+  DWORD m_windowEnd = 0;
 };
 
 // Date packing and conversions shared with the record builder.

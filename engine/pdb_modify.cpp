@@ -2,6 +2,7 @@
 // length, or that concerns the last record, is written in place; anything else
 // rebuilds the whole file in the temporary file and copies it back.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -19,14 +20,23 @@ constexpr ULONGLONG kMaxFileLength = 0xFFFFFFFFULL;  // offsets are 32-bit
 }  // namespace
 
 std::string CPDBDatabase::GetRefusalReason() const {
-  return m_strChangeNote.empty() ? "the file's layout does not allow it" : m_strChangeNote;
+  if (!m_strChangeNote.empty()) return m_strChangeNote;
+  return "the file's layout does not allow it" + (m_strLayoutReason.empty() ? "" : ": " + m_strLayoutReason);
+}
+
+BOOL CPDBDatabase::RefuseLayout(std::string reason) {
+  m_strLayoutReason = std::move(reason);
+  return FALSE;
 }
 
 BOOL CPDBDatabase::BeginChange(std::unique_ptr<RebuildLock>* lock) {
+  EndValueWindow();
+  m_strLayoutReason.clear();
   if (!m_bOpen) return FALSE;
   try {
     *lock = std::make_unique<RebuildLock>(kChangeWaitMs);
-    if (SettlePending(this)) ReadHeader();
+    m_slot = SlotFor(GetIdentity());
+    if (SettlePending(*this)) ReadHeader();
   } catch (const CFileException& e) {
     m_strChangeNote = e.what();
     lock->reset();
@@ -37,15 +47,15 @@ BOOL CPDBDatabase::BeginChange(std::unique_ptr<RebuildLock>* lock) {
 
 BOOL CPDBDatabase::OpenTempFile(CFile& temp) {
   CFileException error;
-  if (temp.Open(kTempFilePath, modeCreate | modePrivate | modeReadWrite, &error)) return TRUE;
+  if (temp.Open(m_slot.temp, modeCreate | modePrivate | modeReadWrite, &error)) return TRUE;
   m_strChangeNote = std::string("cannot create ") + error.what();
-  RemoveTempFile();  // created, perhaps, before emptying it failed
+  RemoveTempFile(m_slot);  // created, perhaps, before emptying it failed
   return FALSE;
 }
 
 void CPDBDatabase::DiscardTempFile(CFile& temp) {
   temp.Abort();
-  RemoveTempFile();
+  RemoveTempFile(m_slot);
 }
 
 void CPDBDatabase::CopyStretch(CFile& temp, DWORD from, DWORD to) {
@@ -85,16 +95,64 @@ std::vector<BYTE> CPDBDatabase::RebuiltHeader(WORD numRecords) {
 BOOL CPDBDatabase::SortInfoFollows(DWORD firstRecord) {
   const DWORD sortInfo = m_header.sortInfoID;
   if (sortInfo == 0 || (sortInfo >= m_header.appInfoID && sortInfo <= firstRecord)) return TRUE;
-  m_strChangeNote = "the file's sort-info block lies where a change cannot carry it (at " + std::to_string(sortInfo) +
-                    ", outside the space between the app-info block and the records)";
-  return FALSE;
+  return RefuseLayout("its sort-info block lies where a change cannot carry it (at byte " + std::to_string(sortInfo) +
+                      ", outside the space between the field list and the records)");
+}
+
+bool CPDBDatabase::ReadLayout(std::vector<BYTE>* entries, RecordLayout* layout) {
+  if (!m_strDamage.empty()) return RefuseLayout(m_strDamage);
+  const ULONGLONG length = GetLength();
+  if (kHeaderSize + ULONGLONG{kRecordEntrySize} * m_header.numRecords <= length) {
+    *entries = ReadEntries(0, m_header.numRecords);
+  }
+  std::string why = layout->Build(m_header, length, *entries);
+  if (why.empty() && length > kMaxFileLength) why = "it is longer than its 32-bit offsets can reach";
+  if (why.empty()) return SortInfoFollows(layout->FirstStart());
+  return RefuseLayout(std::move(why));
+}
+
+BOOL CPDBDatabase::PlanFits(const std::vector<Piece>& pieces, DWORD keepFrom, DWORD keepTo) const {
+  ULONGLONG total = kHeaderSize + ULONGLONG{kRecordEntrySize} * pieces.size() + (keepTo - keepFrom);
+  for (const Piece& p : pieces) total += p.size;
+  return total <= kMaxFileLength;
+}
+
+void CPDBDatabase::WriteRebuild(CFile& temp, const std::vector<BYTE>& header, const std::vector<Piece>& pieces,
+                                DWORD keepFrom, DWORD keepTo, std::vector<DWORD>* offsets) {
+  // Header and the whole record list in one write.
+  std::vector<BYTE> front = header;
+  front.resize(kHeaderSize + kRecordEntrySize * pieces.size(), 0);
+  DWORD at = static_cast<DWORD>(front.size()) + (keepTo - keepFrom);
+  offsets->resize(pieces.size());
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    BYTE* e = front.data() + kHeaderSize + i * kRecordEntrySize;
+    if (pieces[i].entry) std::memcpy(e, pieces[i].entry, kRecordEntrySize);
+    SetDword(e, at);
+    (*offsets)[i] = at;
+    at += pieces[i].size;
+  }
+  temp.Write(front.data(), static_cast<UINT>(front.size()));
+  CopyStretch(temp, keepFrom, keepTo);
+  // Records that lie side by side in the database go as one stretch: a file
+  // in list order is copied in a few stretches, whatever its size.
+  for (size_t i = 0; i < pieces.size();) {
+    if (pieces[i].data) {
+      temp.Write(pieces[i].data, pieces[i].size);
+      ++i;
+      continue;
+    }
+    const DWORD from = pieces[i].from;
+    DWORD to = from + pieces[i].size;
+    for (++i; i < pieces.size() && !pieces[i].data && pieces[i].from == to; ++i) to += pieces[i].size;
+    CopyStretch(temp, from, to);
+  }
 }
 
 namespace {
 
-bool TryRemoveJournal() {
+bool TryRemoveJournal(const JournalSlot& slot) {
   try {
-    RemoveJournal();
+    RemoveJournal(slot);
     return true;
   } catch (const CFileException&) {
     return false;
@@ -106,10 +164,10 @@ bool TryRemoveJournal() {
 template <typename Apply>
 bool CPDBDatabase::Commit(const RebuildJournal& journal, Apply apply) {
   try {
-    WriteJournal(journal);
+    WriteJournal(m_slot, journal);
   } catch (const CFileException&) {
-    if (TryRemoveJournal()) throw;  // never committed
-    JournalState left = ReadJournal().state;
+    if (TryRemoveJournal(m_slot)) throw;  // never committed
+    JournalState left = ReadJournal(m_slot).state;
     if (left == JournalState::kAbsent || left == JournalState::kTorn) throw;  // never acted on
     // A journal that may be whole stays and would carry the change out later:
     // carry it out now.
@@ -119,7 +177,7 @@ bool CPDBDatabase::Commit(const RebuildJournal& journal, Apply apply) {
   try {
     apply(&touched);
   } catch (const CFileException&) {
-    if (!touched && TryRemoveJournal()) throw;  // the old content is whole: the change failed
+    if (!touched && TryRemoveJournal(m_slot)) throw;  // the old content is whole: the change failed
     try {
       apply(nullptr);
     } catch (const CFileException& again) {
@@ -129,7 +187,7 @@ bool CPDBDatabase::Commit(const RebuildJournal& journal, Apply apply) {
     }
   }
   try {
-    RemoveJournal();
+    RemoveJournal(m_slot);
   } catch (const CFileException& e) {
     m_strChangeNote = std::string("the change is made, but its journal stays (") + e.what() +
                       "); it is written again when the database is next opened";
@@ -151,7 +209,7 @@ void CPDBDatabase::CommitRebuild(CFile& temp) {
     throw;
   }
   temp.Close();
-  if (settled) RemoveTempFile();  // else the journal still needs it
+  if (settled) RemoveTempFile(m_slot);  // else the journal still needs it
 }
 
 BOOL CPDBDatabase::WriteInPlace(DWORD at, const BYTE* data, int n, DWORD newLength) {
@@ -170,6 +228,7 @@ BOOL CPDBDatabase::AppendRecord(const BYTE* data, int n) {
 
 BOOL CPDBDatabase::AppendRecords(const BYTE* data, const DWORD* ends, WORD count) {
   m_strChangeNote.clear();
+  m_strLayoutReason.clear();
   if (count == 0) return TRUE;
   if (ULONGLONG{m_header.numRecords} + count > ULONGLONG{kMaxRecordsBeforeAppend} + 1) return FALSE;
   for (WORD i = 1; i < count; ++i) {
@@ -179,40 +238,32 @@ BOOL CPDBDatabase::AppendRecords(const BYTE* data, const DWORD* ends, WORD count
   if (!BeginChange(&lock)) return FALSE;
   const WORD N = m_header.numRecords;
   if (ULONGLONG{N} + count > ULONGLONG{kMaxRecordsBeforeAppend} + 1) return FALSE;
-  const DWORD total = ends[count - 1];
+  std::vector<BYTE> entries;
+  RecordLayout layout;
+  if (!ReadLayout(&entries, &layout)) return FALSE;
+  // Every record in list order, each from its own bytes, then the new ones.
+  std::vector<Piece> pieces;
+  pieces.reserve(size_t{N} + count);
+  for (WORD i = 0; i < N; ++i) {
+    const BYTE* e = entries.data() + size_t{i} * kRecordEntrySize;
+    const DWORD offset = GetDword(e);
+    pieces.push_back({offset, layout.EndOfRecord(i, offset) - offset, nullptr, e});
+  }
+  for (WORD i = 0; i < count; ++i) {
+    const DWORD from = i ? ends[i - 1] : 0;
+    pieces.push_back({0, ends[i] - from, data + from, nullptr});
+  }
   const DWORD A = m_header.appInfoID;
-  const DWORD list = static_cast<DWORD>(kHeaderSize + kRecordEntrySize * N);
-  const DWORD L = static_cast<DWORD>(GetLength());
-  const DWORD O0 = N ? GetRecordOffset(0) : L;
-  const DWORD grow = static_cast<DWORD>(kRecordEntrySize * count);
-  // A layout the copies cannot follow (schema inside the record list, records
-  // before the schema or past the end) is refused, not copied into nonsense.
-  if (A < list || A > O0 || O0 > L || ULONGLONG{L} + grow + total > kMaxFileLength) return FALSE;
-  if (!SortInfoFollows(O0)) return FALSE;
-  const DWORD G = A - list;
+  if (!PlanFits(pieces, A, layout.FirstStart())) return RefuseLayout("it would outgrow its 32-bit offsets");
 
   CFile temp;
   if (!OpenTempFile(temp)) return FALSE;
   std::vector<BYTE> header;
+  std::vector<DWORD> offsets;
   try {
     header = RebuiltHeader(static_cast<WORD>(N + count));
-    // Header and the whole record list in one piece: 8 bytes a record, old
-    // entries moved past the longer list (and the gap the rebuild drops), then
-    // the new ones.
-    std::vector<BYTE> entries = ReadEntries(0, N);
-    for (size_t i = 0; i < N; ++i) {
-      BYTE* e = entries.data() + i * kRecordEntrySize;
-      SetDword(e, GetDword(e) + grow - G);
-    }
-    entries.resize(entries.size() + grow, 0);
-    const DWORD firstNew = L + grow - G;
-    for (WORD i = 0; i < count; ++i) {
-      SetDword(entries.data() + (size_t{N} + i) * kRecordEntrySize, firstNew + (i ? ends[i - 1] : 0));
-    }
-    entries.insert(entries.begin(), header.begin(), header.end());
-    temp.Write(entries.data(), static_cast<UINT>(entries.size()));
-    CopyStretch(temp, A, L);  // the schema and every old record
-    temp.Write(data, total);
+    // The gap between the record list and the schema goes.
+    WriteRebuild(temp, header, pieces, A, layout.FirstStart(), &offsets);
   } catch (const CFileException&) {
     DiscardTempFile(temp);
     throw;
@@ -220,6 +271,7 @@ BOOL CPDBDatabase::AppendRecords(const BYTE* data, const DWORD* ends, WORD count
   CommitRebuild(temp);
   // The header is the one just written: no read can fail after the commit.
   m_header = PDBHeader::FromBytes(header.data());
+  m_layout.Assume(offsets, offsets.empty() ? 0 : offsets.back() + pieces.back().size);
   return TRUE;
 }
 
@@ -232,7 +284,8 @@ BOOL CPDBDatabase::RewriteRecords(const std::vector<RecordPiece>& records) {
   const auto count = static_cast<WORD>(records.size());
   const DWORD A = m_header.appInfoID;
   const DWORD L = static_cast<DWORD>(GetLength());
-  const DWORD O0 = N ? GetRecordOffset(0) : L;
+  if (!m_strDamage.empty()) return RefuseLayout(m_strDamage);
+  const DWORD O0 = N ? GetDword(ReadEntries(0, 1).data()) : L;  // as stored, even for an empty record
   if (A < kHeaderSize + kRecordEntrySize * N || A > O0 || O0 > L) return FALSE;
   if (!SortInfoFollows(O0)) return FALSE;
   // Where each old record lies: [starts[r], starts[r + 1]).
@@ -292,55 +345,80 @@ BOOL CPDBDatabase::RewriteRecords(const std::vector<RecordPiece>& records) {
   }
   CommitRebuild(temp);
   m_header = PDBHeader::FromBytes(header.data());
+  std::vector<DWORD> offsets(count);
+  for (WORD i = 0; i < count; ++i) offsets[i] = GetDword(entries.data() + kHeaderSize + size_t{i} * kRecordEntrySize);
+  m_layout.Assume(offsets, static_cast<DWORD>(at));
   return TRUE;
 }
 
 int CPDBDatabase::ModifyRecord(WORD r, const BYTE* data, int n) {
   m_strChangeNote.clear();
+  m_strLayoutReason.clear();
   if (r >= m_header.numRecords || n < 0) return -1;
   std::unique_ptr<RebuildLock> lock;
   if (!BeginChange(&lock)) return -1;
   const WORD N = m_header.numRecords;
   if (r >= N) return -1;
-  const DWORD A = m_header.appInfoID;
+  std::vector<BYTE> entries;
+  RecordLayout layout;
+  if (!ReadLayout(&entries, &layout)) return -1;
   const DWORD L = static_cast<DWORD>(GetLength());
-  const DWORD O0 = GetRecordOffset(0);
-  const DWORD Or = GetRecordOffset(r);
-  // Never write over the header, the record list or the schema.
-  if (A < kHeaderSize + kRecordEntrySize * N || O0 < A || Or < O0 || Or > L) return -1;
-  if (!SortInfoFollows(O0)) return -1;
+  const DWORD Or = GetDword(entries.data() + size_t{r} * kRecordEntrySize);
+  const DWORD Er = layout.EndOfRecord(r, Or);
 
-  if (r == N - 1) {
-    if (ULONGLONG{Or} + static_cast<ULONGLONG>(n) > kMaxFileLength) return -1;
-    return WriteInPlace(Or, data, n, static_cast<DWORD>(Or + n)) ? 0 : -1;
+  // Where the record holds the file's last bytes, or keeps its length, no
+  // other record moves: the new bytes go in place. A file whose records lie
+  // out of list order is rebuilt in list order instead, as other readers
+  // expect it.
+  const bool inOrder = layout.InListOrder();
+  if (inOrder && layout.LastInFile(r, Or)) {
+    if (ULONGLONG{Or} + static_cast<ULONGLONG>(n) > kMaxFileLength) {
+      RefuseLayout("it would outgrow its 32-bit offsets");
+      return -1;
+    }
+    WriteInPlace(Or, data, n, static_cast<DWORD>(Or + n));
+    m_layout = layout;
+    m_layout.SetFileLength(static_cast<DWORD>(Or + n));
+    return 0;
   }
-  const DWORD Or1 = GetRecordOffset(static_cast<WORD>(r + 1));
-  if (Or1 < Or || Or1 > L) return -1;
-  if (static_cast<DWORD>(n) == Or1 - Or) {
-    return WriteInPlace(Or, data, n, L) ? 0 : -1;
+  if (inOrder && static_cast<DWORD>(n) == Er - Or) {
+    WriteInPlace(Or, data, n, L);
+    return 0;
   }
-  const long long delta = static_cast<long long>(n) - static_cast<long long>(Or1 - Or);
-  if (static_cast<long long>(L) + delta > static_cast<long long>(kMaxFileLength)) return -1;
+  const long long delta = static_cast<long long>(n) - static_cast<long long>(Er - Or);
+  // Every record in list order, each from its own bytes; header, gap and
+  // schema stay as they are.
+  std::vector<Piece> pieces;
+  pieces.reserve(N);
+  for (WORD i = 0; i < N; ++i) {
+    const BYTE* e = entries.data() + size_t{i} * kRecordEntrySize;
+    const DWORD offset = GetDword(e);
+    if (i == r) {
+      pieces.push_back({0, static_cast<DWORD>(n), data, e});
+    } else {
+      pieces.push_back({offset, layout.EndOfRecord(i, offset) - offset, nullptr, e});
+    }
+  }
+  const DWORD listEnd = static_cast<DWORD>(kHeaderSize + kRecordEntrySize * N);
+  if (!PlanFits(pieces, listEnd, layout.FirstStart())) {
+    RefuseLayout("it would outgrow its 32-bit offsets");
+    return -1;
+  }
 
   CFile temp;
   if (!OpenTempFile(temp)) return -1;
+  std::vector<DWORD> offsets;
   try {
-    CopyStretch(temp, 0, Or);
-    temp.Write(data, static_cast<UINT>(n));
-    CopyStretch(temp, Or1, L);
-    const WORD after = static_cast<WORD>(N - r - 1);
-    std::vector<BYTE> entries = ReadEntries(static_cast<WORD>(r + 1), after);
-    for (size_t i = 0; i < after; ++i) {
-      BYTE* e = entries.data() + i * kRecordEntrySize;
-      SetDword(e, static_cast<DWORD>(GetDword(e) + delta));
-    }
-    temp.Seek(static_cast<LONGLONG>(kHeaderSize + kRecordEntrySize * (r + 1)), begin);
-    temp.Write(entries.data(), static_cast<UINT>(entries.size()));
+    std::vector<BYTE> header(kHeaderSize);
+    Seek(0, begin);
+    ReadExact(header.data(), kHeaderSize);
+    WriteRebuild(temp, header, pieces, listEnd, layout.FirstStart(), &offsets);
   } catch (const CFileException&) {
     DiscardTempFile(temp);
     throw;
   }
   CommitRebuild(temp);
+  m_layout.Assume(offsets, static_cast<DWORD>(L + delta));
   return static_cast<int>(delta < 0 ? -delta : delta);
 }
 
@@ -420,48 +498,42 @@ PDBRecordEntry CPDBDatabase::GetRecordEntry(WORD r) {
 
 int CPDBDatabase::DeleteRecord(WORD r) {
   m_strChangeNote.clear();
+  m_strLayoutReason.clear();
   if (r >= m_header.numRecords) return -1;
   std::unique_ptr<RebuildLock> lock;
   if (!BeginChange(&lock)) return 0;
   const WORD N = m_header.numRecords;
   if (r >= N) return -1;
-  const DWORD A = m_header.appInfoID;
-  const DWORD list = static_cast<DWORD>(kHeaderSize + kRecordEntrySize * N);
+  std::vector<BYTE> entries;
+  RecordLayout layout;
+  if (!ReadLayout(&entries, &layout)) return -1;
   const DWORD L = static_cast<DWORD>(GetLength());
-  const WORD N1 = static_cast<WORD>(N - 1);
-  const DWORD O0 = GetRecordOffset(0);
-  const DWORD Or = GetRecordOffset(r);
-  const DWORD Or1 = r < N1 ? GetRecordOffset(static_cast<WORD>(r + 1)) : L;
-  if (A < list || A > O0 || O0 > Or || Or > Or1 || Or1 > L) return -1;
-  if (!SortInfoFollows(O0)) return -1;
-  const DWORD G = A - list;
-  const DWORD S = (r < N1 ? Or1 - Or : L - Or) + 8 + G;
+  std::vector<Piece> pieces;
+  pieces.reserve(N);
+  for (WORD i = 0; i < N; ++i) {
+    if (i == r) continue;
+    const BYTE* e = entries.data() + size_t{i} * kRecordEntrySize;
+    const DWORD offset = GetDword(e);
+    pieces.push_back({offset, layout.EndOfRecord(i, offset) - offset, nullptr, e});
+  }
 
   CFile temp;
   if (!OpenTempFile(temp)) return 0;
   std::vector<BYTE> header;
+  std::vector<DWORD> offsets;
+  DWORD newLength = 0;
   try {
-    header = RebuiltHeader(N1);
-    // Header and the rebuilt record list in one write.
-    std::vector<BYTE> entries = ReadEntries(0, N);
-    std::vector<BYTE> front = header;
-    front.reserve(header.size() + entries.size());
-    for (WORD i = 0; i < N; ++i) {
-      if (i == r) continue;
-      BYTE* e = entries.data() + size_t{i} * kRecordEntrySize;
-      SetDword(e, GetDword(e) - (i < r ? 8 + G : S));
-      front.insert(front.end(), e, e + kRecordEntrySize);
-    }
-    temp.Write(front.data(), static_cast<UINT>(front.size()));
-    CopyStretch(temp, A, Or);  // schema and the records before r
-    if (r < N1) CopyStretch(temp, Or1, L);
+    header = RebuiltHeader(static_cast<WORD>(N - 1));
+    WriteRebuild(temp, header, pieces, m_header.appInfoID, layout.FirstStart(), &offsets);
+    newLength = static_cast<DWORD>(temp.GetLength());
   } catch (const CFileException&) {
     DiscardTempFile(temp);
     throw;
   }
   CommitRebuild(temp);
   m_header = PDBHeader::FromBytes(header.data());
-  return static_cast<int>(S);
+  m_layout.Assume(offsets, newLength);
+  return static_cast<int>(L - newLength);
 }
 
 void CPDBDatabase::CopyFromFile(CFile& source, DWORD length) { CopyBack(source, *this, length); }

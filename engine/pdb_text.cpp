@@ -215,7 +215,7 @@ void CPDBDatabase::AppendFieldText(DWORD recordOffset, WORD field, int nMode, st
     case PDB_BOOLEAN:
     case PDB_BYTE: {
       BYTE b = 0;
-      ReadExact(&b, 1);
+      ReadValueExact(&b, 1);
       if (type == PDB_BOOLEAN) {
         out += b ? "TRUE" : "FALSE";
       } else {

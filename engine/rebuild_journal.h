@@ -5,9 +5,11 @@
 // is on disk. A journal found later means the change was cut short: it is
 // carried out again from the journal, so the database ends with its new content.
 //
-// The temporary file and the journal are shared by every database and every
-// process on one device root. Whoever writes, finishes or removes them holds
-// the RebuildLock for the whole time.
+// Each database has its own journal and temporary file, named by the file's
+// identity, in the device root: a change that cannot be finished blocks only
+// its own database. Whoever writes, finishes or removes them holds the
+// RebuildLock for the whole time. Nothing in a device root that another user
+// owns, or that others may write, is ever used or applied.
 #pragma once
 
 #include <memory>
@@ -21,9 +23,21 @@
 
 namespace pdb {
 
-// Device paths of the temporary file and the journal.
+// Device paths of the single temporary file and journal that older builds
+// wrote for every database; still finished, or kept, never lost.
 extern const char16_t kTempFilePath[];  // "\TempQuorvaFile.pdb"
 extern const char16_t kJournalPath[];   // "\TempQuorvaFile.journal"
+
+// The journal and the temporary file of one database.
+struct JournalSlot {
+  CString journal;  // device paths
+  CString temp;
+  std::string JournalHost() const;
+  std::string TempHost() const;
+};
+// "\TempQuorvaFile-DEVICE-INODE.journal" and ".pdb" for the file id.
+JournalSlot SlotFor(const platform::FileId& id);
+JournalSlot LegacySlot();
 
 // How long a change, or the opening of a database with a journal waiting,
 // waits for another process's change to end.
@@ -32,20 +46,23 @@ constexpr int kChangeWaitMs = 3000;
 // The absolute form of a host path, with every link resolved when it exists;
 // "" for "". The journal names its database so.
 std::string FullHostPath(const std::string& host);
-// Host paths of the temporary file and the journal.
-std::string TempFileHostPath();
-std::string JournalHostPath();
+// Refuses a device root, or the folder that holds it, that another user owns
+// or that others may write: whoever can write there could choose what a
+// change writes, and where. Raises CFileException naming the folder and what
+// to do. REQUIRES: the root exists.
+void CheckDeviceRoot();
 
 // The exclusive right to the temporary file and the journal, across
 // processes. Released when destroyed, or when its process ends in any way.
 class RebuildLock {
  public:
-  // Makes the device root when missing and waits up to waitMs for another
-  // holder. Raises CFileException: "another change is being written" when the
-  // wait ran out, or the root's host path and the system's reason.
+  // Makes the device root when missing, checks it (CheckDeviceRoot) and waits
+  // up to waitMs for another holder. Raises CFileException: "another change
+  // is being written" when the wait ran out, or the root's host path and the
+  // system's reason.
   explicit RebuildLock(int waitMs);
   // The lock when nobody holds it now; nullptr otherwise (also when there is
-  // no device root). Never raises.
+  // no device root, or one that fails CheckDeviceRoot). Never raises.
   static std::unique_ptr<RebuildLock> Try();
 
  private:
@@ -60,14 +77,16 @@ CFileException InterruptedChangeError(const std::string& database, const std::st
 
 // REQUIRES (the four below but ReadJournal): the RebuildLock is held.
 
-// Writes the journal durably. Raises CFileException on failure.
-void WriteJournal(const RebuildJournal& journal);
-// Reads the journal; without the lock the result is only a glimpse.
-JournalRead ReadJournal();
+// Writes the slot's journal durably. Raises CFileException on failure.
+void WriteJournal(const JournalSlot& slot, const RebuildJournal& journal);
+// Reads the slot's journal; without the lock the result is only a glimpse.
+// One that another user owns, that others may write or that is no plain
+// file is kUnreadable, with the reason.
+JournalRead ReadJournal(const JournalSlot& slot);
 // Removes the journal durably (trying twice). Raises CFileException on failure.
-void RemoveJournal();
+void RemoveJournal(const JournalSlot& slot);
 // Removes the temporary file; true when it is gone. Never raises.
-bool RemoveTempFile();
+bool RemoveTempFile(const JournalSlot& slot);
 
 // Writes n bytes at offset and leaves target exactly `length` long, flushed.
 // The bytes past target's old end are written first, so that running out of
@@ -81,12 +100,12 @@ void CopyBack(CFile& source, CFile& target, DWORD length, bool* touched = nullpt
 // temporary file to rest, each for its own caller; one settle behind them all
 // decides what the journal found means.
 
-// REQUIRES: the RebuildLock is held. Before a change: finishes a whole
-// journal, whichever database it names (through openDatabase when it was
-// written for that file), removes a torn one and a temporary file that no
-// journal needs. True when it changed openDatabase. Raises
-// InterruptedChangeError when a journal stays.
-bool SettlePending(CFile* openDatabase);
+// REQUIRES: the RebuildLock is held. Before a change to openDatabase:
+// finishes a whole journal written for it (through openDatabase), removes a
+// torn one and a temporary file that no journal needs. Journals of other
+// databases are left alone. True when it changed openDatabase. Raises
+// InterruptedChangeError when its journal stays.
+bool SettlePending(CFile& openDatabase);
 
 // Just after database was opened with flags, before anything is read from it:
 // finishes an interrupted change to it, so that it is read old or new, never
@@ -108,8 +127,8 @@ void SettleBeforeReplace(const std::string& host, CFile* target);
 
 }  // namespace pdb
 
-// At start-up: completes an interrupted change to whatever database the journal
-// names and removes a temporary file nothing needs, when no other process is
-// at work. Returns true when a journal was settled. Never raises: what cannot
-// be done now is reported when that database is opened.
+// At start-up: completes the interrupted changes to whatever databases the
+// journals name and removes temporary files nothing needs, when no other
+// process is at work. Returns true when a journal was settled. Never raises:
+// what cannot be done now is kept, and reported when that database is opened.
 bool RecoverInterruptedRebuild();

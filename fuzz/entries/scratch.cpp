@@ -58,8 +58,9 @@ std::vector<uint8_t> Scratch::ReadDatabase() const {
 
 bool Scratch::RebuildLeftovers() const {
   std::error_code ec;
-  for (const char16_t* path : {pdb::kTempFilePath, pdb::kJournalPath}) {
-    if (std::filesystem::exists(m_device.HostPath(path).value_or(""), ec)) return true;
+  // Every database's journal and temporary file start so.
+  for (const auto& entry : std::filesystem::directory_iterator(m_device.RootDir(), ec)) {
+    if (entry.path().filename().string().starts_with("TempQuorvaFile")) return true;
   }
   return false;
 }

@@ -129,6 +129,7 @@ class PosixFileSystem final : public FileSystem {
                  : S_ISSOCK(st.st_mode) ? FileKind::kSocket
                                         : FileKind::kOther;
     info->permissions = st.st_mode & 07777;
+    info->owner = static_cast<long>(st.st_uid);
     return 0;
   }
 

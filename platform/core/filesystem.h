@@ -23,6 +23,7 @@ struct FileInfo {
   FileId id;
   FileKind kind = FileKind::kOther;
   unsigned permissions = 0;  // who may read, write, run it: 0644, say
+  long owner = -1;           // the owning user's id; -1 where the file system keeps none
 };
 
 // "a FIFO", "a character device", ...: what a kind of entry is called in a message.

@@ -4,6 +4,8 @@
 #include <sys/syscall.h>
 
 #include <chrono>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <thread>
 
@@ -121,7 +123,6 @@ TEST_F(ChangeSafety, AJournalThatCannotBeReadIsKeptAndTheDatabaseRefusedUntilItC
   MakeTable("other.pdb", {"x"});
   const std::string otherBefore = Dump("other.pdb");
   // An add cut short inside its copy-back: the file is neither old nor new.
-  const std::string db = box.Path("t.pdb");
   const std::vector<std::string> addNew = {"add", "t.pdb", "new", "9"};
   const int copyBack = Ordinal(addNew, "pwrite64", "/t.pdb", 2);  // after the space at the end is claimed
   ProcessResult crash =
@@ -129,35 +130,35 @@ TEST_F(ChangeSafety, AJournalThatCannotBeReadIsKeptAndTheDatabaseRefusedUntilItC
   ASSERT_TRUE(crash.killed || crash.status == 128 + SIGKILL) << crash.status << crash.err;
   ASSERT_TRUE(std::filesystem::exists(box.Journal()));
 
-  // Every open of the journal fails: nobody may take it for torn.
+  // Every open of the journal fails: nobody may take it for torn. It blocks
+  // its own database only.
   const std::vector<std::string> journalFails = {"-P",           box.Journal(), "-e",
                                                  "trace=openat", "-e",          "inject=openat:error=EIO"};
-  for (const char* file : {"t.pdb", "other.pdb"}) {
-    ProcessResult r = Traced(journalFails, {"info", file});
-    EXPECT_EQ(r.status, 1) << file;
-    EXPECT_TRUE(Contains(r.err, "An interrupted change to this database could not be finished: cannot read " +
-                                    box.Journal() + ": Input/output error"))
-        << r.err;
-  }
+  ProcessResult refused = Traced(journalFails, {"info", "t.pdb"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(Contains(refused.err, "An interrupted change to this database could not be finished: cannot read " +
+                                        box.Journal() + ": Input/output error"))
+      << refused.err;
+  EXPECT_EQ(Traced(journalFails, {"info", "other.pdb"}).status, 0);
   ProcessResult add = Traced(journalFails, {"add", "other.pdb", "y", "2"});
-  EXPECT_EQ(add.status, 1);
-  EXPECT_TRUE(Contains(add.err, "could not be finished: cannot read " + box.Journal())) << add.err;
+  EXPECT_EQ(add.status, 0) << add.err;
 
-  // The database cannot be written: its change is stuck, and blocks the others.
-  const std::vector<std::string> databaseFails = {"-P", db, "-e", "trace=openat", "-e", "inject=openat:error=EROFS"};
-  ProcessResult info = Traced(databaseFails, {"info", "t.pdb"});
+  // Its new content is gone: its change is stuck, and blocks nobody else.
+  const std::string temp = box.Temp();
+  const Bytes content = ReadFileBytes(temp);
+  std::filesystem::remove(temp);
+  ProcessResult info = box.Quorva({"info", "t.pdb"});
   EXPECT_EQ(info.status, 1);
-  EXPECT_TRUE(Contains(info.err, db + ": An interrupted change to this database could not be finished: cannot open " +
-                                     db + " for writing: Read-only file system"))
+  EXPECT_TRUE(Contains(info.err, "An interrupted change to this database could not be finished: its new content, " +
+                                     temp + ", is missing"))
       << info.err;
-  ProcessResult blocked = Traced(databaseFails, {"add", "other.pdb", "y", "2"});
-  EXPECT_EQ(blocked.status, 1);
-  EXPECT_TRUE(Contains(blocked.err, db + ": An interrupted change to this database could not be finished"))
-      << blocked.err;
+  ProcessResult other = box.Quorva({"add", "other.pdb", "z", "3"});
+  EXPECT_EQ(other.status, 0) << other.err;
   ASSERT_TRUE(std::filesystem::exists(box.Journal()));
+  WriteFileBytes(temp, content);
 
   // Once the journal can be read and the database written, the next start finishes the change.
-  EXPECT_EQ(Dump("other.pdb"), otherBefore);
+  EXPECT_EQ(Dump("other.pdb"), otherBefore + "y\t2.00\nz\t3.00\n");
   EXPECT_EQ(Dump("t.pdb"), "Name\tN\na\t1.00\nb\t1.00\nc\t1.00\nnew\t9.00\n");
   EXPECT_TRUE(box.LeftNothing());
 }
@@ -272,10 +273,10 @@ TEST_F(ChangeSafety, MessagesNameTheHostPathAndTheReason) {
   }
   // The temporary file cannot be made.
   std::filesystem::remove(root);
-  std::filesystem::create_directories(root + "/TempQuorvaFile.pdb");
+  std::filesystem::create_directories(box.Temp(box.Path("t.pdb")));
   ProcessResult r = box.Quorva(changes[0].args);
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Contains(r.err, "cannot create " + root + "/TempQuorvaFile.pdb: Is a directory")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "cannot create " + box.Temp(box.Path("t.pdb")) + ": Is a directory")) << r.err;
   EXPECT_EQ(ReadFileBytes(box.Path("t.pdb")), before);
   // create names the file it could not make and why.
   ProcessResult create = box.Quorva({"create", "nowhere/x.pdb", "A:TEXT"});
@@ -301,8 +302,9 @@ TEST_F(ChangeSafety, AFileThatCannotBeADatabaseIsNamedWithWhatItIs) {
   bytes[81] = 80;
   WriteFileBytes(box.Path("t.pdb"), bytes);
   ProcessResult r = box.Quorva({"delete", "t.pdb", "1"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Contains(r.err, "the record could not be deleted: the layout of t.pdb does not allow it\n")) << r.err;
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(Contains(r.err, "t.pdb: damaged database: record 1 starts at byte 80, before the field list (at byte 86)\n"))
+      << r.err;
   EXPECT_EQ(ReadFileBytes(box.Path("t.pdb")), bytes);
 }
 
@@ -448,14 +450,217 @@ TEST_F(ChangeSafety, AJournalIsAppliedOnlyToTheFileItWasWrittenFor) {
   WriteFileBytes(box.Path("t.pdb"), Bytes(text.begin(), text.end()));
   EXPECT_EQ(box.Quorva({"list", box.dir.path()}).status, 0);
   EXPECT_EQ(box.Quorva({"info", "t.pdb"}).status, 2);
+  // Other databases never wait on it.
   ProcessResult add = box.Quorva({"add", "other.pdb", "y", "2"});
-  EXPECT_EQ(add.status, 1);
-  EXPECT_TRUE(Contains(add.err, box.Path("t.pdb") + " is no longer the file this change was made to; the change stays in " +
-                                    box.Journal()))
-      << add.err;
+  EXPECT_EQ(add.status, 0) << add.err;
   EXPECT_EQ(ReadText(box.Path("t.pdb")), text);
   EXPECT_EQ(ReadFileBytes(box.Journal()), journal);
-  EXPECT_EQ(Dump("other.pdb"), "Name\tN\nx\t1.00\n");
+  EXPECT_EQ(Dump("other.pdb"), "Name\tN\nx\t1.00\ny\t2.00\n");
+  // The file it was made to, under its new name, is finished.
+  EXPECT_EQ(Dump("t.old"), "Name\tN\na\t1.00\nPWNED\t2.00\n");
+  EXPECT_TRUE(box.LeftNothing());
+}
+
+// Plants a journal that copies the bytes temp over the file at target, in
+// slot (a journal path in the device root; its temporary file beside it).
+void Plant(const std::string& journalPath, const std::string& target, const Bytes& temp) {
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0) << target;
+  pdb::RebuildJournal journal{std::filesystem::canonical(target).string(),
+                              {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)},
+                              static_cast<DWORD>(temp.size())};
+  const std::string text = pdb::EncodeJournal(journal);
+  WriteFileBytes(journalPath, Bytes(text.begin(), text.end()));
+  std::string tempPath = journalPath.substr(0, journalPath.size() - std::string(".journal").size()) + ".pdb";
+  WriteFileBytes(tempPath, temp);
+  ::chmod(journalPath.c_str(), 0600);
+  ::chmod(tempPath.c_str(), 0600);
+}
+
+TEST_F(ChangeSafety, APlantedJournalChangesNothingThatIsNoDatabaseOfOurs) {
+  MakeTable("t.pdb", {"a", "b"});
+  MakeTable("other.pdb", {"x"});
+  const std::string victim = box.Path("victim.txt");
+  const std::string precious = "export PATH=$HOME/bin:$PATH\n";
+  WriteFileBytes(victim, Bytes(precious.begin(), precious.end()));
+  const Bytes database = ReadFileBytes(box.Path("other.pdb"));
+  const Bytes t = ReadFileBytes(box.Path("t.pdb"));
+  const Bytes junk(t.size(), 'J');
+  const struct {
+    const char* what;
+    std::string journal, target;
+    Bytes temp;
+    std::string refused;  // what `dump TARGET` says, "" when it is not run
+  } cases[] = {
+      {"a text file named by the single journal", box.dir / "state/quorva/TempQuorvaFile.journal", victim, database,
+       ""},
+      {"a text file named by its own journal", box.Journal(victim), victim, database, ""},
+      {"a database, from bytes that are no database", box.Journal(box.Path("t.pdb")), box.Path("t.pdb"), junk,
+       "is no whole database: it is not a Quorva database; the change stays in " + box.Journal(box.Path("t.pdb"))},
+  };
+  for (const auto& c : cases) {
+    Plant(c.journal, c.target, c.temp);
+    const Bytes target = ReadFileBytes(c.target);
+    // The next command of any kind looks for journals first.
+    ProcessResult info = box.Quorva({"info", "other.pdb"});
+    EXPECT_EQ(info.status, 0) << c.what << ": " << info.err;
+    ProcessResult add = box.Quorva({"add", "other.pdb", "y", "2"});
+    EXPECT_EQ(add.status, 0) << c.what << ": " << add.err;
+    if (!c.refused.empty()) {
+      ProcessResult dump = box.Quorva({"dump", c.target});
+      EXPECT_EQ(dump.status, 1) << c.what;
+      EXPECT_TRUE(Contains(dump.err, c.refused)) << c.what << ": " << dump.err;
+    }
+    EXPECT_EQ(ReadFileBytes(c.target), target) << c.what;
+    EXPECT_EQ(box.Left().size(), 2u) << c.what << ": both are kept";
+    for (const std::string& left : box.Left()) std::filesystem::remove(left);
+  }
+  EXPECT_EQ(ReadText(victim), precious);
+}
+
+TEST_F(ChangeSafety, AStateFolderOthersCanWriteIsRefusedAndNothingInItApplied) {
+  MakeTable("t.pdb", {"a", "b"});
+  MakeTable("other.pdb", {"x"});
+  const std::string state = box.dir / "state", root = box.dir / "state/quorva";
+  const bool root_user = ::geteuid() == 0;
+  struct Case {
+    const char* what;
+    std::function<void()> spoil, mend;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {"the device root writable by all", [&] { ::chmod(root.c_str(), 0777); }, [&] { ::chmod(root.c_str(), 0700); },
+       "will not use the folder " + root + ": others may write in it, who could choose what a change writes; make it "
+       "yours and writable by you alone (chmod 700 " + root + "), or remove it"},
+      {"the state folder writable by its group", [&] { ::chmod(state.c_str(), 0775); },
+       [&] { ::chmod(state.c_str(), 0755); },
+       "will not use the state folder " + state + ": others may write in it"},
+  };
+  if (root_user) {
+    // Another real user: nobody, whom every system has.
+    cases.push_back({"the device root and what is in it owned by another user",
+                     [&] {
+                       for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+                         ASSERT_EQ(::lchown(e.path().c_str(), 65534, 65534), 0);
+                       }
+                       ASSERT_EQ(::chown(root.c_str(), 65534, 65534), 0);
+                     },
+                     [&] {
+                       for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+                         ASSERT_EQ(::lchown(e.path().c_str(), 0, 0), 0);
+                       }
+                       ASSERT_EQ(::chown(root.c_str(), 0, 0), 0);
+                     },
+                     "will not use the folder " + root + ": it belongs to another user (uid 65534)"});
+  } else {
+    std::cout << "[ SKIPPED  ] a folder another user owns: giving it to another user needs root\n";
+  }
+  const std::string before = Dump("t.pdb");
+  const std::string other = Dump("other.pdb");
+  for (const Case& c : cases) {
+    // A whole journal that would make t.pdb a copy of other.pdb.
+    Plant(box.Journal(box.Path("t.pdb")), box.Path("t.pdb"), ReadFileBytes(box.Path("other.pdb")));
+    c.spoil();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"dump", "t.pdb"}, {"add", "t.pdb", "z", "3"}, {"add", "other.pdb", "z", "3"}}) {
+      ProcessResult r = box.Quorva(args);
+      EXPECT_EQ(r.status, 1) << c.what << ": " << args[0] << " " << args[1];
+      EXPECT_TRUE(Contains(r.err, c.message)) << c.what << ": " << r.err;
+    }
+    c.mend();
+    EXPECT_EQ(box.Left().size(), 2u) << c.what;
+    // Mended, the folder is trusted again and its journal finished.
+    EXPECT_EQ(Dump("t.pdb"), other) << c.what;
+    EXPECT_TRUE(box.LeftNothing()) << c.what;
+    ASSERT_EQ(box.Quorva({"create", "--force", "t.pdb", "Name:TEXT", "N:NUMBER"}).status, 0);
+    ASSERT_EQ(box.Quorva({"add", "t.pdb", "a", "1"}).status, 0);
+    ASSERT_EQ(box.Quorva({"add", "t.pdb", "b", "1"}).status, 0);
+    ASSERT_EQ(Dump("t.pdb"), before);
+  }
+}
+
+TEST_F(ChangeSafety, AStuckChangeBlocksOnlyItsOwnDatabase) {
+  MakeTable("a.pdb", {"a1", "a2", "a3"});
+  MakeTable("b.pdb", {"b1"});
+  // set is killed inside its copy-back: a.pdb is neither old nor new.
+  const std::vector<std::string> set = {"set", "a.pdb", "1", "a much longer first value", "1"};
+  const int copyBack = Ordinal(set, "pwrite64", "/a.pdb", 2);
+  ProcessResult crash =
+      Traced({"-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=" + std::to_string(copyBack)}, set);
+  ASSERT_TRUE(crash.killed || crash.status == 128 + SIGKILL) << crash.status << crash.err;
+  const std::string journal = box.Journal(box.Path("a.pdb"));
+  ASSERT_TRUE(std::filesystem::exists(journal));
+  // a.pdb is replaced by a copy; the original is kept under another name.
+  std::filesystem::copy_file(box.Path("a.pdb"), box.Path("a.copy"));
+  std::filesystem::rename(box.Path("a.pdb"), box.Path("a.orig"));
+  std::filesystem::rename(box.Path("a.copy"), box.Path("a.pdb"));
+
+  // Another database's changes and reads never wait on a.pdb's.
+  ProcessResult add = box.Quorva({"add", "b.pdb", "hello", "2"});
+  EXPECT_EQ(add.status, 0) << add.err;
+  EXPECT_EQ(Dump("b.pdb"), "Name\tN\nb1\t1.00\nhello\t2.00\n");
+  // Nor does the copy, another file.
+  ProcessResult info = box.Quorva({"info", "a.pdb"});
+  EXPECT_FALSE(Contains(info.err, "An interrupted change")) << info.err;
+  EXPECT_TRUE(std::filesystem::exists(journal));
+  // The original is the file the change was made to: opened under any name, it is finished.
+  EXPECT_EQ(Dump("a.orig"), "Name\tN\na much longer first value\t1.00\na2\t1.00\na3\t1.00\n");
+  EXPECT_TRUE(box.LeftNothing());
+}
+
+TEST_F(ChangeSafety, AJournalOfTheSingleSlotOfOlderBuildsIsStillFinished) {
+  MakeTable("t.pdb", {"a", "b", "c"});
+  MakeTable("other.pdb", {"x"});
+  const std::vector<std::string> addNew = {"add", "t.pdb", "new", "9"};
+  const int copyBack = Ordinal(addNew, "pwrite64", "/t.pdb", 2);
+  ProcessResult crash =
+      Traced({"-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=" + std::to_string(copyBack)}, addNew);
+  ASSERT_TRUE(crash.killed || crash.status == 128 + SIGKILL) << crash.status << crash.err;
+  // What an older build left: the same journal under the one name it used.
+  const std::string legacy = box.dir / "state/quorva/TempQuorvaFile";
+  std::filesystem::rename(box.Journal(box.Path("t.pdb")), legacy + ".journal");
+  std::filesystem::rename(box.Temp(box.Path("t.pdb")), legacy + ".pdb");
+  ASSERT_EQ(box.Quorva({"info", "other.pdb"}).status, 0);
+  EXPECT_TRUE(box.LeftNothing());
+  EXPECT_EQ(Dump("t.pdb"), "Name\tN\na\t1.00\nb\t1.00\nc\t1.00\nnew\t9.00\n");
+}
+
+TEST_F(ChangeSafety, CreateForceOnALinkReplacesTheFileItLeadsTo) {
+  MakeTable("real.pdb", {"a"});
+  std::filesystem::create_directory(box.Path("sub"));
+  std::filesystem::rename(box.Path("real.pdb"), box.Path("sub/real.pdb"));
+  std::filesystem::create_symlink("sub/real.pdb", box.Path("link.pdb"));
+  ProcessResult create = box.Quorva({"create", "--force", "link.pdb", "X:TEXT"});
+  EXPECT_EQ(create.status, 0) << create.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(box.Path("link.pdb")));
+  EXPECT_EQ(Dump("sub/real.pdb"), "X\n");
+  EXPECT_FALSE(std::filesystem::exists(box.Path("sub/real.pdb.quorva-new")));
+  EXPECT_FALSE(std::filesystem::exists(box.Path("link.pdb.quorva-new")));
+  // A link that leads nowhere is refused, and stays.
+  std::filesystem::create_symlink("gone.pdb", box.Path("dangling.pdb"));
+  ProcessResult dangling = box.Quorva({"create", "--force", "dangling.pdb", "X:TEXT"});
+  EXPECT_EQ(dangling.status, 1);
+  EXPECT_TRUE(Contains(dangling.err, "dangling.pdb: a symbolic link to nothing")) << dangling.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(box.Path("dangling.pdb")));
+  EXPECT_FALSE(std::filesystem::exists(box.Path("gone.pdb")));
+}
+
+TEST_F(ChangeSafety, ADamagedFileIsRefusedWithItsReasonByEverySubcommand) {
+  MakeTable("t.pdb", {"a"});
+  Bytes bytes = ReadFileBytes(box.Path("t.pdb"));
+  bytes[76] = 0x03;  // 1000 records in a file that holds one
+  bytes[77] = 0xE8;
+  WriteFileBytes(box.Path("t.pdb"), bytes);
+  const std::string reason = "t.pdb: damaged database: its record list of 1000 records would end at byte 8078, past "
+                             "the end of the file (" + std::to_string(bytes.size()) + " bytes)\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"info", "t.pdb"}, {"dump", "t.pdb"}, {"export", "t.pdb"}, {"find", "t.pdb", "a"},
+        {"stats", "t.pdb", "N"}, {"add", "t.pdb", "b", "2"}, {"set", "t.pdb", "1", "b", "2"}, {"delete", "t.pdb", "1"}}) {
+    ProcessResult r = box.Quorva(args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.err, "quorva: " + args[0] + ": " + reason) << args[0];
+  }
+  EXPECT_EQ(ReadFileBytes(box.Path("t.pdb")), bytes);
 }
 
 }  // namespace

@@ -87,10 +87,12 @@ std::vector<std::string> MissingFlushes(const std::vector<Call>& calls, Path pat
   }
   const size_t firstWrite = std::min(find(0, "pwrite64", "/t.pdb>"), find(0, "ftruncate", "/t.pdb>"));
   const size_t lastWrite = std::max(findLast("pwrite64", "/t.pdb>"), findLast("ftruncate", "/t.pdb>"));
-  const size_t journalFlush = find(0, "fsync", "TempQuorvaFile.journal>");
-  const size_t unlink = find(0, "unlink", "TempQuorvaFile.journal");
+  // The database's own journal and temporary file: TempQuorvaFile-DEVICE-INODE.
+  const size_t journalFlush = find(0, "fsync", ".journal>");
+  const size_t unlink = find(0, "unlink", ".journal");
   if (path == Path::kRebuild) {
-    expectBefore(find(0, "fsync", "TempQuorvaFile.pdb>"), journalFlush, "the new content is flushed before the journal");
+    expectBefore(find(0, "fsync", "/quorva/TempQuorvaFile-"), journalFlush,
+                 "the new content is flushed before the journal");
   }
   expectBefore(journalFlush, firstWrite, "the journal is flushed before the database is written");
   expectBefore(find(journalFlush, "fsync", "/quorva>"), firstWrite,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -392,7 +393,10 @@ TEST_F(CsvTest, BadCsvNamesRowAndFieldAndLeavesTheDatabaseAlone) {
     EXPECT_EQ(r.err, "quorva: import: " + c.message + "\n");
     EXPECT_EQ(File("t.pdb"), before) << c.message;
   }
-  EXPECT_FALSE(std::filesystem::exists(dir / "state/quorva/TempQuorvaFile.pdb"));
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "state/quorva", ec)) {
+    EXPECT_FALSE(e.path().filename().string().starts_with("TempQuorvaFile")) << e.path();
+  }
 }
 
 TEST_F(CsvTest, ImportStopsBeforeTheTableOverflows) {
@@ -425,32 +429,47 @@ TEST_F(CsvTest, ExportReportsAnOutputThatCannotBeWritten) {
   EXPECT_EQ(File("t.pdb"), b.Build());
 }
 
-// Every write of the CSV fails in turn, through the device's file system:
-// the command fails and leaves no partial CSV behind.
-TEST(CsvExportFaults, EveryFailedWriteLeavesNoCsv) {
+// Every call of the export that changes the disk fails in turn, through the
+// device's file system, as a full disk (ENOSPC) or a failing one (EIO): the
+// command fails, an older CSV of that name stays whole, and nothing else is
+// left behind; or the export is whole.
+TEST(CsvExportFaults, EveryFailedWriteKeepsTheOlderFile) {
   PdbBuilder b;
   b.fields = {{PDB_TEXT, "Title", 32765, 0}, {PDB_LONG, "N"}};
   for (int i = 0; i < 2000; ++i) b.records.push_back(Record({Text(std::string(50, 'a' + i % 26)), U32(i)}));
   const Bytes file = b.Build();
-  bool finished = false;
-  for (int k = 0; !finished; ++k) {
-    FaultFileSystem faults(k, false);
-    TestDevice device(faults);
-    WriteFileBytes(device.Documents("t.pdb"), file);
-    const std::string csvPath = device.Documents("t.csv");
-    std::string db = device.Documents("t.pdb");
-    std::vector<std::string> args = {"quorva", "export", "--output", csvPath, db};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    const int rc = cli::Main(static_cast<int>(argv.size()), argv.data());
-    if (!faults.fired()) {
-      EXPECT_EQ(rc, 0);
-      EXPECT_GT(ReadFileBytes(csvPath).size(), 2000u * 50);
-      finished = true;
-    } else {
-      EXPECT_EQ(rc, 1) << "failing call " << k;
-      EXPECT_FALSE(std::filesystem::exists(csvPath)) << "failing call " << k;
+  const Bytes older = {'o', 'l', 'd', '\n'};
+  for (int error : {ENOSPC, EIO}) {
+    for (bool hadOlder : {false, true}) {
+      bool finished = false;
+      for (int k = 0; !finished; ++k) {
+        FaultFileSystem faults(k, false);
+        faults.FailWith(error);
+        TestDevice device(faults);
+        WriteFileBytes(device.Documents("t.pdb"), file);
+        const std::string csvPath = device.Documents("report.csv");
+        if (hadOlder) WriteFileBytes(csvPath, older);
+        std::string db = device.Documents("t.pdb");
+        std::vector<std::string> args = {"quorva", "export", "--output", csvPath, db};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        const int rc = cli::Main(static_cast<int>(argv.size()), argv.data());
+        const std::string what = std::string(strerror(error)) + (hadOlder ? ", over an older file" : "") +
+                                 ", failing call " + std::to_string(k);
+        if (!faults.fired()) finished = true;
+        if (rc == 0) {
+          EXPECT_GT(ReadFileBytes(csvPath).size(), 2000u * 50) << what;
+        } else {
+          EXPECT_EQ(rc, 1) << what;
+          if (hadOlder) {
+            EXPECT_EQ(ReadFileBytes(csvPath), older) << what;
+          } else {
+            EXPECT_FALSE(std::filesystem::exists(csvPath)) << what;
+          }
+        }
+        EXPECT_FALSE(std::filesystem::exists(csvPath + ".quorva-new")) << what;
+        EXPECT_EQ(ReadFileBytes(db), file);
+      }
     }
-    EXPECT_EQ(ReadFileBytes(db), file);
   }
 }

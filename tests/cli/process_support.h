@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -34,9 +35,23 @@ class Sandbox {
   Sandbox() { std::filesystem::create_directories(dir / "state/quorva"); }
 
   std::string Path(const std::string& name) const { return dir / name; }
-  std::string Journal() const { return dir / "state/quorva/TempQuorvaFile.journal"; }
-  std::string Temp() const { return dir / "state/quorva/TempQuorvaFile.pdb"; }
-  bool LeftNothing() const { return !std::filesystem::exists(Journal()) && !std::filesystem::exists(Temp()); }
+  // The journal and the temporary file of the database at path, named by its
+  // device and inode.
+  std::string Journal(const std::string& database) const { return Slot(database) + ".journal"; }
+  std::string Temp(const std::string& database) const { return Slot(database) + ".pdb"; }
+  // The one journal (temporary file) in the device root, or where the single
+  // one of older builds goes when there is none.
+  std::string Journal() const { return Only(".journal"); }
+  std::string Temp() const { return Only(".pdb"); }
+  bool LeftNothing() const { return Left().empty(); }
+  // Every journal and temporary file in the device root.
+  std::vector<std::string> Left() const {
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "state/quorva")) {
+      if (entry.path().filename().string().starts_with("TempQuorvaFile")) left.push_back(entry.path().string());
+    }
+    return left;
+  }
 
   // argv[0] is a program path; stdout goes to outFile.
   Started Start(const std::vector<std::string>& argv, const std::string& outFile = "/dev/null") const {
@@ -89,6 +104,19 @@ class Sandbox {
   TempDir dir;
 
  private:
+  std::string Slot(const std::string& database) const {
+    struct stat st {};
+    if (::stat(database.c_str(), &st) != 0) return dir / "state/quorva/TempQuorvaFile-missing";
+    return dir / ("state/quorva/TempQuorvaFile-" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino));
+  }
+  std::string Only(const std::string& suffix) const {
+    std::string found;
+    for (const std::string& path : Left()) {
+      if (path.ends_with(suffix)) found = found.empty() ? path : "several";
+    }
+    return found.empty() || found == "several" ? dir / ("state/quorva/TempQuorvaFile" + suffix) : found;
+  }
+
   mutable int m_runs = 0;
 };
 

@@ -31,7 +31,7 @@ class WatchingFs final : public platform::FileSystem {
   int writes = 0;
 
   std::unique_ptr<platform::FileHandle> Open(const std::string& path, platform::OpenMode mode, int* err) override {
-    if (platform::Creates(mode) && path.ends_with("TempQuorvaFile.journal")) armed = true;
+    if (platform::Creates(mode) && path.ends_with(".journal")) armed = true;
     auto inner = platform::FileSystem::Posix().Open(path, mode, err);
     if (!inner) return nullptr;
     const bool failing = !failReads.empty() && path.ends_with(failReads);
@@ -123,24 +123,26 @@ TEST_F(ChangeGuardTest, ATornJournalIsForgottenAndAStuckOneRefusesItsDatabase) {
   db.CloseDatabase();
 
   // A whole journal whose new content is gone cannot be finished: the file is
-  // refused, the journal kept, and changes to other databases wait for it.
+  // refused and the journal kept; other databases do not wait for it.
   platform::FileInfo file;
   ASSERT_EQ(platform::FileSystem::Posix().Inspect(device.Documents("t.pdb"), true, &file), 0);
   pdb::RebuildJournal journal{pdb::FullHostPath(device.Documents("t.pdb")), file.id, 500};
+  const pdb::JournalSlot slot = pdb::SlotFor(file.id);
   {
     pdb::RebuildLock lock(0);
-    pdb::WriteJournal(journal);
+    pdb::WriteJournal(slot, journal);
   }
   CFileException error;
   EXPECT_FALSE(db.OpenDatabase(u"\\My Documents\\t.pdb", CFile::modeRead, &error));
   const std::string expected = journal.database +
                                ": An interrupted change to this database could not be finished: its new content, " +
-                               device.Root("TempQuorvaFile.pdb") + ", is missing";
+                               slot.TempHost() + ", is missing";
   EXPECT_EQ(std::string(error.what()), expected);
   WriteFileBytes(device.Documents("u.pdb"), old);
   ASSERT_TRUE(db.OpenDatabase(u"\\My Documents\\u.pdb"));
-  EXPECT_FALSE(db.AppendRecord(kNew.data(), static_cast<int>(kNew.size())));
-  EXPECT_EQ(db.GetChangeNote(), expected);
-  EXPECT_EQ(ReadFileBytes(device.Documents("u.pdb")), old);
-  EXPECT_TRUE(std::filesystem::exists(device.Root("TempQuorvaFile.journal")));
+  EXPECT_TRUE(db.AppendRecord(kNew.data(), static_cast<int>(kNew.size()))) << db.GetChangeNote();
+  EXPECT_EQ(db.GetRecordCount(), 4);
+  EXPECT_TRUE(std::filesystem::exists(slot.JournalHost()));
+  db.CloseDatabase();
+  EXPECT_FALSE(db.OpenDatabase(u"\\My Documents\\t.pdb", CFile::modeRead, &error));
 }

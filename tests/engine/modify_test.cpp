@@ -27,7 +27,14 @@ Bytes WithAppendedEntry(PdbBuilder b, const Bytes& record) {
 
 class ModifyTest : public EngineTest {
  protected:
-  bool TempFileExists() const { return std::filesystem::exists(device.Root("TempQuorvaFile.pdb")); }
+  // Any database's temporary file.
+  bool TempFileExists() const {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(device.Root(), ec)) {
+      if (e.path().extension() == ".pdb") return true;
+    }
+    return false;
+  }
   const Bytes kNew = Record({Text("new"), U32(99)});
 };
 
@@ -322,9 +329,9 @@ TEST_F(ModifyTest, ASortInfoBlockWhereNoChangeCanCarryItIsRefusedWithTheReason) 
     pdb::SetDword(file.data() + pdb::kSortInfoIdOffset, sortInfo);
     OpenBytes(file);
     EXPECT_FALSE(db.AppendRecord(kNew.data(), static_cast<int>(kNew.size()))) << sortInfo;
-    EXPECT_NE(db.GetChangeNote().find("sort-info block"), std::string::npos) << sortInfo;
+    EXPECT_NE(db.GetLayoutReason().find("sort-info block"), std::string::npos) << sortInfo;
     EXPECT_EQ(db.DeleteRecord(1), -1) << sortInfo;
-    EXPECT_NE(db.GetChangeNote().find("sort-info block"), std::string::npos) << sortInfo;
+    EXPECT_NE(db.GetLayoutReason().find("sort-info block"), std::string::npos) << sortInfo;
     EXPECT_EQ(db.ModifyRecord(2, kNew.data(), static_cast<int>(kNew.size())), -1) << sortInfo;
     EXPECT_EQ(FileBytes(), file) << sortInfo;
   }

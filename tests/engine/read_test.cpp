@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "engine_fixture.h"
 
 using namespace testing_pdb;
@@ -143,9 +145,10 @@ TEST_F(EngineTest, FieldNamesAreReadWholeAndTogetherStayWithinTheFile) {
 TEST_F(EngineTest, HostileNumbersStayWithinTheFile) {
   PdbBuilder b = TwoFieldTable();
   Bytes file = b.Build();
-  // 65,535 fields whose definitions all point at one long run without a NUL.
+  // 65,535 fields whose definitions all point at one long run without a NUL
+  // (a record count past the end of the file is refused: see DamagedLayouts).
   Bytes hostile(file.begin(), file.begin() + pdb::kHeaderSize);
-  pdb::SetWord(hostile.data() + pdb::kNumRecordsOffset, 0xFFFF);
+  pdb::SetWord(hostile.data() + pdb::kNumRecordsOffset, 0);
   pdb::SetDword(hostile.data() + pdb::kAppInfoIdOffset, pdb::kHeaderSize);
   Bytes schema = U16(0xFFFF);
   hostile.insert(hostile.end(), schema.begin(), schema.end());
@@ -159,4 +162,79 @@ TEST_F(EngineTest, HostileNumbersStayWithinTheFile) {
   EXPECT_EQ(db.ReadWord(), 0);
   EXPECT_EQ(db.ReadText(), CString());
   EXPECT_EQ(db.GetFieldText(0xFFFFFFFF, 3, 2).GetLength(), 0);
+}
+
+TEST_F(EngineTest, ARecordIsReadFromItsOwnBytesOnly) {
+  // Bytes outside a record read as those past the end of the file do: as zero.
+  const std::vector<CString> first = {u"ab", u"1.50"}, second = {u"", u"-2.00"}, third = {u"xyz", u"3.00"},
+                             empty = {u"", u"0.00"};
+  struct {
+    const char* what;
+    std::function<void(PdbBuilder&)> damage;
+    std::vector<std::vector<CString>> texts;
+  } cases[] = {
+      // Its offset equals the next one's (the end of the file for the last).
+      {"a zero-length first record", [](PdbBuilder& b) { b.records[0].clear(); }, {empty, second, third}},
+      {"a zero-length middle record", [](PdbBuilder& b) { b.records[1].clear(); }, {first, empty, third}},
+      {"a zero-length last record", [](PdbBuilder& b) { b.records[2].clear(); }, {first, second, empty}},
+      {"a value offset past its record's end", [](PdbBuilder& b) { b.records[0][3] = 40; },
+       {{u"ab", u"0.00"}, second, third}},
+      {"a record too short for its value offsets", [](PdbBuilder& b) { b.records[1].resize(3); },
+       {first, empty, third}},
+      {"a text without its NUL", [](PdbBuilder& b) { b.records[2].resize(7); },
+       {first, second, {u"xyz", u"0.00"}}},
+      // 1.5 ends in four zero bytes: the cut ones read as zero, not as the
+      // next record's.
+      {"a value cut by its record's end", [](PdbBuilder& b) { b.records[0].resize(b.records[0].size() - 4); },
+       {first, second, third}},
+  };
+  for (const auto& c : cases) {
+    PdbBuilder b = TwoFieldTable();
+    c.damage(b);
+    OpenBytes(b.Build());
+    ASSERT_TRUE(db.HasSchema()) << c.what << ": " << db.GetDamage();
+    EXPECT_EQ(AllTexts(), c.texts) << c.what;
+  }
+}
+
+TEST_F(EngineTest, DamagedLayoutsAreRefusedWithTheirReason) {
+  // TwoFieldTable: schema at 102 (30 bytes), records at 132, 147 and 160, 176 bytes.
+  const Bytes sound = TwoFieldTable().Build();
+  struct {
+    const char* what;
+    size_t at;  // a WORD or DWORD of the file set to value
+    int width;
+    DWORD value;
+    const char* reason;
+  } cases[] = {
+      {"a record count past the end", pdb::kNumRecordsOffset, 2, 1000,
+       "its record list of 1000 records would end at byte 8078, past the end of the file (176 bytes)"},
+      {"a record past the end", pdb::kHeaderSize + 8, 4, 177,
+       "record 2 starts at byte 177, past the end of the file (176 bytes)"},
+      {"a record inside the record list", pdb::kHeaderSize + 16, 4, 80,
+       "record 3 starts at byte 80, before the field list (at byte 102)"},
+      {"the field list inside the record list", pdb::kAppInfoIdOffset, 4, 90,
+       "its field list (at byte 90) lies inside the record list (which ends at byte 102)"},
+      {"a field count the block cannot hold", 102, 2, 0xFFFF,
+       "its field list says 65535 fields, more than its 30 bytes can hold"},
+      {"a definition past the block", 104, 2, 30,
+       "the definition of field 1 (at byte 132) runs past the end of the field list (byte 132)"},
+      {"a record inside the field list", pdb::kHeaderSize, 4, 110,
+       "the definition of field 1 (at byte 108) runs past the end of the field list (byte 110)"},
+  };
+  for (const auto& c : cases) {
+    Bytes file = sound;
+    if (c.width == 2) {
+      pdb::SetWord(file.data() + c.at, static_cast<WORD>(c.value));
+    } else {
+      pdb::SetDword(file.data() + c.at, c.value);
+    }
+    OpenBytes(file);
+    EXPECT_FALSE(db.HasSchema()) << c.what;
+    EXPECT_EQ(db.m_nFieldCount, 0) << c.what;
+    EXPECT_EQ(db.GetDamage(), c.reason) << c.what;
+  }
+  OpenBytes(sound);
+  EXPECT_TRUE(db.HasSchema());
+  EXPECT_EQ(db.GetDamage(), "");
 }

@@ -21,6 +21,17 @@ const CString kPath = u"\\My Documents\\t.pdb";
 // On a disk in memory: the cuts and faults need no real flushes.
 const std::string kMemDocs = "/quorva-mem/docs";
 const std::string kMemRoot = "/quorva-mem/root";  // missing until the first change makes it
+
+// True when a journal (suffix ".journal") or temporary file (".pdb") of any
+// database is in the device root.
+bool AnyLeft(platform::FileSystem& fs, const std::string& suffix) {
+  std::vector<platform::FolderEntry> entries;
+  if (fs.ListFolder(kMemRoot, &entries) != 0) return false;
+  for (const auto& e : entries) {
+    if (e.name.starts_with("TempQuorvaFile") && e.name.ends_with(suffix)) return true;
+  }
+  return false;
+}
 const std::string kMemDb = kMemDocs + "/t.pdb";
 
 Bytes OldFile() {
@@ -134,8 +145,8 @@ bool RunWithFault(const Change& change, int k, bool crash, const Bytes& oldFile,
   Bytes after = *disk.Content(kMemDb);
   // Reported done (perhaps with a note that the next open finishes it): new; else old.
   EXPECT_EQ(after, done ? newFile : oldFile) << change.name << (crash ? ": crash" : ": error") << " at call " << k;
-  EXPECT_FALSE(disk.Exists(kMemRoot + "/TempQuorvaFile.pdb")) << change.name << " call " << k;
-  EXPECT_FALSE(disk.Exists(kMemRoot + "/TempQuorvaFile.journal")) << change.name << " call " << k;
+  EXPECT_FALSE(AnyLeft(disk, ".pdb")) << change.name << " call " << k;
+  EXPECT_FALSE(AnyLeft(disk, ".journal")) << change.name << " call " << k;
   // And the database takes changes again.
   EXPECT_TRUE(db.AppendRecord(kSmall.data(), static_cast<int>(kSmall.size())));
   return true;
@@ -178,13 +189,13 @@ TEST(RebuildCrashTest, AnInterruptedCopyBackIsFinishedAtStartUp) {
     // Stop at the first crash that left the database neither old nor new.
     const Bytes now = *disk.Content(kMemDb);
     if (now == OldFile() || now == newFile) continue;
-    ASSERT_TRUE(disk.Exists(kMemRoot + "/TempQuorvaFile.journal"));
+    ASSERT_TRUE(AnyLeft(disk, ".journal"));
     platform::Device healthy(kMemDocs, kMemRoot, disk);
     platform::ScopedDevice scope(healthy);
     EXPECT_TRUE(RecoverInterruptedRebuild());  // what the program and every subcommand do first
     EXPECT_EQ(*disk.Content(kMemDb), newFile);
-    EXPECT_FALSE(disk.Exists(kMemRoot + "/TempQuorvaFile.journal"));
-    EXPECT_FALSE(disk.Exists(kMemRoot + "/TempQuorvaFile.pdb"));
+    EXPECT_FALSE(AnyLeft(disk, ".journal"));
+    EXPECT_FALSE(AnyLeft(disk, ".pdb"));
     break;
   }
 }
@@ -261,8 +272,8 @@ void NextStart(MemFileSystem& fs) {
 }
 
 Outcome Look(MemFileSystem& fs) {
-  return {fs.Content(kMemDb).value_or(Bytes()), fs.Exists(kMemRoot + "/TempQuorvaFile.journal"),
-          fs.Exists(kMemRoot + "/TempQuorvaFile.pdb")};
+  return {fs.Content(kMemDb).value_or(Bytes()), AnyLeft(fs, ".journal"),
+          AnyLeft(fs, ".pdb")};
 }
 
 bool SameDatabase(Bytes a, Bytes b, bool datesVary) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/rebuild_journal.h"
+#include "support/pdb_builder.h"
 #include "support/test_device.h"
 
 namespace {
@@ -27,8 +28,15 @@ enum class Found {
 };
 enum class Caller { kChange, kOpen, kReplace, kStart };
 
-const Bytes kOld = {'o', 'l', 'd', '-', 'o', 'l', 'd'};
-const Bytes kNew = {'N', 'E', 'W', '-', 'o', 'l', 'd'};
+// A database of one record, "old" or "NEW": a change writes its last four bytes.
+Bytes OneRecord(const char* text) {
+  testing_pdb::PdbBuilder b;
+  b.fields = {{1, "A"}};
+  b.records = {testing_pdb::Record({testing_pdb::Text(text)})};
+  return b.Build();
+}
+const Bytes kOld = OneRecord("old");
+const Bytes kNew = OneRecord("NEW");
 
 struct Outcome {
   bool raised = false;
@@ -70,18 +78,24 @@ class CountingFs final : public platform::FileSystem {
   }
 };
 
+// Where the journal lies: the single one of older builds, or the database's own.
+enum class Slot { kLegacy, kOwn };
+
 class Scene {
  public:
-  explicit Scene(Found found, platform::FileSystem& fs = platform::FileSystem::Posix()) : device(fs) {
+  explicit Scene(Found found, Slot slot = Slot::kLegacy, platform::FileSystem& fs = platform::FileSystem::Posix())
+      : device(fs), m_own(slot == Slot::kOwn) {
     WriteFileBytes(T(), kOld);
     WriteFileBytes(U(), kOld);
-    const std::string journal = device.Root("TempQuorvaFile.journal");
+    WriteFileBytes(Old(), kOld);
+    const pdb::JournalSlot tSlot = SlotOf(T());
+    const std::string journal = pdb::JournalSlot(tSlot).JournalHost();
     switch (found) {
       case Found::kTorn:
         WriteFileBytes(journal, {'q', 'u', 'o'});
-        WriteFileBytes(device.Root("TempQuorvaFile.pdb"), kNew);
+        WriteFileBytes(tSlot.TempHost(), kNew);
         break;
-      case Found::kNone: WriteFileBytes(device.Root("TempQuorvaFile.pdb"), kNew); break;
+      case Found::kNone: WriteFileBytes(tSlot.TempHost(), kNew); break;
       case Found::kForT: Write(Patch(T(), T())); break;
       case Found::kForU: Write(Patch(U(), U())); break;
       case Found::kForTsPathOnly: Write(Patch(T(), U())); break;  // t.pdb was replaced since
@@ -95,7 +109,7 @@ class Scene {
       case Found::kUnreadable: std::filesystem::create_directory(journal); break;
       case Found::kBeingWritten:
         m_writer.emplace();
-        EXPECT_TRUE(m_writer->Open(pdb::kJournalPath, CFile::modeCreate | CFile::modeReadWrite));
+        EXPECT_TRUE(m_writer->Open(tSlot.journal, CFile::modeCreate | CFile::modeReadWrite));
         break;
     }
   }
@@ -109,7 +123,7 @@ class Scene {
         case Caller::kChange:
           lock.emplace(0);
           db.Open(CString::FromHostName(T()), CFile::modeReadWrite);
-          out.returned = pdb::SettlePending(&db);
+          out.returned = pdb::SettlePending(db);
           break;
         case Caller::kOpen:
           db.Open(CString::FromHostName(T()), CFile::modeRead);
@@ -127,8 +141,12 @@ class Scene {
       out.raised = true;
       out.error = e.what();
     }
-    out.journalLeft = std::filesystem::exists(device.Root("TempQuorvaFile.journal"));
-    out.tempLeft = std::filesystem::exists(device.Root("TempQuorvaFile.pdb"));
+    for (const auto& entry : std::filesystem::directory_iterator(device.Root())) {
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with("TempQuorvaFile")) continue;
+      out.journalLeft |= name.ends_with(".journal");
+      out.tempLeft |= name.ends_with(".pdb");
+    }
     out.tChanged = ReadFileBytes(T()) != kOld;
     out.uChanged = ReadFileBytes(U()) != kOld;
     return out;
@@ -139,21 +157,25 @@ class Scene {
   std::string Old() const { return device.Documents("old.pdb"); }
 
  private:
+  // The slot a journal for the file at host goes into.
+  pdb::JournalSlot SlotOf(const std::string& host) const { return m_own ? pdb::SlotFor(Id(host)) : pdb::LegacySlot(); }
   static platform::FileId Id(const std::string& host) {
     platform::FileInfo info;
     EXPECT_EQ(platform::FileSystem::Posix().Inspect(host, true, &info), 0);
     return info.id;
   }
-  // "NEW" at 0 of the database at path, written for the file now at fileOf.
+  // "NEW" over "old" in the database at path, written for the file now at fileOf.
   static pdb::RebuildJournal Patch(const std::string& path, const std::string& fileOf) {
-    return {pdb::FullHostPath(path), Id(fileOf), static_cast<DWORD>(kNew.size()), true, 0, {'N', 'E', 'W'}};
+    return {pdb::FullHostPath(path), Id(fileOf), static_cast<DWORD>(kNew.size()), true,
+            static_cast<DWORD>(kNew.size() - 4), {'N', 'E', 'W'}};
   }
-  static void Write(const pdb::RebuildJournal& journal) {
+  void Write(const pdb::RebuildJournal& journal) {
     pdb::RebuildLock lock(0);
-    pdb::WriteJournal(journal);
+    pdb::WriteJournal(m_own ? pdb::SlotFor(journal.file) : pdb::LegacySlot(), journal);
   }
 
   TestDevice device;
+  bool m_own = false;
   std::optional<CFile> m_writer;
 };
 
@@ -172,23 +194,29 @@ TEST(SettleTest, EachCallerTreatsWhatItFindsAsItShould) {
       // A temporary file that no journal needs goes, but an open leaves it for the next change.
       {Found::kNone, kQuiet, {false, false, false, true}, kQuiet, kQuiet},
       {Found::kForT, {false, true, false, false, true}, kTFinished, kTFinished, {false, true, false, false, true}},
-      // Another database's: finished before a change and at start, left by the others.
-      {Found::kForU, {false, false, false, false, false, true}, kKeeps, kKeeps, {false, true, false, false, false, true}},
-      // t.pdb is another file now: refused, left, or voided as the file is replaced.
-      {Found::kForTsPathOnly, kRaisesKeeps, kKeeps, kQuiet, kKeeps},
+      // Another database's: finished at start, left by the others: it blocks nobody else.
+      {Found::kForU, kKeeps, kKeeps, kKeeps, {false, true, false, false, false, true}},
+      // t.pdb is another file now: left, or voided as the file is replaced.
+      {Found::kForTsPathOnly, kKeeps, kKeeps, kQuiet, kKeeps},
       {Found::kUnfinishable, kRaisesKeeps, kRaisesKeeps, kQuiet, kKeeps},
       {Found::kUnfinishableRenamed, kRaisesKeeps, kRaisesKeeps, kQuiet, kKeeps},
       {Found::kUnreadable, kRaisesKeeps, kRaisesKeeps, kRaisesKeeps, kKeeps},
       // A glimpse of one being written belongs to a change at work.
       {Found::kBeingWritten, kRaisesKeeps, kKeeps, kRaisesKeeps, kKeeps},
   };
-  for (const auto& c : kCases) {
-    const std::pair<Caller, Outcome> expected[] = {
-        {Caller::kChange, c.change}, {Caller::kOpen, c.open}, {Caller::kReplace, c.replace}, {Caller::kStart, c.start}};
-    for (const auto& [caller, outcome] : expected) {
-      Scene scene(c.found);
-      EXPECT_EQ(scene.Run(caller), outcome) << "found " << static_cast<int>(c.found) << ", caller "
-                                             << static_cast<int>(caller);
+  for (Slot slot : {Slot::kLegacy, Slot::kOwn}) {
+    for (const auto& c : kCases) {
+      Outcome replace = c.replace;
+      // Kept in the slot of the file it was written for, it can never reach
+      // the file that replaces t.pdb: nothing to void.
+      if (slot == Slot::kOwn && c.found == Found::kForTsPathOnly) replace = kKeeps;
+      const std::pair<Caller, Outcome> expected[] = {
+          {Caller::kChange, c.change}, {Caller::kOpen, c.open}, {Caller::kReplace, replace}, {Caller::kStart, c.start}};
+      for (const auto& [caller, outcome] : expected) {
+        Scene scene(c.found, slot);
+        EXPECT_EQ(scene.Run(caller), outcome) << "found " << static_cast<int>(c.found) << ", caller "
+                                               << static_cast<int>(caller) << ", slot " << static_cast<int>(slot);
+      }
     }
   }
 }
@@ -224,7 +252,7 @@ TEST(SettleTest, AJournalThatStaysIsNamedByTheDatabaseItConcerns) {
 TEST(SettleTest, AnOpenLooksUpItsFullPathOnlyToNameIt) {
   for (Found found : {Found::kForU, Found::kUnfinishable}) {
     CountingFs fs;
-    Scene scene(found, fs);
+    Scene scene(found, Slot::kLegacy, fs);
     const int before = fs.fullPaths;
     scene.Run(Caller::kOpen);
     EXPECT_EQ(fs.fullPaths - before, found == Found::kForU ? 0 : 1) << static_cast<int>(found);

@@ -3,7 +3,9 @@
 // the files it writes with our type and creator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -234,6 +236,93 @@ TEST_F(PalmPdbInterop, ChangesKeepTheAppInfoAndSortInfoBlocksPalmPdbWrites) {
   ASSERT_GT(db.DeleteRecord(0), 0);
   records.erase(records.begin());
   expectSame("delete");
+}
+
+// Three records stored in another physical order than their list's, as other
+// tools may write them; only the offsets say where each one lies.
+Bytes OutOfOrderFile(const Bytes& schema, const std::vector<Bytes>& records, const std::vector<int>& physical) {
+  const size_t list = 78 + 8 * records.size();
+  Bytes file(list, 0);
+  std::memcpy(file.data(), "T", 1);
+  std::memcpy(file.data() + 60, "ZNTHQRVA", 8);
+  auto put32 = [&](size_t at, size_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+  };
+  put32(52, list);
+  file[76] = 0;
+  file[77] = static_cast<unsigned char>(records.size());
+  file.insert(file.end(), schema.begin(), schema.end());
+  for (int r : physical) {
+    put32(78 + 8 * static_cast<size_t>(r), file.size());
+    file.insert(file.end(), records[static_cast<size_t>(r)].begin(), records[static_cast<size_t>(r)].end());
+  }
+  return file;
+}
+
+Bytes TextRecord(const std::string& text) {
+  Bytes r = {0, 2};
+  r.insert(r.end(), text.begin(), text.end());
+  r.push_back(0);
+  return r;
+}
+
+TEST_F(PalmPdbInterop, AChangeToRecordsStoredOutOfOrderKeepsEveryOtherRecord) {
+  SchemaBlockResult schema = BuildSchemaBlock({{u"Name", u"TEXT"}});
+  ASSERT_TRUE(schema.error.IsEmpty());
+  const std::vector<Bytes> records = {TextRecord("first"), TextRecord("second"), TextRecord("third")};
+  const std::string path = m_device.Documents("Order.pdb");
+  std::vector<int> physical = {0, 1, 2};
+  struct Change {
+    std::string what;
+    int record;     // -1: add
+    int newLength;  // -1: delete
+  };
+  std::vector<Change> changes = {{"add", -1, 0}};
+  for (int r = 0; r < 3; ++r) {
+    const int length = static_cast<int>(records[static_cast<size_t>(r)].size());
+    changes.push_back({"set longer", r, length + 20});
+    changes.push_back({"set shorter", r, length - 3});
+    changes.push_back({"set same length", r, length});
+    changes.push_back({"delete", r, -1});
+  }
+  do {
+    const Bytes original = OutOfOrderFile(schema.block, records, physical);
+    for (const Change& c : changes) {
+      const std::string name = c.what + " " + std::to_string(c.record + 1) + " in physical order " +
+                               std::to_string(physical[0] + 1) + std::to_string(physical[1] + 1) +
+                               std::to_string(physical[2] + 1);
+      WriteFileBytes(path, original);
+      CPDBDatabase db;
+      ASSERT_TRUE(db.OpenDatabase(CString::FromUtf8(path))) << name;
+      ASSERT_TRUE(db.HasSchema()) << name << ": " << db.GetDamage();
+      // Each record reads as its own bytes before the change.
+      for (WORD r = 0; r < 3; ++r) {
+        EXPECT_EQ(db.GetFieldText(db.GetRecordOffset(r), 0, 2).ToUtf8(),
+                  std::string(records[r].begin() + 2, records[r].end() - 1))
+            << name;
+      }
+      std::vector<Bytes> expected = records;
+      if (c.record < 0) {
+        const Bytes added = TextRecord("added");
+        ASSERT_TRUE(db.AppendRecord(added.data(), static_cast<int>(added.size()))) << name;
+        expected.push_back(added);
+      } else if (c.newLength < 0) {
+        ASSERT_GT(db.DeleteRecord(static_cast<WORD>(c.record)), 0) << name;
+        expected.erase(expected.begin() + c.record);
+      } else {
+        const Bytes value = TextRecord(std::string(static_cast<size_t>(c.newLength - 3), 'x'));
+        ASSERT_GE(db.ModifyRecord(static_cast<WORD>(c.record), value.data(), static_cast<int>(value.size())), 0)
+            << name;
+        expected[static_cast<size_t>(c.record)] = value;
+      }
+      db.CloseDatabase();
+      PalmView palm = PalmRead(path);
+      std::vector<std::string> hex;
+      for (const Bytes& r : expected) hex.push_back(Hex(r));
+      EXPECT_EQ(palm.records, hex) << name;
+      EXPECT_EQ(palm.header["appinfo"], Hex(schema.block)) << name;
+    }
+  } while (std::next_permutation(physical.begin(), physical.end()));
 }
 
 }  // namespace

@@ -520,7 +520,8 @@ TEST_F(BrowseGrid, FileShrunkUnderneathRefusesTheDelete) {
   dev.Answer(IDYES).Answer(IDOK).Key(VK_DOWN).Key('3').Then([&] {
     ASSERT_EQ(dev.MessageBoxes().size(), 2u);
     EXPECT_EQ(dev.MessageBoxes().back().text,
-              CString(u"The record could not be deleted.\nthe file's layout does not allow it"));
+              CString(u"The record could not be deleted.\nthe file's layout does not allow it: its record list of 3 "
+                      u"records would end at byte 102, past the end of the file (80 bytes)"));
     EXPECT_EQ(dlg.m_grid.GetItemCount(), 3);
   });
   dev.Key(VK_F2);
@@ -534,7 +535,24 @@ TEST_F(BrowseGrid, DatabaseThatCannotBeOpenedIsReportedAndTheBrowserEnds) {
   header.replace(0, 4, "Bare");
   header.replace(60, 8, "ZNTHQRVA");
   std::ofstream(files.Documents("bare.pdb"), std::ios::binary) << header;
-  for (const char16_t* path : {u"\\My Documents\\missing.pdb", u"\\My Documents\\bare.pdb"}) {
+  // A record list that runs past the end of the file: damaged, and why.
+  std::string damaged = header;
+  damaged[55] = 78;
+  damaged[76] = 0x03;
+  damaged[77] = static_cast<char>(0xE8);
+  damaged += std::string(2, '\0');
+  std::ofstream(files.Documents("damaged.pdb"), std::ios::binary) << damaged;
+  const struct {
+    const char16_t* path;
+    const char16_t* text;
+  } cases[] = {
+      {u"\\My Documents\\missing.pdb", u"The database could not be opened."},
+      {u"\\My Documents\\bare.pdb", u"The database could not be opened."},
+      {u"\\My Documents\\damaged.pdb",
+       u"The database could not be opened.\nits record list of 1000 records would end at byte 8078, past the end of "
+       u"the file (80 bytes)"},
+  };
+  for (const auto& [path, text] : cases) {
     SCOPED_TRACE(CString(path).ToUtf8());
     app.m_strDatabasePath = CString(path);
     LoggingViewDlg dlg;
@@ -542,7 +560,7 @@ TEST_F(BrowseGrid, DatabaseThatCannotBeOpenedIsReportedAndTheBrowserEnds) {
     dev.Answer(IDOK);
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     ASSERT_EQ(dev.MessageBoxes().size(), boxes + 1);
-    EXPECT_EQ(dev.MessageBoxes().back().text, CString(u"The database could not be opened."));
+    EXPECT_EQ(dev.MessageBoxes().back().text, CString(text));
     EXPECT_EQ(dev.MessageBoxes().back().caption, kCaption);
     EXPECT_EQ(dev.MessageBoxes().back().type, static_cast<UINT>(MB_OK | MB_ICONHAND));
     EXPECT_FALSE(app.m_database.HasSchema());

@@ -16,6 +16,9 @@ class FaultFileSystem final : public platform::FileSystem {
       : m_failAt(failAt), m_crash(crash), m_below(&inner) {}
 
   bool fired() const { return m_fired; }
+  // The error a failing call reports: EIO unless set (ENOSPC: the disk is full).
+  void FailWith(int error) { m_error = error; }
+  int Error() const { return m_error; }
   int calls() const { return m_calls; }
 
   // True when this change must fail.
@@ -30,22 +33,22 @@ class FaultFileSystem final : public platform::FileSystem {
 
   std::unique_ptr<platform::FileHandle> Open(const std::string& path, platform::OpenMode mode, int* err) override {
     if (platform::Creates(mode) && Fail()) {
-      *err = EIO;
+      *err = m_error;
       return nullptr;
     }
     auto inner = m_below->Open(path, mode, err);
     if (!inner) return nullptr;
     return std::make_unique<Handle>(std::move(inner), this);
   }
-  int Remove(const std::string& path) override { return Fail() ? EIO : m_below->Remove(path); }
+  int Remove(const std::string& path) override { return Fail() ? m_error : m_below->Remove(path); }
   int Rename(const std::string& from, const std::string& to) override {
-    return Fail() ? EIO : m_below->Rename(from, to);
+    return Fail() ? m_error : m_below->Rename(from, to);
   }
   int CreateDir(const std::string& path) override {
-    return Fail() ? EIO : m_below->CreateDir(path);
+    return Fail() ? m_error : m_below->CreateDir(path);
   }
   int SyncFolderOf(const std::string& path) override {
-    return Fail() ? EIO : m_below->SyncFolderOf(path);
+    return Fail() ? m_error : m_below->SyncFolderOf(path);
   }
   int Inspect(const std::string& path, bool follow, platform::FileInfo* info) override {
     return m_below->Inspect(path, follow, info);
@@ -66,13 +69,13 @@ class FaultFileSystem final : public platform::FileSystem {
     int WriteAt(const void* buf, size_t n, uint64_t off) override {
       if (m_fs->Fail()) {
         if (!m_fs->m_crash || m_fs->m_calls - 1 == m_fs->m_failAt) m_inner->WriteAt(buf, n / 2, off);
-        return EIO;
+        return m_fs->Error();
       }
       return m_inner->WriteAt(buf, n, off);
     }
     int Size(uint64_t* size) override { return m_inner->Size(size); }
-    int Truncate(uint64_t size) override { return m_fs->Fail() ? EIO : m_inner->Truncate(size); }
-    int Sync() override { return m_fs->Fail() ? EIO : m_inner->Sync(); }
+    int Truncate(uint64_t size) override { return m_fs->Fail() ? m_fs->Error() : m_inner->Truncate(size); }
+    int Sync() override { return m_fs->Fail() ? m_fs->Error() : m_inner->Sync(); }
     int Identity(platform::FileId* id) override { return m_inner->Identity(id); }
     int SetPermissions(unsigned permissions) override { return m_inner->SetPermissions(permissions); }
 
@@ -85,5 +88,6 @@ class FaultFileSystem final : public platform::FileSystem {
   bool m_crash;
   platform::FileSystem* m_below;
   int m_calls = 0;
+  int m_error = EIO;
   bool m_fired = false;
 };
