@@ -424,53 +424,46 @@ int CPDBDatabase::ModifyRecord(WORD r, const BYTE* data, int n) {
 
 BOOL CPDBDatabase::InsertRecord(WORD r, const BYTE* data, int n, const PDBRecordEntry& entry) {
   m_strChangeNote.clear();
+  m_strLayoutReason.clear();
   if (r > m_header.numRecords || n < 0) return FALSE;
   std::unique_ptr<RebuildLock> lock;
   if (!BeginChange(&lock)) return FALSE;
   const WORD N = m_header.numRecords;
   if (r > N || ULONGLONG{N} + 1 > ULONGLONG{kMaxRecordsBeforeAppend} + 1) return FALSE;
+  std::vector<BYTE> entries;
+  RecordLayout layout;
+  if (!ReadLayout(&entries, &layout)) return FALSE;
+  // The new record's entry: its attribute and unique-ID bytes as given.
+  BYTE put[kRecordEntrySize] = {};
+  put[4] = entry.attributes;
+  std::copy(entry.uniqueID, entry.uniqueID + 3, put + 5);
+  // Every record in list order, each from its own bytes, the new one at r.
+  std::vector<Piece> pieces;
+  pieces.reserve(size_t{N} + 1);
+  for (WORD i = 0; i <= N; ++i) {
+    if (i == r) pieces.push_back({0, static_cast<DWORD>(n), data, put});
+    if (i == N) break;
+    const BYTE* e = entries.data() + size_t{i} * kRecordEntrySize;
+    const DWORD offset = GetDword(e);
+    pieces.push_back({offset, layout.EndOfRecord(i, offset) - offset, nullptr, e});
+  }
   const DWORD A = m_header.appInfoID;
-  const DWORD list = static_cast<DWORD>(kHeaderSize + kRecordEntrySize * N);
-  const DWORD L = static_cast<DWORD>(GetLength());
-  const DWORD O0 = N ? GetRecordOffset(0) : L;
-  const DWORD Or = r < N ? GetRecordOffset(r) : L;
-  const DWORD size = static_cast<DWORD>(n);
-  if (A < list || A > O0 || O0 > Or || Or > L || ULONGLONG{L} + kRecordEntrySize + size > kMaxFileLength) return FALSE;
-  if (!SortInfoFollows(O0)) return FALSE;
-  const DWORD G = A - list;
+  if (!PlanFits(pieces, A, layout.FirstStart())) return RefuseLayout("it would outgrow its 32-bit offsets");
 
   CFile temp;
   if (!OpenTempFile(temp)) return FALSE;
   std::vector<BYTE> header;
+  std::vector<DWORD> offsets;
   try {
     header = RebuiltHeader(static_cast<WORD>(N + 1));
-    // Header and the record list in one write: the records before r move by
-    // the longer list (less the gap the rebuild drops), those after it by the
-    // record put in as well.
-    std::vector<BYTE> entries = ReadEntries(0, N);
-    std::vector<BYTE> front = header;
-    front.reserve(header.size() + entries.size() + kRecordEntrySize);
-    BYTE put[kRecordEntrySize];
-    SetDword(put, Or + kRecordEntrySize - G);
-    put[4] = entry.attributes;
-    std::copy(entry.uniqueID, entry.uniqueID + 3, put + 5);
-    for (WORD i = 0; i < N; ++i) {
-      if (i == r) front.insert(front.end(), put, put + kRecordEntrySize);
-      BYTE* e = entries.data() + size_t{i} * kRecordEntrySize;
-      SetDword(e, GetDword(e) + kRecordEntrySize - G + (i < r ? 0 : size));
-      front.insert(front.end(), e, e + kRecordEntrySize);
-    }
-    if (r == N) front.insert(front.end(), put, put + kRecordEntrySize);
-    temp.Write(front.data(), static_cast<UINT>(front.size()));
-    CopyStretch(temp, A, Or);  // the schema and the records before r
-    temp.Write(data, size);
-    CopyStretch(temp, Or, L);
+    WriteRebuild(temp, header, pieces, A, layout.FirstStart(), &offsets);
   } catch (const CFileException&) {
     DiscardTempFile(temp);
     throw;
   }
   CommitRebuild(temp);
   m_header = PDBHeader::FromBytes(header.data());
+  m_layout.Assume(offsets, offsets.back() + pieces.back().size);
   return TRUE;
 }
 
@@ -478,9 +471,10 @@ std::vector<BYTE> CPDBDatabase::GetRecordBytes(WORD r) {
   if (!m_bOpen || r >= m_header.numRecords) return {};
   const DWORD L = static_cast<DWORD>(GetLength());
   const DWORD Or = GetRecordOffset(r);
-  const DWORD next = r + 1 < m_header.numRecords ? GetRecordOffset(static_cast<WORD>(r + 1)) : L;
-  if (Or > next || next > L) return {};
-  std::vector<BYTE> bytes(next - Or);
+  // Its own bytes only: the next record in the file may be another in the list.
+  const DWORD end = std::min(m_layout.EndOf(Or), L);
+  if (Or >= end) return {};
+  std::vector<BYTE> bytes(end - Or);
   Seek(Or, begin);
   ReadExact(bytes.data(), static_cast<UINT>(bytes.size()));
   return bytes;
