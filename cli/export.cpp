@@ -34,21 +34,39 @@ class Output {
     m_path = path;
     return true;
   }
-  void Write(const std::string& bytes) {
+  void Write(const std::string& rows) {
     if (m_file.IsOpen()) {
-      m_file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+      try {
+        m_file.Write(rows.data(), static_cast<UINT>(rows.size()));
+      } catch (const CFileException& e) {
+        m_failed = true;
+        throw;
+      }
       return;
     }
+    // A terminal is shown the stored control characters, not steered by them.
+    std::string shown;
+    if (m_terminal) AppendControlsEscaped(shown, rows, true);
+    const std::string& bytes = m_terminal ? shown : rows;
     for (size_t done = 0; done < bytes.size();) {
       ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw CFileException(CFileException::genericException, n < 0 ? errno : EIO, u"standard output");
+      if (n <= 0) {
+        const int error = n < 0 ? errno : EIO;
+        m_failed = true;
+        throw CFileException::WithMessage(CFileException::genericException, error, u"", std::strerror(error));
+      }
       done += static_cast<size_t>(n);
     }
   }
   void Close() {
-    if (m_file.IsOpen()) m_file.Close();
+    if (!m_file.IsOpen()) return;
+    m_failed = true;  // what Close raises is the file's last write
+    m_file.Close();
+    m_failed = false;
   }
+  // Whether what was raised came from writing the rows out.
+  bool Failed() const { return m_failed; }
   // After a failure: no half-written CSV is left behind.
   void Discard() {
     if (!m_file.IsOpen()) return;
@@ -59,6 +77,8 @@ class Output {
  private:
   CFile m_file;
   std::string m_path;
+  const bool m_terminal = OutputIsTerminal();
+  bool m_failed = false;
 };
 
 void AppendNumber(std::string& out, auto value) {
@@ -247,27 +267,13 @@ void AppendStoredValue(CPDBDatabase& db, DWORD record, WORD f, WORD type, std::s
 
 int Export(int argc, char** argv) {
   const char* outPath = nullptr;
-  std::string format = "csv";
+  const char* formatText = "csv";
   bool force = false;
-  for (; argc >= 1 && std::strncmp(argv[0], "--", 2) == 0; --argc, ++argv) {
-    const std::string option = argv[0];
-    if (option == "--force") {
-      force = true;
-      continue;
-    }
-    if ((option != "--output" && option != "--format") || argc < 2) {
-      return Usage(option == "--output"   ? "--output takes a file name"
-                   : option == "--format" ? "--format takes csv, tsv, jsonl or sqlite"
-                                          : "unknown option \"" + Shown(option) + "\"");
-    }
-    if (option == "--output") {
-      outPath = argv[1];
-    } else {
-      format = argv[1];
-    }
-    --argc;
-    ++argv;
+  if (int rc = ReadOptions(argc, argv,
+                           {{"--force", &force}, {"--output", nullptr, &outPath}, {"--format", nullptr, &formatText}})) {
+    return rc;
   }
+  const std::string format = formatText;
   if (format != "csv" && format != "tsv" && format != "jsonl" && format != "sqlite") {
     return Usage("unknown format \"" + Shown(format) + "\" (csv, tsv, jsonl or sqlite)");
   }
@@ -298,7 +304,7 @@ int Export(int argc, char** argv) {
     output.Close();
   } catch (const CFileException& e) {
     output.Discard();
-    return Fail(std::string("failed: ") + e.what());
+    return Fail(std::string(output.Failed() ? "cannot write the output: " : "failed: ") + e.what());
   }
   return kOk;
 }

@@ -123,14 +123,12 @@ std::string FirstKeyword(const char* text) {
 
 int Sql(int argc, char** argv) {
   Format format = Format::kTsv;
-  if (TakeFlag(argc, argv, "--json")) format = Format::kJson;
-  if (TakeFlag(argc, argv, "--csv")) {
+  bool asJson = false, asCsv = false;
+  if (int rc = ReadOptions(argc, argv, {{"--json", &asJson}, {"--csv", &asCsv}})) return rc;
+  if (asJson) format = Format::kJson;
+  if (asCsv) {
     if (format == Format::kJson) return Usage("--csv or --json, not both");
     format = Format::kCsv;
-  }
-  if (argc >= 1 && std::strcmp(argv[0], "--") == 0) {
-    --argc;
-    ++argv;
   }
   if (argc < 1 || argc > 2) return Usage(argc < 1 ? "missing STATEMENT" : "one FOLDER and one STATEMENT only");
   const char* statementText = argv[argc - 1];
@@ -238,17 +236,17 @@ int Sql(int argc, char** argv) {
     }
     out += format == Format::kJson ? "}\n" : format == Format::kCsv ? "\r\n" : "\n";
     if (out.size() >= (1 << 16)) {
-      if (!Emit(out)) return Fail("quorva: sql: cannot write the output");
+      if (!EmitRows(out)) return OutputFailed();
       out.clear();
     }
   }
   if (rc != SQLITE_DONE) {
-    Emit(out);
+    EmitRows(out);
     std::fflush(stdout);
     return Fail(std::string("quorva: sql: ") + sqlite3_errmsg(sql.get()));
   }
-  if (!Emit(out) || std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    return Fail("quorva: sql: cannot write the output");
+  if (!EmitRows(out) || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    return OutputFailed();
   }
   return kOk;
 }

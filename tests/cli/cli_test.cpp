@@ -203,11 +203,11 @@ TEST_F(CliTest, UsageErrorsPrintOneLineAndAPointer) {
       {{"export", "--format", "xml", "Books.pdb"}, "export: unknown format \"xml\" (csv, tsv, jsonl or sqlite)"},
       {{"export", "--format", "sqlite", "Books.pdb"}, "export: --format sqlite writes to a file: give --output OUT.db"},
       {{"sql"}, "sql: missing STATEMENT"},
-      {{"find", "--frob", "Books.pdb", "x"}, "find: unknown option \"--frob\""},
+      {{"find", "--frob", "Books.pdb", "x"}, "find: unknown option '--frob'"},
       {{"stats", "Books.pdb"}, "stats: missing FIELD"},
       // Not a subcommand, and no folder of that name for the screens.
       {{"frob"}, "frob: not a subcommand, and no such folder"},
-      {{"--frob"}, "unknown option \"--frob\""},
+      {{"--frob"}, "unknown option '--frob'"},
   };
   for (const auto& c : cases) {
     Result r = Quorva(c.args);

@@ -359,7 +359,7 @@ TEST_F(CsvTest, ExportReportsAnOutputThatCannotBeWritten) {
   WriteFileBytes(dir / "t.pdb", b.Build());
   QuorvaResult full = Quorva({"export", "t.pdb"}, "", ">/dev/full");
   EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err.rfind("quorva: export: failed: ", 0), 0u) << full.err;
+  EXPECT_EQ(full.err, "quorva: export: cannot write the output: No space left on device\n");
   QuorvaResult nowhere = Quorva({"export", "--output", "no/such/folder/x.csv", "t.pdb"});
   EXPECT_EQ(nowhere.status, 1);
   EXPECT_NE(nowhere.err.find("no/such/folder/x.csv"), std::string::npos) << nowhere.err;
