@@ -35,6 +35,7 @@ constexpr char kUsageTail[] =
     "\n"
     "Options stand anywhere before '--', which ends them: --name VALUE or\n"
     "--name=VALUE. An argument that starts with one '-' (as -12.5) is no option.\n"
+    "SUBCOMMAND --help prints this.\n"
     "Values: a number as -12.5 (a '-', digits, at most one '.'; also 1.5e+07, inf,\n"
     "nan); TRUE/FALSE as TRUE, FALSE, 1 or 0; DATE as YYYY-MM-DD; TIME as HH:MM;\n"
     "DATE/TIME as YYYY-MM-DD HH:MM[:SS]. --json: JSON (info, stats) or JSON Lines.\n"
@@ -202,6 +203,10 @@ int ReadOptions(int& argc, char** argv, std::initializer_list<Option> options) {
       ++i;
       break;
     }
+    if (arg == "--help") {
+      std::fputs(UsageText().c_str(), stdout);
+      return kHelpShown;
+    }
     if (arg.size() <= 2 || arg.substr(0, 2) != "--") {
       argv[operands++] = argv[i];
       continue;
@@ -360,7 +365,8 @@ int Main(int argc, char** argv) {
   g_command = command;
   try {
     RecoverInterruptedRebuild();
-    return subcommand->run(argc - 2, argv + 2);
+    const int status = subcommand->run(argc - 2, argv + 2);
+    return status == kHelpShown ? kOk : status;
   } catch (const CFileException& e) {
     return Fail(e.what());
   }

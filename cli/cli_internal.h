@@ -18,6 +18,8 @@ namespace cli {
 constexpr int kOk = 0;
 constexpr int kUsage = 1;
 constexpr int kNotDatabase = 2;
+// What a subcommand returns after printing the usage for --help; exit status 0.
+constexpr int kHelpShown = -1;
 
 // The subcommand running, for messages ("add"); empty before one is chosen.
 extern std::string g_command;
@@ -65,7 +67,8 @@ struct Option {
 // anywhere before a "--" (which ends them, and is dropped), a value follows
 // its option as the next argument or after '='; "-" and other arguments of one
 // dash (as -12.5) are operands. The operands are left in argv[0..argc), in
-// order. kOk, or a usage error that names the option.
+// order. kOk, kHelpShown after printing the usage for --help, or a
+// usage error that names the option.
 int ReadOptions(int& argc, char** argv, std::initializer_list<Option> options);
 // A record number as typed (digits only, from 1); nullopt for anything else.
 std::optional<long> RecordNumber(const char* text);

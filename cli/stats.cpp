@@ -23,8 +23,11 @@ int Stats(int argc, char** argv) {
   std::optional<WORD> f = FieldNamed(db, argv[1]);
   if (!f) return Fail(ShownFile(argv[0]) + " has no field named \"" + Shown(std::string(argv[1])) + "\"");
   if (!IsSummableType(db.GetFieldType(*f))) {
-    return Fail("\"" + Shown(std::string(argv[1])) + "\"" +
-                " is not a field of numbers (DOUBLE, FLOAT, LONG, ULONG, USHORT or NUMERIC)");
+    // Built up in steps: g++ 12 warns (-Wrestrict, falsely) on "..." + a temporary here.
+    std::string why = "\"";
+    why += Shown(std::string(argv[1]));
+    why += "\" is not a field of numbers (DOUBLE, FLOAT, LONG, ULONG, USHORT or NUMERIC)";
+    return Fail(why);
   }
   if (asJson) {
     // Numbers in full; null for a table without records.

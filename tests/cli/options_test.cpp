@@ -94,6 +94,11 @@ TEST_F(OptionsTest, AnUnknownOrMisusedOptionIsNamedAndChangesNothing) {
     EXPECT_EQ(r.err, c.err + "Try 'quorva --help'.\n") << c.args[0];
   }
   EXPECT_EQ(ReadFileBytes(dir / "f/t.pdb"), before);
+  // --help is an option of every subcommand too.
+  QuorvaResult help = RunQuorva(dir, {"delete", "f/t.pdb", "--help", "1"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, RunQuorva(dir, {"--help"}).out);
+  EXPECT_EQ(ReadFileBytes(dir / "f/t.pdb"), before);
 }
 
 }  // namespace
