@@ -169,7 +169,8 @@ TEST_F(CliTest, NumbersFollowOneRule) {
     b.fields = {{c.type, "N"}};
     WriteFileBytes(dir / "n.pdb", b.Build());
     const auto before = Bytes("n.pdb");
-    Result r = Quorva({"add", "n.pdb", c.text});
+    // After "--": a text such as "--5" is a value there, not an option.
+    Result r = Quorva({"add", "n.pdb", "--", c.text});
     if (c.stored) {
       EXPECT_EQ(r.status, 0) << r.err;
       const testing_pdb::Bytes record = testing_pdb::Record({*c.stored});
