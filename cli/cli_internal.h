@@ -101,9 +101,8 @@ struct FoundDatabase {
 // the list shows them; kOk, or kUsage after a message.
 int DatabasesBelow(const char* folder, std::vector<FoundDatabase>* found);
 
-// Writes db as a table of the SQLite database out; see sqlite_export.cpp.
-int ExportSqlite(CPDBDatabase& db, const char* out, bool force);
-// Appends the rows of a table of the SQLite database source to db.
+// Appends the rows of a table of the SQLite database source to db; see
+// sqlite_source.cpp.
 int ImportSqlite(CPDBDatabase& db, const char* source, const char* table);
 // True when path starts as an SQLite database does.
 bool IsSqliteFile(const char* path);

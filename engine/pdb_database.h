@@ -85,6 +85,21 @@ class CPDBDatabase : public CFile {
   // Memory beyond the caller's data: the record list, 8 bytes a record.
   // REQUIRES: ends holds count entries, data ends[count - 1] bytes.
   BOOL AppendRecords(const BYTE* data, const DWORD* ends, WORD count);
+  // One record of the table RewriteRecords writes: the old record `from`
+  // (its bytes, attributes and id as they are), or, when from is -1, the
+  // size bytes at data (a new record).
+  struct RecordPiece {
+    LONG from = -1;
+    const BYTE* data = nullptr;
+    DWORD size = 0;
+  };
+  // Makes the table exactly records, in this order, in one rebuild of the
+  // file, all or none as AppendRecords: FALSE, with the file untouched, when
+  // the table would hold more than kMaxRecordsBeforeAppend + 1 records, the
+  // file would outgrow its 32-bit offsets, an old record is out of range or
+  // the old records do not lie in order, the layout cannot be followed or the
+  // change cannot start. REQUIRES: each data outlives the call.
+  BOOL RewriteRecords(const std::vector<RecordPiece>& records);
   int ModifyRecord(WORD r, const BYTE* data, int n);
   int DeleteRecord(WORD r);
   // After a refused change: why it could not start, or why the layout cannot

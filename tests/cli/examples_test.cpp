@@ -1,8 +1,8 @@
 // The examples of README.md and docs/quorva.1, read from the files as they
 // stand and run against the examples that examples/make-examples makes: each
 // command must print what its example shows. An example is a block that reads
-// as a shell session: "$ command" ("> " continues it), then its output
-// (standard output and standard error together).
+// as a shell session of quorva: "$ quorva ..." first, then "$ command" ("> "
+// continues it) and its output (standard output and standard error together).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -63,7 +63,9 @@ std::string Unescaped(const std::string& line) {
 // A block's lines into steps; none when it is no session.
 std::vector<Step> Session(const std::vector<std::string>& block) {
   std::vector<Step> steps;
-  if (block.empty() || block[0].rfind("$ ", 0) != 0) return steps;
+  // A session of this program; one of another (sqlite3 loading the module)
+  // needs what a test does not build.
+  if (block.empty() || block[0].rfind("$ quorva ", 0) != 0) return steps;
   for (const std::string& line : block) {
     if (line.rfind("$ ", 0) == 0) {
       steps.push_back({line.substr(2), ""});

@@ -93,6 +93,31 @@ TEST_F(ModifyTest, AppendRecordsInOneRebuildMatchesAppendingOneByOne) {
   EXPECT_EQ(FileBytes(), want);
 }
 
+TEST_F(ModifyTest, RewriteRecordsKeepsOldRecordsWholeAndPlacesNewOnes) {
+  PdbBuilder old = Table(4, 2);
+  OpenBytes(old.Build());
+  const Bytes oldFile = FileBytes();
+  ASSERT_TRUE(db.RewriteRecords({{3}, {-1, kNew.data(), static_cast<DWORD>(kNew.size())}, {0}, {1}}));
+  // Old records keep their attributes and ids; the new one has none.
+  PdbBuilder expected = Table(4, 0);
+  expected.records = {old.records[3], kNew, old.records[0], old.records[1]};
+  Bytes want = expected.Build();
+  for (auto [to, from] : std::vector<std::pair<int, int>>{{0, 3}, {2, 0}, {3, 1}}) {
+    std::copy_n(oldFile.begin() + static_cast<long>(pdb::kHeaderSize + 8 * from + 4), 4,
+                want.begin() + static_cast<long>(pdb::kHeaderSize + 8 * to + 4));
+  }
+  std::fill_n(want.begin() + static_cast<long>(pdb::kHeaderSize + 8 + 4), 4, 0);
+  EXPECT_EQ(FileBytes(), want);
+  EXPECT_EQ(db.GetRecordCount(), 4);
+  EXPECT_FALSE(TempFileExists());
+  // A record that is not there, or a table too large: nothing changes.
+  EXPECT_FALSE(db.RewriteRecords({{0}, {4}}));
+  EXPECT_FALSE(db.RewriteRecords(std::vector<CPDBDatabase::RecordPiece>(64002, {0})));
+  EXPECT_EQ(FileBytes(), want);
+  ASSERT_TRUE(db.RewriteRecords({}));
+  EXPECT_EQ(db.GetRecordCount(), 0);
+}
+
 TEST_F(ModifyTest, AppendRecordsIsAllOrNothingAtTheRecordLimit) {
   PdbBuilder b;
   b.fields = {{PDB_BYTE, "B"}};

@@ -57,6 +57,17 @@ const Change kChanges[] = {
      [](CPDBDatabase& db) { return db.ModifyRecord(0, kSame.data(), static_cast<int>(kSame.size())) >= 0; }},
     {"grow last", [](CPDBDatabase& db) { return db.ModifyRecord(4, kBig.data(), static_cast<int>(kBig.size())) >= 0; }},
     {"delete", [](CPDBDatabase& db) { return db.DeleteRecord(2) > 0; }},
+    // What an SQL transaction commits: records updated, one deleted, some
+    // inserted, all in one rebuild.
+    {"rewrite",
+     [](CPDBDatabase& db) {
+       return db.RewriteRecords({{0},
+                                 {-1, kBig.data(), static_cast<DWORD>(kBig.size())},
+                                 {-1, kSame.data(), static_cast<DWORD>(kSame.size())},
+                                 {4},
+                                 {-1, kSmall.data(), static_cast<DWORD>(kSmall.size())},
+                                 {3}}) == TRUE;
+     }},
 };
 
 // A disk in memory holding the old database.
