@@ -10,6 +10,7 @@
 #include "app/quorva_app.h"
 #include "engine/rebuild_journal.h"
 #include "platform/core/device.h"
+#include "platform/core/escape.h"
 #include "platform/core/launcher.h"
 #include "platform/core/registry.h"
 #include "platform/term/terminal_device.h"
@@ -19,7 +20,7 @@ namespace {
 
 // A usage error: one line and where to read more, as GNU tools do.
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "quorva: %s\nTry 'quorva --help'.\n", problem.c_str());
+  std::fprintf(stderr, "quorva: %s\nTry 'quorva --help'.\n", platform::ForMessage(problem).c_str());
   return 1;
 }
 
@@ -58,7 +59,7 @@ int RunApp(int argc, char** argv) {
       if (!dpi) return Usage("--dpi takes a number from 1 to 2400");
       options.dpi = *dpi;
     } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      return Usage("unknown option \"" + arg + "\"");
+      return Usage("unknown option '" + arg + "'");
     } else if (documents) {
       return Usage("one documents folder at most");
     } else {
@@ -75,7 +76,7 @@ int RunApp(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "quorva: %s is not a folder; give the documents folder as an argument or in QUORVA_DOCUMENTS\n",
-                 device.DocumentsDir().c_str());
+                 platform::ForMessage(device.DocumentsDir()).c_str());
     return 1;
   }
   // Absolute, so that the journal of a record change names the database wherever the program runs from.
@@ -95,7 +96,7 @@ int RunApp(int argc, char** argv) {
   std::string error;
   std::unique_ptr<term::TerminalDevice> terminal = term::TerminalDevice::Open(options, &error);
   if (!terminal) {
-    std::fprintf(stderr, "quorva: %s\n", error.c_str());
+    std::fprintf(stderr, "quorva: %s\n", platform::ForMessage(error).c_str());
     return 1;
   }
   // The last resort for an error no screen took: the terminal is given back

@@ -9,6 +9,7 @@
 namespace cli {
 
 int Add(int argc, char** argv) {
+  if (int rc = ReadOptions(argc, argv, {})) return rc;
   if (argc < 1) return Usage("missing FILE");
   CPDBDatabase db;
   if (int rc = OpenTable(db, argv[0], true)) return rc;

@@ -2,6 +2,8 @@
 // opening a database, reading values and record numbers.
 #include "cli/cli.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "engine/pdb_database.h"
 #include "engine/rebuild_journal.h"
 #include "engine/record_builder.h"
+#include "platform/core/escape.h"
 
 namespace cli {
 namespace {
@@ -30,6 +33,9 @@ constexpr char kUsageHead[] =
 constexpr char kUsageTail[] =
     "       quorva --help | --version\n"
     "\n"
+    "Options stand anywhere before '--', which ends them: --name VALUE or\n"
+    "--name=VALUE. An argument that starts with one '-' (as -12.5) is no option.\n"
+    "SUBCOMMAND --help prints this.\n"
     "Values: a number as -12.5 (a '-', digits, at most one '.'; also 1.5e+07, inf,\n"
     "nan); TRUE/FALSE as TRUE, FALSE, 1 or 0; DATE as YYYY-MM-DD; TIME as HH:MM;\n"
     "DATE/TIME as YYYY-MM-DD HH:MM[:SS]. --json: JSON (info, stats) or JSON Lines.\n"
@@ -46,8 +52,12 @@ const Subcommand kTable[] = {
      "                                     every record's display texts, TAB-separated\n"},
     {"create", Create,
      "[--force] FILE NAME:TYPE...\n"
-     "                                     a new empty database; TYPE is TEXT, NUMBER,\n"
-     "                                     TRUE/FALSE, DATE, TIME or DATE/TIME\n"},
+     "                                     a new empty database (FILE ends in .pdb);\n"
+     "                                     TYPE is TEXT, NUMBER (or DOUBLE), TRUE/FALSE\n"
+     "                                     (or BOOLEAN), DATE, TIME, DATE/TIME (or\n"
+     "                                     TIMESTAMP)\n"
+     "       quorva create [--force] --like OLD FILE\n"
+     "                                     a new empty database with OLD's fields\n"},
     {"add", Add, "FILE VALUE...      append a record, one value per field\n"},
     {"set", Set, "FILE N VALUE...    replace record N (counted from 1)\n"},
     {"delete", Delete, "FILE N          delete record N (counted from 1)\n"},
@@ -114,14 +124,17 @@ std::string UsageText() {
 
 std::string g_command;
 
+// Every message is escaped once more whole: a name that reached it unescaped
+// (a path in a system error, a name SQLite echoes) still cannot steer the
+// terminal.
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "%s%s\nTry 'quorva --help'.\n", Prefix().c_str(), problem.c_str());
+  std::fprintf(stderr, "%s%s\nTry 'quorva --help'.\n", Prefix().c_str(), platform::ForMessage(problem).c_str());
   return kUsage;
 }
 
 int Fail(const std::string& message) {
   const bool named = message.rfind("quorva: ", 0) == 0;
-  std::fprintf(stderr, "%s%s\n", named ? "" : Prefix().c_str(), message.c_str());
+  std::fprintf(stderr, "%s%s\n", named ? "" : Prefix().c_str(), platform::ForMessage(message).c_str());
   return kUsage;
 }
 
@@ -132,6 +145,17 @@ std::string Shown(const CString& text) {
 }
 
 std::string Shown(const std::string& utf8) { return Shown(CString::FromUtf8(utf8)); }
+
+std::string ShownFile(std::string_view hostName) { return Shown(CString::FromHostName(hostName)); }
+
+bool OutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+bool EmitRows(const std::string& rows) {
+  if (!OutputIsTerminal()) return Emit(rows);
+  std::string shown;
+  AppendControlsEscaped(shown, rows, true);
+  return Emit(shown);
+}
 
 bool Emit(const std::string& text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); }
 
@@ -165,7 +189,7 @@ int OpenTable(CPDBDatabase& db, const char* file, bool forWriting) {
     return kNotDatabase;
   }
   if (!db.HasSchema()) {
-    Fail(std::string(file) + ": not a Quorva database");
+    Fail(ShownFile(file) + ": not a Quorva database");
     return kNotDatabase;
   }
   return kOk;
@@ -179,14 +203,44 @@ std::optional<long> RecordNumber(const char* text) {
   return std::strtol(text, nullptr, 10);
 }
 
-bool TakeFlag(int& argc, char** argv, const char* flag) {
-  for (int i = 0; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-    if (std::strcmp(argv[i], flag) != 0) continue;
-    for (int k = i; k + 1 < argc; ++k) argv[k] = argv[k + 1];
-    --argc;
-    return true;
+int ReadOptions(int& argc, char** argv, std::initializer_list<Option> options) {
+  int operands = 0;
+  int i = 0;
+  for (; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg == "--help") {
+      std::fputs(UsageText().c_str(), stdout);
+      return kHelpShown;
+    }
+    if (arg.size() <= 2 || arg.substr(0, 2) != "--") {
+      argv[operands++] = argv[i];
+      continue;
+    }
+    const size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(0, equals);
+    const Option* option = nullptr;
+    for (const Option& o : options) {
+      if (name == o.name) option = &o;
+    }
+    if (!option) return Usage("unknown option '" + Shown(std::string(name)) + "'");
+    if (!option->value) {
+      if (equals != std::string_view::npos) return Usage("option '" + std::string(name) + "' takes no value");
+      *option->on = true;
+    } else if (equals != std::string_view::npos) {
+      *option->value = argv[i] + equals + 1;
+    } else if (i + 1 < argc) {
+      *option->value = argv[++i];
+    } else {
+      return Usage("option '" + std::string(name) + "' needs a value");
+    }
   }
-  return false;
+  while (i < argc) argv[operands++] = argv[i++];
+  argc = operands;
+  return kOk;
 }
 
 namespace {
@@ -277,15 +331,17 @@ int ReadValues(const CPDBDatabase& db, int argc, char** argv, std::vector<FieldV
 
 std::optional<WORD> RecordIndex(const CPDBDatabase& db, const char* file, long n) {
   if (n < 1 || n > db.GetRecordCount()) {
-    Fail("no record " + std::to_string(n) + " (" + file + " has " + std::to_string(db.GetRecordCount()) + ")");
+    Fail("no record " + std::to_string(n) + " (" + ShownFile(file) + " has " + std::to_string(db.GetRecordCount()) + ")");
     return std::nullopt;
   }
   return static_cast<WORD>(n - 1);
 }
 
-std::optional<int> Digits(const char* text) {
-  if (std::strlen(text) != 1 || text[0] < '0' || text[0] > '9') return std::nullopt;
-  return text[0] - '0';
+int ReadDigits(const char* text, int* digits) {
+  if (!text) return kOk;
+  if (std::strlen(text) != 1 || text[0] < '0' || text[0] > '9') return Usage("--digits takes a number from 0 to 9");
+  *digits = text[0] - '0';
+  return kOk;
 }
 
 std::optional<WORD> FieldNamed(const CPDBDatabase& db, const char* name) {
@@ -300,10 +356,7 @@ std::optional<WORD> FieldNamed(const CPDBDatabase& db, const char* name) {
   return std::nullopt;
 }
 
-int WriteOut(const std::string& out) {
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kOk : Fail("cannot write the output");
-}
+int WriteOut(const std::string& out) { return Emit(out) ? Finish() : OutputFailed(); }
 
 bool IsSubcommand(int argc, char** argv) { return argc >= 2 && (IsProgramOption(argv[1]) || Named(argv[1])); }
 
@@ -319,13 +372,14 @@ int Main(int argc, char** argv) {
     std::puts("quorva 1.0");
     return kOk;
   }
-  if (command.size() > 1 && command[0] == '-') return Usage("unknown option \"" + Shown(command) + "\"");
+  if (command.size() > 1 && command[0] == '-') return Usage("unknown option '" + Shown(command) + "'");
   const Subcommand* subcommand = Named(argv[1]);
   if (!subcommand) return Usage("unknown subcommand \"" + Shown(command) + "\"");
   g_command = command;
   try {
     RecoverInterruptedRebuild();
-    return subcommand->run(argc - 2, argv + 2);
+    const int status = subcommand->run(argc - 2, argv + 2);
+    return status == kHelpShown ? kOk : status;
   } catch (const CFileException& e) {
     return Fail(e.what());
   }

@@ -2,6 +2,7 @@
 // reading values, and the table of subcommands (one file each).
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,12 +11,15 @@
 
 #include "engine/pdb_database.h"
 #include "engine/record_builder.h"
+#include "platform/core/escape.h"
 
 namespace cli {
 
 constexpr int kOk = 0;
 constexpr int kUsage = 1;
 constexpr int kNotDatabase = 2;
+// What a subcommand returns after printing the usage for --help; exit status 0.
+constexpr int kHelpShown = -1;
 
 // The subcommand running, for messages ("add"); empty before one is chosen.
 extern std::string g_command;
@@ -30,8 +34,16 @@ int Fail(const std::string& message);
 // does, so that no control character reaches the terminal.
 std::string Shown(const CString& text);
 std::string Shown(const std::string& utf8);
+// A host file name, fit for a message (a byte that is not UTF-8 as \xHH).
+std::string ShownFile(std::string_view hostName);
 // Writes to standard output; false (with errno set) when not all of it went out.
 bool Emit(const std::string& text);
+// True when standard output is a terminal.
+bool OutputIsTerminal();
+// Writes rows of data as stored; to a terminal, with their control
+// characters escaped (AppendControlsEscaped), so that a stored escape
+// sequence is shown, not obeyed.
+bool EmitRows(const std::string& rows);
 // Reports that the output could not be written; kUsage.
 int OutputFailed();
 // The whole output is out (flushed), or the command fails.
@@ -44,22 +56,35 @@ int OpenTable(CPDBDatabase& db, const char* file, bool forWriting);
 // Why a record change did not start: its note, or that the file's layout
 // does not allow it.
 std::string ChangeRefusal(const CPDBDatabase& db);
-// Removes flag (as "--json") from the options of argv, those before a "--" or
-// the end; true when it was there.
-bool TakeFlag(int& argc, char** argv, const char* flag);
+// An option a subcommand takes: a flag (on is set when it is given) or one
+// with a value (value points at the last one given).
+struct Option {
+  const char* name;  // "--json"
+  bool* on = nullptr;
+  const char** value = nullptr;
+};
+// Reads argv as GNU tools do: an argument that starts with "--" is an option
+// anywhere before a "--" (which ends them, and is dropped), a value follows
+// its option as the next argument or after '='; "-" and other arguments of one
+// dash (as -12.5) are operands. The operands are left in argv[0..argc), in
+// order. kOk, kHelpShown after printing the usage for --help, or a
+// usage error that names the option.
+int ReadOptions(int& argc, char** argv, std::initializer_list<Option> options);
 // A record number as typed (digits only, from 1); nullopt for anything else.
 std::optional<long> RecordNumber(const char* text);
 // Record number n (from 1) to an index of db, or a message and nullopt.
 std::optional<WORD> RecordIndex(const CPDBDatabase& db, const char* file, long n);
 // Reads one value per field from argv into values, or reports the first refusal.
 int ReadValues(const CPDBDatabase& db, int argc, char** argv, std::vector<FieldValue>* values);
-// The decimal digits of "--digits N", 0 to 9; nullopt for anything else.
-std::optional<int> Digits(const char* text);
+// The decimal digits of "--digits N", 0 to 9: text (nullptr: not given,
+// digits keeps its default) into digits; kOk, or a usage error.
+int ReadDigits(const char* text, int* digits);
 // The first field named name, spelt as given or else in any letter case;
 // nullopt when none is.
 std::optional<WORD> FieldNamed(const CPDBDatabase& db, const char* name);
 // Writes out to standard output and flushes it; kOk, or kUsage after a message.
 int WriteOut(const std::string& out);
+using platform::AppendControlsEscaped;
 // Bytes AppendEscapedUtf8 writes as they are (0xC2 may start a C1 control).
 bool IsPlainByte(char c);
 // Appends value as UTF-8 with backslash, TAB, CR and LF written \\, \t, \r, \n,

@@ -6,6 +6,7 @@
 namespace cli {
 
 int Delete(int argc, char** argv) {
+  if (int rc = ReadOptions(argc, argv, {})) return rc;
   if (argc != 2) return Usage(argc < 1 ? "missing FILE" : argc < 2 ? "missing N" : "one FILE and one N");
   std::optional<long> n = RecordNumber(argv[1]);
   if (!n) return Usage("N is a record number, counted from 1");

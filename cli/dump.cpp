@@ -11,16 +11,11 @@
 namespace cli {
 
 int Dump(int argc, char** argv) {
-  const bool asJson = TakeFlag(argc, argv, "--json");
+  bool asJson = false;
+  const char* digitsText = nullptr;
+  if (int rc = ReadOptions(argc, argv, {{"--json", &asJson}, {"--digits", nullptr, &digitsText}})) return rc;
   int digits = 2;
-  if (argc >= 1 && std::strcmp(argv[0], "--digits") == 0) {
-    if (argc < 2 || std::strlen(argv[1]) != 1 || argv[1][0] < '0' || argv[1][0] > '9') {
-      return Usage("--digits takes a number from 0 to 9");
-    }
-    digits = argv[1][0] - '0';
-    argc -= 2;
-    argv += 2;
-  }
+  if (int rc = ReadDigits(digitsText, &digits)) return rc;
   if (argc != 1) return Usage(argc < 1 ? "missing FILE" : "one FILE only");
   CPDBDatabase db;
   db.UseDecimalDigits(&digits);

@@ -58,27 +58,43 @@ class Output {
     }
     return true;
   }
-  void Write(const std::string& bytes) {
+  void Write(const std::string& rows) {
     if (m_file.IsOpen()) {
-      m_file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+      try {
+        m_file.Write(rows.data(), static_cast<UINT>(rows.size()));
+      } catch (const CFileException& e) {
+        m_failed = true;
+        throw;
+      }
       return;
     }
+    // A terminal is shown the stored control characters, not steered by them.
+    std::string shown;
+    if (m_terminal) AppendControlsEscaped(shown, rows, true);
+    const std::string& bytes = m_terminal ? shown : rows;
     for (size_t done = 0; done < bytes.size();) {
       ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw CFileException(CFileException::genericException, n < 0 ? errno : EIO, u"standard output");
+      if (n <= 0) {
+        const int error = n < 0 ? errno : EIO;
+        m_failed = true;
+        throw CFileException::WithMessage(CFileException::genericException, error, u"", std::strerror(error));
+      }
       done += static_cast<size_t>(n);
     }
   }
   // The whole output in place: flushed, then renamed over the target.
   void Close() {
     if (!m_file.IsOpen()) return;
+    m_failed = true;  // what Flush and Close raise is the file's last write
     if (m_target.empty()) {
       m_file.Close();
+      m_failed = false;
       return;
     }
     m_file.Flush();
     m_file.Close();
+    m_failed = false;
     platform::FileSystem& fs = platform::Device::Current().Fs();
     if (int err = fs.Rename(m_path, m_target)) {
       fs.Remove(m_path);
@@ -87,6 +103,8 @@ class Output {
     m_path.clear();
     fs.SyncFolderOf(m_target);  // the rename is done; this makes it durable sooner
   }
+  // Whether what was raised came from writing the rows out.
+  bool Failed() const { return m_failed; }
   // After a failure: the temporary file goes, the old output stays.
   void Discard() {
     m_file.Abort();
@@ -106,6 +124,8 @@ class Output {
   CFile m_file;
   std::string m_target;  // "" when written directly
   std::string m_path;    // the file written
+  const bool m_terminal = OutputIsTerminal();
+  bool m_failed = false;
 };
 
 void ExportRows(CPDBDatabase& db, Output& output) {
@@ -147,27 +167,13 @@ void ExportRows(CPDBDatabase& db, Output& output) {
 
 int Export(int argc, char** argv) {
   const char* outPath = nullptr;
-  std::string format = "csv";
+  const char* formatText = "csv";
   bool force = false;
-  for (; argc >= 1 && std::strncmp(argv[0], "--", 2) == 0; --argc, ++argv) {
-    const std::string option = argv[0];
-    if (option == "--force") {
-      force = true;
-      continue;
-    }
-    if ((option != "--output" && option != "--format") || argc < 2) {
-      return Usage(option == "--output"   ? "--output takes a file name"
-                   : option == "--format" ? "--format takes csv, tsv, jsonl or sqlite"
-                                          : "unknown option \"" + Shown(option) + "\"");
-    }
-    if (option == "--output") {
-      outPath = argv[1];
-    } else {
-      format = argv[1];
-    }
-    --argc;
-    ++argv;
+  if (int rc = ReadOptions(argc, argv,
+                           {{"--force", &force}, {"--output", nullptr, &outPath}, {"--format", nullptr, &formatText}})) {
+    return rc;
   }
+  const std::string format = formatText;
   if (format != "csv" && format != "tsv" && format != "jsonl" && format != "sqlite") {
     return Usage("unknown format \"" + Shown(format) + "\" (csv, tsv, jsonl or sqlite)");
   }
@@ -184,7 +190,7 @@ int Export(int argc, char** argv) {
   platform::FileInfo info;
   if (outPath && platform::Device::Current().Fs().Inspect(outPath, true, &info) == 0 &&
       info.id == db.GetIdentity()) {
-    return Fail("cannot create " + Shown(std::string(outPath)) + ": it is the database being exported");
+    return Fail("cannot create " + ShownFile(outPath) + ": it is the database being exported");
   }
   if (outPath && !output.OpenFile(outPath, &error)) return Fail("cannot create " + error);
   try {
@@ -206,7 +212,7 @@ int Export(int argc, char** argv) {
     output.Close();
   } catch (const CFileException& e) {
     output.Discard();
-    return Fail(std::string("failed: ") + e.what());
+    return Fail(std::string(output.Failed() ? "cannot write the output: " : "failed: ") + e.what());
   }
   return kOk;
 }

@@ -59,35 +59,24 @@ bool IsFolder(const char* path) {
 }  // namespace
 
 int Find(int argc, char** argv) {
-  const bool asJson = TakeFlag(argc, argv, "--json");
-  SearchState search;
+  bool asJson = false, matchCase = false, begin = false, word = false;
   const char* field = nullptr;
-  int digits = 2;
-  int i = 0;
-  for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
-    const std::string option = argv[i];
-    if (option == "--") {
-      ++i;
-      break;
-    }
-    if (option == "--field" && i + 1 < argc) {
-      field = argv[++i];
-    } else if (option == "--case") {
-      search.bCaseSensitive = TRUE;
-    } else if (option == "--begin") {
-      search.bBeginWith = TRUE;
-    } else if (option == "--word") {
-      search.bWholeWord = TRUE;
-    } else if (option == "--digits" && i + 1 < argc && Digits(argv[i + 1])) {
-      digits = *Digits(argv[++i]);
-    } else {
-      if (option == "--field") return Usage("--field takes a field NAME");
-      if (option == "--digits") return Usage("--digits takes a number from 0 to 9");
-      return Usage("unknown option \"" + Shown(option) + "\"");
-    }
+  const char* digitsText = nullptr;
+  if (int rc = ReadOptions(argc, argv,
+                           {{"--json", &asJson},
+                            {"--case", &matchCase},
+                            {"--begin", &begin},
+                            {"--word", &word},
+                            {"--field", nullptr, &field},
+                            {"--digits", nullptr, &digitsText}})) {
+    return rc;
   }
-  argc -= i;
-  argv += i;
+  int digits = 2;
+  if (int rc = ReadDigits(digitsText, &digits)) return rc;
+  SearchState search;
+  search.bCaseSensitive = matchCase;
+  search.bBeginWith = begin;
+  search.bWholeWord = word;
   if (argc != 2) return Usage(argc < 1 ? "missing FILE" : argc < 2 ? "missing TEXT" : "one FILE and one TEXT only");
   std::optional<CString> text = CString::FromUtf8Exact(argv[1]);
   if (!text) return Fail("the search text is not valid UTF-8");
@@ -127,7 +116,7 @@ int Find(int argc, char** argv) {
   if (int rc = OpenTable(db, argv[0], false)) return rc;
   if (field) {
     std::optional<WORD> f = FieldNamed(db, field);
-    if (!f) return Fail(std::string(argv[0]) + " has no field named \"" + Shown(std::string(field)) + "\"");
+    if (!f) return Fail(ShownFile(argv[0]) + " has no field named \"" + Shown(std::string(field)) + "\"");
     search.bAllFields = FALSE;
     search.nColumn = *f;
   }

@@ -190,19 +190,10 @@ class CsvSource : public RowSource {
 }  // namespace
 
 int Import(int argc, char** argv) {
-  const bool header = !TakeFlag(argc, argv, "--no-header");
+  bool noHeader = false;
   const char* table = nullptr;
-  for (int i = 0; i + 1 < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-    if (std::strcmp(argv[i], "--table") != 0) continue;
-    table = argv[i + 1];
-    for (int k = i; k + 2 < argc; ++k) argv[k] = argv[k + 2];
-    argc -= 2;
-    break;
-  }
-  if (argc >= 1 && std::strcmp(argv[0], "--") == 0) {
-    --argc;
-    ++argv;
-  }
+  if (int rc = ReadOptions(argc, argv, {{"--no-header", &noHeader}, {"--table", nullptr, &table}})) return rc;
+  const bool header = !noHeader;
   if (argc != 2) {
     return Usage(argc < 1   ? "missing FILE"
                  : argc < 2 ? "missing CSV (- for standard input) or SOURCE.db"

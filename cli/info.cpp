@@ -41,7 +41,8 @@ std::string InfoJson(const CPDBDatabase& db, const CString& name) {
 }  // namespace
 
 int Info(int argc, char** argv) {
-  const bool asJson = TakeFlag(argc, argv, "--json");
+  bool asJson = false;
+  if (int rc = ReadOptions(argc, argv, {{"--json", &asJson}})) return rc;
   if (argc != 1) return Usage(argc < 1 ? "missing FILE" : "one FILE only");
   CPDBDatabase db;
   if (int rc = OpenTable(db, argv[0], false)) return rc;

@@ -22,7 +22,7 @@ int DatabasesBelow(const char* folder, std::vector<FoundDatabase>* found) {
   const std::string& documents = platform::Device::Current().DocumentsDir();
   platform::FileInfo info;
   if (platform::Device::Current().Fs().Inspect(documents, true, &info) != 0 || info.kind != platform::FileKind::kFolder) {
-    return Fail(documents + ": not a folder");
+    return Fail(ShownFile(documents) + ": not a folder");
   }
   std::vector<FoundDatabase> scanned;
   ScanForDatabases(CString(u"\\My Documents\\"), [&](const CString& name, const CString& path) {
@@ -34,7 +34,8 @@ int DatabasesBelow(const char* folder, std::vector<FoundDatabase>* found) {
 }
 
 int List(int argc, char** argv) {
-  const bool asJson = TakeFlag(argc, argv, "--json");
+  bool asJson = false;
+  if (int rc = ReadOptions(argc, argv, {{"--json", &asJson}})) return rc;
   if (argc > 1) return Usage("one FOLDER at most");
   std::vector<FoundDatabase> found;
   if (int rc = DatabasesBelow(argc == 1 ? argv[0] : nullptr, &found)) return rc;
@@ -54,8 +55,7 @@ int List(int argc, char** argv) {
     AppendEscaped(out, CString::FromHostName(db.path));
     out += '\n';
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kOk : Fail("cannot write the output");
+  return WriteOut(out);
 }
 
 }  // namespace cli

@@ -9,6 +9,7 @@
 namespace cli {
 
 int Set(int argc, char** argv) {
+  if (int rc = ReadOptions(argc, argv, {})) return rc;
   if (argc < 2) return Usage(argc < 1 ? "missing FILE" : "missing N");
   std::optional<long> n = RecordNumber(argv[1]);
   if (!n) return Usage("N is a record number, counted from 1");

@@ -166,15 +166,12 @@ qsql::SqlSession::Compiled Compile(qsql::SqlSession& session, std::unordered_map
 
 int Sql(int argc, char** argv) {
   Format format = Format::kTsv;
-  const bool write = TakeFlag(argc, argv, "--write");
-  if (TakeFlag(argc, argv, "--json")) format = Format::kJson;
-  if (TakeFlag(argc, argv, "--csv")) {
+  bool write = false, asJson = false, asCsv = false;
+  if (int rc = ReadOptions(argc, argv, {{"--write", &write}, {"--json", &asJson}, {"--csv", &asCsv}})) return rc;
+  if (asJson) format = Format::kJson;
+  if (asCsv) {
     if (format == Format::kJson) return Usage("--csv or --json, not both");
     format = Format::kCsv;
-  }
-  if (argc >= 1 && std::strcmp(argv[0], "--") == 0) {
-    --argc;
-    ++argv;
   }
   if (argc < 1 || argc > 2) return Usage(argc < 1 ? "missing STATEMENT" : "one FOLDER and one STATEMENT only");
   const char* statementText = argv[argc - 1];
@@ -226,17 +223,17 @@ int Sql(int argc, char** argv) {
     }
     out += format == Format::kJson ? "}\n" : format == Format::kCsv ? "\r\n" : "\n";
     if (out.size() >= (1 << 16)) {
-      if (!Emit(out)) return Fail("quorva: sql: cannot write the output");
+      if (!EmitRows(out)) return OutputFailed();
       out.clear();
     }
   }
   if (step != qsql::SqlSession::Step::kDone) {
-    Emit(out);
+    EmitRows(out);
     std::fflush(stdout);
     return Fail("quorva: sql: " + Shown(error));
   }
-  if (!Emit(out) || std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    return Fail("quorva: sql: cannot write the output");
+  if (!EmitRows(out) || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    return OutputFailed();
   }
   return kOk;
 }

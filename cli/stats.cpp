@@ -11,23 +11,23 @@
 namespace cli {
 
 int Stats(int argc, char** argv) {
-  const bool asJson = TakeFlag(argc, argv, "--json");
+  bool asJson = false;
+  const char* digitsText = nullptr;
+  if (int rc = ReadOptions(argc, argv, {{"--json", &asJson}, {"--digits", nullptr, &digitsText}})) return rc;
   int digits = 2;
-  if (argc >= 1 && std::strcmp(argv[0], "--digits") == 0) {
-    if (argc < 2 || !Digits(argv[1])) return Usage("--digits takes a number from 0 to 9");
-    digits = *Digits(argv[1]);
-    argc -= 2;
-    argv += 2;
-  }
+  if (int rc = ReadDigits(digitsText, &digits)) return rc;
   if (argc != 2) return Usage(argc < 1 ? "missing FILE" : argc < 2 ? "missing FIELD" : "one FILE and one FIELD only");
   CPDBDatabase db;
   db.UseDecimalDigits(&digits);
   if (int rc = OpenTable(db, argv[0], false)) return rc;
   std::optional<WORD> f = FieldNamed(db, argv[1]);
-  if (!f) return Fail(std::string(argv[0]) + " has no field named \"" + Shown(std::string(argv[1])) + "\"");
+  if (!f) return Fail(ShownFile(argv[0]) + " has no field named \"" + Shown(std::string(argv[1])) + "\"");
   if (!IsSummableType(db.GetFieldType(*f))) {
-    return Fail("\"" + Shown(std::string(argv[1])) + "\"" +
-                " is not a field of numbers (DOUBLE, FLOAT, LONG, ULONG, USHORT or NUMERIC)");
+    // Built up in steps: g++ 12 warns (-Wrestrict, falsely) on "..." + a temporary here.
+    std::string why = "\"";
+    why += Shown(std::string(argv[1]));
+    why += "\" is not a field of numbers (DOUBLE, FLOAT, LONG, ULONG, USHORT or NUMERIC)";
+    return Fail(why);
   }
   if (asJson) {
     // Numbers in full; null for a table without records.

@@ -44,15 +44,21 @@ _quorva_folders() {
   COMPREPLY+=($(compgen -d -- "$1"))
 }
 
-# The field names of database $2, read by the quorva named $1.
+# The field names of database $2, read by the quorva named $1; with $3
+# "numbers", only the fields of numbers (those stats takes).
 _quorva_fields() {
-  local quorva file line
+  local quorva file line type
   quorva=$(_quorva_dequote "$1")
   file=$(_quorva_dequote "$2")
   [[ -f $file ]] || return
   while IFS= read -r line; do
     [[ $line == field$'\t'* ]] || continue
     line=${line#field$'\t'}
+    if [[ ${3-} == numbers ]]; then
+      type=${line#*$'\t'}
+      type=${type%%$'\t'*}
+      [[ " DOUBLE FLOAT LONG ULONG USHORT NUMERIC " == *" $type "* ]] || continue
+    fi
     # info escapes a name as dump does; %b reads those escapes back.
     printf '%b\n' "${line%%$'\t'*}"
   done < <("$quorva" info "$file" </dev/null 2>/dev/null)
@@ -76,11 +82,11 @@ _quorva() {
 
   local command=${COMP_WORDS[1]}
   # Options of each subcommand; those in `takes` are followed by a value.
-  local options takes='--digits --field --format --output --table --dpi'
+  local options takes='--digits --field --format --output --table --like --dpi'
   case $command in
     info) options='--json' ;;
     dump) options='--digits --json' ;;
-    create) options='--force' ;;
+    create) options='--force --like' ;;
     add | set | delete) options= ;;
     export) options='--format --output --force' ;;
     import) options='--no-header --table' ;;
@@ -107,6 +113,7 @@ _quorva() {
     --format) _quorva_offer "$cur" "$(printf '%s\n' csv tsv jsonl sqlite)"; return ;;
     --output) _quorva_any_files "$cur"; return ;;
     --table) return ;;
+    --like) _quorva_pdb_files "$cur"; return ;;
   esac
 
   # The positional words before the current one; the first names the
@@ -123,7 +130,7 @@ _quorva() {
   file=${positionals[0]-}
   # A NAME:TYPE word is three words to the shell (the colon breaks words).
   if [[ $command == create && $prev == : ]]; then
-    _quorva_offer "$cur" "$(printf '%s\n' TEXT NUMBER TRUE/FALSE DATE TIME DATE/TIME)"
+    _quorva_offer "$cur" "$(printf '%s\n' TEXT NUMBER TRUE/FALSE DATE TIME DATE/TIME DOUBLE BOOLEAN TIMESTAMP)"
     return
   fi
 
@@ -163,7 +170,7 @@ _quorva() {
       if ((n == 0)); then
         _quorva_pdb_files "$cur"
       elif ((n == 1)); then
-        _quorva_offer "$cur" "$(_quorva_fields "${COMP_WORDS[0]}" "$file")"
+        _quorva_offer "$cur" "$(_quorva_fields "${COMP_WORDS[0]}" "$file" numbers)"
       fi
       ;;
     sql)

@@ -52,7 +52,7 @@ SchemaBlockResult BuildSchemaBlock(const std::vector<DesignColumn>& columns) {
   SetWord(block.data(), static_cast<WORD>(named.size()));
   for (size_t f = 0; f < named.size(); ++f) {
     const DesignColumn& c = *named[f];
-    std::optional<PDBFieldDef> def = DesignTypeDef(c.designType);
+    std::optional<PDBFieldDef> def = c.stored ? c.stored : DesignTypeDef(c.designType);
     if (!def) {
       result.error = CString(u"Unknown data type for [") + c.name + u"]";
       return result;

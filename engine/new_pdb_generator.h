@@ -20,6 +20,9 @@ struct NewColumnMetaData {
 struct DesignColumn {
   CString name;
   CString designType;  // as above
+  // The type code, size and scale as another table stores them, for a copy
+  // of its fields; designType is then not read.
+  std::optional<PDBFieldDef> stored = std::nullopt;
 };
 
 // The type code, size and scale stored for a design type name (exact case);

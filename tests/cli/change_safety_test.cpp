@@ -228,7 +228,7 @@ TEST_F(ChangeSafety, ASecondWriterAndAReaderWaitForAChangeAtWorkOrSayWhy) {
 TEST_F(ChangeSafety, OutputThatCannotBeWrittenFailsTheCommand) {
   // Enough rows for several writes of the output.
   MakeBig("big.pdb", 4000);
-  for (const char* command : {"info", "dump"}) {
+  for (const char* command : {"info", "dump", "export"}) {
     ProcessResult full = box.Quorva({command, "big.pdb"}, "/dev/full");
     EXPECT_EQ(full.status, 1) << command;
     EXPECT_TRUE(Contains(full.err, "cannot write the output: No space left on device")) << command << full.err;

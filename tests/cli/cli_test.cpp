@@ -229,7 +229,8 @@ TEST_F(CliTest, NumbersFollowOneRule) {
     b.fields = {{c.type, "N"}};
     WriteFileBytes(dir / "n.pdb", b.Build());
     const auto before = Bytes("n.pdb");
-    Result r = Quorva({"add", "n.pdb", c.text});
+    // After "--": a text such as "--5" is a value there, not an option.
+    Result r = Quorva({"add", "n.pdb", "--", c.text});
     if (c.stored) {
       EXPECT_EQ(r.status, 0) << r.err;
       const testing_pdb::Bytes record = testing_pdb::Record({*c.stored});
@@ -263,11 +264,11 @@ TEST_F(CliTest, UsageErrorsPrintOneLineAndAPointer) {
       {{"export", "--format", "xml", "Books.pdb"}, "export: unknown format \"xml\" (csv, tsv, jsonl or sqlite)"},
       {{"export", "--format", "sqlite", "Books.pdb"}, "export: --format sqlite writes to a file: give --output OUT.db"},
       {{"sql"}, "sql: missing STATEMENT"},
-      {{"find", "--frob", "Books.pdb", "x"}, "find: unknown option \"--frob\""},
+      {{"find", "--frob", "Books.pdb", "x"}, "find: unknown option '--frob'"},
       {{"stats", "Books.pdb"}, "stats: missing FIELD"},
       // Not a subcommand, and no folder of that name for the screens.
       {{"frob"}, "frob: not a subcommand, and no such folder"},
-      {{"--frob"}, "unknown option \"--frob\""},
+      {{"--frob"}, "unknown option '--frob'"},
   };
   for (const auto& c : cases) {
     Result r = Quorva(c.args);

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "cli/cli.h"
@@ -106,12 +108,18 @@ class CsvTest : public ::testing::Test {
 
   // Writes b as old.pdb, exports it and imports the rows into new.pdb, an
   // empty table of the same fields: the records must come back as stored.
-  void ExportThenImport(const PdbBuilder& b) {
+  // With like, new.pdb is made by `create --like old.pdb`.
+  void ExportThenImport(const PdbBuilder& b, bool like = false) {
     WriteFileBytes(dir / "old.pdb", b.Build());
     PdbBuilder empty = b;
     empty.name = "Copy";
     empty.records.clear();
-    WriteFileBytes(dir / "new.pdb", empty.Build());
+    if (like) {
+      QuorvaResult made = Quorva({"create", "--like", "old.pdb", "new.pdb"});
+      ASSERT_EQ(made.status, 0) << made.err;
+    } else {
+      WriteFileBytes(dir / "new.pdb", empty.Build());
+    }
     QuorvaResult out = Quorva({"export", "--output", "rows.csv", "old.pdb"});
     ASSERT_EQ(out.status, 0) << out.err;
     QuorvaResult in = Quorva({"import", "new.pdb", "rows.csv"});
@@ -181,6 +189,89 @@ TEST_F(CsvTest, ExportThenImportGivesByteIdenticalRecords) {
   };
   ASSERT_NO_FATAL_FAILURE(ExportThenImport(b));
   EXPECT_EQ(Quorva({"dump", "new.pdb"}).out, Quorva({"dump", "old.pdb"}).out);
+}
+
+// create --like gives a new table the old one's field definitions byte for
+// byte, also of the types the design view cannot make, and every value of
+// the old table goes into it and comes back.
+TEST_F(CsvTest, CreateLikeCopiesEveryFieldAsStored) {
+  PdbBuilder b;
+  b.fields = kEveryType;
+  b.fields[0].size = 200;  // not the design view's size
+  b.records = {
+      Row("Zo\xEB", "-0.000001", 0.1, 1.5f, -7, -2, Timestamp(2007, 3, 15, 9, 5, 30), Bytes{9, 5},
+          PackedDate(2007, 3, 15), -1, 1, 4294967295UL, 65535, 255),
+      Row("", "12.5", -1e300, -0.0f, 2147483647, 32767, Timestamp(1904, 1, 1, 0, 0, 0), Bytes{0, 0},
+          PackedDate(1904, 1, 1), 127, 0, 0, 0, 0),
+  };
+  ASSERT_NO_FATAL_FAILURE(ExportThenImport(b, true));
+  // The field list as stored: the schema block, from appinfo to the end of
+  // the empty new file, is the old file's.
+  ASSERT_EQ(Quorva({"create", "--force", "--like", "old.pdb", "new.pdb"}).status, 0);
+  auto appinfo = [&](const std::string& name) {
+    const std::string info = Quorva({"info", name}).out;
+    return static_cast<long>(std::stoul(info.substr(info.find("appinfo\t") + 8)));
+  };
+  const Bytes old = File("old.pdb"), made = File("new.pdb");
+  const long at = appinfo("new.pdb"), from = appinfo("old.pdb");
+  ASSERT_LT(from + static_cast<long>(made.size()) - at, static_cast<long>(old.size()));
+  EXPECT_EQ(Bytes(made.begin() + at, made.end()), Bytes(old.begin() + from, old.begin() + from + (made.end() - made.begin() - at)));
+  // The usual refusals of create hold.
+  EXPECT_EQ(Quorva({"create", "--like", "old.pdb", "new.pdb"}).err,
+            "quorva: create: new.pdb: already exists (--force replaces it)\n");
+  EXPECT_EQ(Quorva({"create", "--like", "old.pdb", "copy"}).status, 1);
+  EXPECT_EQ(Quorva({"create", "--like", "missing.pdb", "copy.pdb"}).status, 1);
+  EXPECT_EQ(Quorva({"create", "--like", "old.pdb", "copy.pdb", "A:TEXT"}).status, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "copy.pdb"));
+}
+
+// create takes the type names info prints for the six types it makes, and
+// makes only files the list can see.
+TEST_F(CsvTest, CreateTakesCatalogueNamesAndOnlyPdbFiles) {
+  ASSERT_EQ(Quorva({"create", "a.pdb", "N:NUMBER", "B:TRUE/FALSE", "S:DATE/TIME", "T:TEXT", "D:DATE", "H:TIME"}).status,
+            0);
+  QuorvaResult named = Quorva({"create", "b.PDB", "N:double", "B:Boolean", "S:TIMESTAMP", "T:text", "D:date", "H:time"});
+  ASSERT_EQ(named.status, 0) << named.err;
+  const std::string a = Quorva({"info", "a.pdb"}).out, b = Quorva({"info", "b.PDB"}).out;
+  EXPECT_EQ(a.substr(a.find("\nfields")), b.substr(b.find("\nfields")));
+  for (const char* refused : {"N:LONG", "N:FLOAT", "N:NUMERIC", "N:BYTE"}) {
+    QuorvaResult r = Quorva({"create", "c.pdb", refused});
+    EXPECT_EQ(r.status, 1) << refused;
+    EXPECT_NE(r.err.find("unknown type"), std::string::npos) << r.err;
+  }
+  for (const char* file : {"Q", "notes.txt", ".pdb", "dir/x.pdb.bak"}) {
+    QuorvaResult r = Quorva({"create", file, "A:TEXT"});
+    EXPECT_EQ(r.status, 1) << file;
+    EXPECT_EQ(r.err, std::string("quorva: create: ") + file + ": a database file's name ends in .pdb\nTry 'quorva --help'.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / file)) << file;
+  }
+}
+
+// The same-name check grows with the fields, not with their square: 65,535
+// fields are refused (too many for one block) at once.
+TEST_F(CsvTest, CreateChecksManyFieldNamesQuickly) {
+  // Too long for one shell word: the shell reads the command from a file.
+  auto run = [&](int fields, const std::string& extra) {
+    std::ofstream script(dir / "many.sh");
+    script << "exec " << ShellQuote(QUORVA_BINARY_PATH) << " create many.pdb";
+    for (int i = 0; i < fields; ++i) script << " f" << i << ":TEXT";
+    script << extra << "\n";
+    script.close();
+    const std::string cmd = "cd " + ShellQuote(dir.path()) + " && XDG_STATE_HOME=state sh many.sh 2>err";
+    return std::system(cmd.c_str());
+  };
+  const auto start = std::chrono::steady_clock::now();
+  run(65535, "");
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto err = [&] {
+    const Bytes bytes = File("err");
+    return std::string(bytes.begin(), bytes.end());
+  };
+  EXPECT_EQ(err(), "quorva: create: The table's fields do not fit in one database\n");
+  EXPECT_LT(seconds, 30);
+  run(4000, " F17:TEXT");
+  EXPECT_EQ(err(), "quorva: create: two fields are named \"F17\" (letter case does not count)\nTry 'quorva --help'.\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "many.pdb"));
 }
 
 // Stored values that no editor writes, from bytes: each is exported in a form
@@ -421,7 +512,7 @@ TEST_F(CsvTest, ExportReportsAnOutputThatCannotBeWritten) {
   WriteFileBytes(dir / "t.pdb", b.Build());
   QuorvaResult full = Quorva({"export", "t.pdb"}, "", ">/dev/full");
   EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err.rfind("quorva: export: failed: ", 0), 0u) << full.err;
+  EXPECT_EQ(full.err, "quorva: export: cannot write the output: No space left on device\n");
   QuorvaResult nowhere = Quorva({"export", "--output", "no/such/folder/x.csv", "t.pdb"});
   EXPECT_EQ(nowhere.status, 1);
   EXPECT_NE(nowhere.err.find("no/such/folder/x.csv"), std::string::npos) << nowhere.err;

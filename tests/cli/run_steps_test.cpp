@@ -44,7 +44,7 @@ TEST(RunStepsTest, ExamplesAreCopiedOnceAndNeverOverwritten) {
   Shell first = RunSteps(dir, env, make);
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.out, folder + "\n");
-  for (const char* name : {"Books.pdb", "Stock.pdb", "Contacts/Contacts.pdb"}) {
+  for (const char* name : {"Books.pdb", "Stock.pdb", "Contacts/Contacts.pdb", "Orders.pdb"}) {
     EXPECT_TRUE(std::filesystem::exists(folder + "/" + name)) << name;
   }
   // Work done there: a record added, a database deleted, one of the user's own.

@@ -567,7 +567,7 @@ TEST(EndToEndStart, RefusesWithoutATerminalAndOnBadOptions) {
     std::string message;
   } cases[] = {
       {Quote(dir.path()) + " </dev/null", "terminal"},
-      {"--frobnicate " + Quote(dir.path()), "quorva: unknown option \"--frobnicate\"\nTry 'quorva --help'.\n"},
+      {"--frobnicate " + Quote(dir.path()), "quorva: unknown option '--frobnicate'\nTry 'quorva --help'.\n"},
       {"--dpi 0 " + Quote(dir.path()), "--dpi"},
       {"--dpi", "--dpi"},
       {Quote(dir.path() + "/missing"), "is not a folder"},

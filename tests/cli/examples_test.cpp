@@ -1,0 +1,154 @@
+// The examples of README.md and docs/quorva.1, read from the files as they
+// stand and run against the examples that examples/make-examples makes: each
+// command must print what its example shows. An example is a block that reads
+// as a shell session of quorva: "$ quorva ..." first, then "$ command" ("> "
+// continues it) and its output (standard output and standard error together).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "quorva_run.h"
+
+namespace {
+
+struct Step {
+  std::string command;
+  std::string output;
+};
+
+struct Example {
+  std::string where;  // file and line, for messages
+  std::vector<Step> steps;
+};
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The text a man page line stands for, for the escapes the page uses.
+std::string Unescaped(const std::string& line) {
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '\\' || i + 1 == line.size()) {
+      out += line[i];
+      continue;
+    }
+    const char c = line[++i];
+    if (c == '-') {
+      out += '-';
+    } else if (c == 'e') {
+      out += '\\';
+    } else if (c == 't') {
+      out += '\t';
+    } else if (c == '&') {
+    } else if (c == '(' && i + 2 < line.size()) {
+      const std::string name = line.substr(i + 1, 2);
+      out += name == "aq" ? "'" : name == "dq" ? "\"" : "?" + name;
+      i += 2;
+    } else {
+      out += '\\';
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A block's lines into steps; none when it is no session.
+std::vector<Step> Session(const std::vector<std::string>& block) {
+  std::vector<Step> steps;
+  // A session of this program; one of another (sqlite3 loading the module)
+  // needs what a test does not build.
+  if (block.empty() || block[0].rfind("$ quorva ", 0) != 0) return steps;
+  for (const std::string& line : block) {
+    if (line.rfind("$ ", 0) == 0) {
+      steps.push_back({line.substr(2), ""});
+    } else if (line.rfind("> ", 0) == 0 && steps.back().output.empty()) {
+      steps.back().command += "\n" + line.substr(2);
+    } else {
+      steps.back().output += line + "\n";
+    }
+  }
+  return steps;
+}
+
+std::vector<Example> ReadmeExamples() {
+  const std::vector<std::string> lines = Lines(std::string(QUORVA_SOURCE_DIR) + "/README.md");
+  std::vector<Example> found;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("```", 0) != 0) continue;
+    const size_t start = ++i;
+    std::vector<std::string> block;
+    for (; i < lines.size() && lines[i].rfind("```", 0) != 0; ++i) block.push_back(lines[i]);
+    std::vector<Step> steps = Session(block);
+    if (!steps.empty()) found.push_back({"README.md:" + std::to_string(start + 1), steps});
+  }
+  return found;
+}
+
+std::vector<Example> ManPageExamples() {
+  const std::vector<std::string> lines = Lines(std::string(QUORVA_SOURCE_DIR) + "/docs/quorva.1");
+  std::vector<Example> found;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] != ".nf") continue;
+    const size_t start = ++i;
+    std::vector<std::string> block;
+    for (; i < lines.size() && lines[i] != ".fi"; ++i) {
+      if (lines[i].rfind(".", 0) != 0) block.push_back(Unescaped(lines[i]));
+    }
+    std::vector<Step> steps = Session(block);
+    if (!steps.empty()) found.push_back({"docs/quorva.1:" + std::to_string(start + 1), steps});
+  }
+  return found;
+}
+
+// Runs each example in a home of its own whose ~/Documents holds the examples
+// (the current folder too), with quorva on the PATH.
+void RunExamples(const std::vector<Example>& examples) {
+  for (const Example& example : examples) {
+    TempDir dir;
+    const std::string home = dir / "home";
+    const std::string documents = home + "/Documents";
+    std::filesystem::create_directories(dir / "bin");
+    std::filesystem::create_symlink(QUORVA_BINARY_PATH, dir / "bin/quorva");
+    const std::string make = ShellQuote(std::string(QUORVA_SOURCE_DIR) + "/examples/make-examples") + " " +
+                             ShellQuote(QUORVA_BINARY_PATH) + " " + ShellQuote(documents) + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0) << example.where;
+    const std::string env = "env -u QUORVA_DOCUMENTS -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME LC_ALL=C HOME=" +
+                            ShellQuote(home) + " PATH=" + ShellQuote(dir / "bin") + ":\"$PATH\"";
+    for (const Step& step : example.steps) {
+      const std::string cmd =
+          "cd " + ShellQuote(documents) + " && " + env + " bash -c " + ShellQuote(step.command) + " 2>&1";
+      std::string out;
+      FILE* p = popen(cmd.c_str(), "r");
+      char buf[4096];
+      for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+      const int status = WEXITSTATUS(pclose(p));
+      EXPECT_EQ(out, step.output) << example.where << ": $ " << step.command;
+      // An example that shows no message shows a command that succeeds.
+      if (step.output.find("quorva: ") == std::string::npos) {
+        EXPECT_EQ(status, 0) << example.where << ": $ " << step.command;
+      }
+    }
+  }
+}
+
+TEST(Examples, EveryExampleOfTheReadmeRunsAsShown) {
+  const std::vector<Example> examples = ReadmeExamples();
+  ASSERT_GE(examples.size(), 1u);
+  RunExamples(examples);
+}
+
+TEST(Examples, EveryExampleOfTheManualRunsAsShown) {
+  const std::vector<Example> examples = ManPageExamples();
+  ASSERT_GE(examples.size(), 2u);
+  RunExamples(examples);
+}
+
+}  // namespace
