@@ -472,9 +472,9 @@ std::vector<BYTE> CPDBDatabase::GetRecordBytes(WORD r) {
   const DWORD L = static_cast<DWORD>(GetLength());
   const DWORD Or = GetRecordOffset(r);
   // Its own bytes only: the next record in the file may be another in the list.
-  const DWORD end = std::min(m_layout.EndOf(Or), L);
-  if (Or >= end) return {};
-  std::vector<BYTE> bytes(end - Or);
+  const DWORD stop = std::min(m_layout.EndOf(Or), L);
+  if (Or >= stop) return {};
+  std::vector<BYTE> bytes(stop - Or);
   Seek(Or, begin);
   ReadExact(bytes.data(), static_cast<UINT>(bytes.size()));
   return bytes;
