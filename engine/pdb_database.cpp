@@ -83,6 +83,11 @@ void CPDBDatabase::CloseDatabase() {
   m_header = PDBHeader();
 }
 
+void CPDBDatabase::ReleaseFile() {
+  if (m_bOpen) Close();
+  m_bOpen = FALSE;
+}
+
 void CPDBDatabase::ReadHeader() {
   BYTE bytes[kHeaderSize];
   Seek(0, begin);

@@ -2,6 +2,7 @@
 // memory; every record offset and value is read from the file on request.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ class CPDBDatabase : public CFile {
   // TRUE when the open file passed the signature test and has a schema block.
   BOOL HasSchema() const { return m_bHasSchema; }
   void CloseDatabase();
+  // Closes the file but keeps the header and the schema, for checking a long
+  // input against the fields without holding the file meanwhile. Reads and
+  // changes then find no file open.
+  void ReleaseFile();
 
   WORD GetRecordCount() const { return m_header.numRecords; }
   // 0xFFFF (or "") when field >= m_nFieldCount.
@@ -85,6 +90,11 @@ class CPDBDatabase : public CFile {
   // Memory beyond the caller's data: the record list, 8 bytes a record.
   // REQUIRES: ends holds count entries, data ends[count - 1] bytes.
   BOOL AppendRecords(const BYTE* data, const DWORD* ends, WORD count);
+  // The same with the records' bytes from source, which fills up to n bytes
+  // and says how many (0 only past the end; it raises CFileException when it
+  // cannot read): records larger than memory can hold go in one rebuild.
+  using RecordSource = std::function<size_t(BYTE* buf, size_t n)>;
+  BOOL AppendRecords(const RecordSource& source, const DWORD* ends, WORD count);
   int ModifyRecord(WORD r, const BYTE* data, int n);
   int DeleteRecord(WORD r);
   // After a refused change: why it could not start, or why the layout cannot
@@ -109,6 +119,7 @@ class CPDBDatabase : public CFile {
   // Rebuild steps. BeginChange takes the rebuild lock and settles what an
   // earlier change left; FALSE (with the note set) when the change cannot start.
   BOOL BeginChange(std::unique_ptr<pdb::RebuildLock>* lock);
+  BOOL AppendRecordsWith(const DWORD* ends, WORD count, const std::function<void(CFile& temp)>& writeNew);
   BOOL OpenTempFile(CFile& temp);
   void DiscardTempFile(CFile& temp);
   void CopyStretch(CFile& temp, DWORD from, DWORD to);

@@ -169,6 +169,28 @@ BOOL CPDBDatabase::AppendRecord(const BYTE* data, int n) {
 }
 
 BOOL CPDBDatabase::AppendRecords(const BYTE* data, const DWORD* ends, WORD count) {
+  return AppendRecordsWith(ends, count, [&](CFile& temp) { temp.Write(data, ends[count - 1]); });
+}
+
+BOOL CPDBDatabase::AppendRecords(const RecordSource& source, const DWORD* ends, WORD count) {
+  return AppendRecordsWith(ends, count, [&](CFile& temp) {
+    const DWORD total = ends[count - 1];
+    std::vector<BYTE> chunk(std::min<DWORD>(total, 1 << 20));
+    for (DWORD done = 0; done < total;) {
+      const size_t want = std::min<size_t>(chunk.size(), total - done);
+      const size_t got = source(chunk.data(), want);
+      if (got == 0 || got > want) {
+        throw CFileException::WithMessage(CFileException::endOfFile, 0, GetFilePath(),
+                                          "the records to add ended after " + std::to_string(done) + " of " +
+                                              std::to_string(total) + " bytes");
+      }
+      temp.Write(chunk.data(), static_cast<UINT>(got));
+      done += static_cast<DWORD>(got);
+    }
+  });
+}
+
+BOOL CPDBDatabase::AppendRecordsWith(const DWORD* ends, WORD count, const std::function<void(CFile& temp)>& writeNew) {
   m_strChangeNote.clear();
   if (count == 0) return TRUE;
   if (ULONGLONG{m_header.numRecords} + count > ULONGLONG{kMaxRecordsBeforeAppend} + 1) return FALSE;
@@ -212,7 +234,7 @@ BOOL CPDBDatabase::AppendRecords(const BYTE* data, const DWORD* ends, WORD count
     entries.insert(entries.begin(), header.begin(), header.end());
     temp.Write(entries.data(), static_cast<UINT>(entries.size()));
     CopyStretch(temp, A, L);  // the schema and every old record
-    temp.Write(data, total);
+    writeNew(temp);
   } catch (const CFileException&) {
     DiscardTempFile(temp);
     throw;
