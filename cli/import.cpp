@@ -39,6 +39,18 @@ constexpr size_t kMaxRowBytes = 1 << 20;
 // are counted as the editor counts them.
 Why Decode(std::string_view utf8, bool inText, std::u16string& out) {
   out.clear();
+  // Most values are plain ASCII with no line break: one pass, no decoding.
+  size_t plain = 0;
+  while (plain < utf8.size()) {
+    const auto c = static_cast<unsigned char>(utf8[plain]);
+    if (c >= 0x80 || c == '\r' || c == '\n' || c == 0) break;
+    ++plain;
+  }
+  if (plain == utf8.size()) {
+    out.resize(plain);
+    for (size_t i = 0; i < plain; ++i) out[i] = static_cast<unsigned char>(utf8[i]);
+    return {};
+  }
   for (size_t i = 0; i < utf8.size();) {
     const auto c = static_cast<unsigned char>(utf8[i]);
     char32_t cp = c;
@@ -99,7 +111,8 @@ class RowBuilder {
     value.kept.clear();
     const bool inText = type == PDB_TEXT || type == PDB_NUMERIC;
     if (Why why = Decode(utf8, inText, m_decoded); !why.empty()) return why;
-    value.text = CString(m_decoded);
+    const bool picked = type == PDB_BOOLEAN || type == PDB_DATE || type == PDB_TIME || type == PDB_TIMESTAMP;
+    if (!picked || utf8.empty()) value.text = CString(m_decoded);  // else the parsed value replaces it
     switch (type) {
       case PDB_TEXT:
       case PDB_NUMERIC: return {};
@@ -116,7 +129,7 @@ class RowBuilder {
         // Every form export writes, a date no calendar knows included.
         std::optional<FieldValue> parsed = ParseValue(type, utf8, ValueForms::kExport);
         if (!parsed) return Expected(type);
-        value = *parsed;
+        value = std::move(*parsed);
         return {};
       }
       default:
@@ -339,6 +352,7 @@ int Import(int argc, char** argv) {
   }
   CPDBDatabase db;
   if (int rc = OpenTable(db, argv[0], false)) return rc;
+  db.ReleaseFile();  // a FIFO's open waits for its writer: hold nothing meanwhile
   Input input;
   std::string error;
   if (!input.Open(argv[1], &error)) return Fail("cannot open " + error);
