@@ -33,22 +33,23 @@ constexpr size_t kMaxValueBytes = 2 * 65535;
 // out at length.
 constexpr size_t kMaxRowBytes = 1 << 20;
 
+// Most values: ASCII without a line break or a NUL, the same in every reading.
+bool IsPlain(std::string_view utf8) {
+  for (char ch : utf8) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80 || c == '\r' || c == '\n' || c == 0) return false;
+  }
+  return true;
+}
+
 // UTF-8 bytes as device text, one code unit per stored 8-bit character. In a
 // text (inText) each line break (LF, CR LF, or a CR alone as old Mac files
 // have it) becomes CR LF, as the editor holds a line break, so that lengths
 // are counted as the editor counts them.
 Why Decode(std::string_view utf8, bool inText, std::u16string& out) {
   out.clear();
-  // Most values are plain ASCII with no line break: one pass, no decoding.
-  size_t plain = 0;
-  while (plain < utf8.size()) {
-    const auto c = static_cast<unsigned char>(utf8[plain]);
-    if (c >= 0x80 || c == '\r' || c == '\n' || c == 0) break;
-    ++plain;
-  }
-  if (plain == utf8.size()) {
-    out.resize(plain);
-    for (size_t i = 0; i < plain; ++i) out[i] = static_cast<unsigned char>(utf8[i]);
+  if (IsPlain(utf8)) {
+    out.append(utf8.begin(), utf8.end());  // byte b is U+0000 + b
     return {};
   }
   for (size_t i = 0; i < utf8.size();) {
@@ -110,9 +111,13 @@ class RowBuilder {
     value.selection = -1;
     value.kept.clear();
     const bool inText = type == PDB_TEXT || type == PDB_NUMERIC;
-    if (Why why = Decode(utf8, inText, m_decoded); !why.empty()) return why;
     const bool picked = type == PDB_BOOLEAN || type == PDB_DATE || type == PDB_TIME || type == PDB_TIMESTAMP;
-    if (!picked || utf8.empty()) value.text = CString(m_decoded);  // else the parsed value replaces it
+    // A picked value's text comes with its parsed value: decoded here only to
+    // refuse what is no text at all.
+    if (!picked || !IsPlain(utf8)) {
+      if (Why why = Decode(utf8, inText, m_decoded); !why.empty()) return why;
+    }
+    value.text = picked ? CString() : CString(m_decoded);
     switch (type) {
       case PDB_TEXT:
       case PDB_NUMERIC: return {};

@@ -103,7 +103,7 @@ std::optional<FieldValue> EditorValue(WORD type, const std::string& utf8) {
   value.text = CString::FromUtf8(utf8);
   // The record editor holds a line break as CR LF, and counts it so; a CR
   // alone (an old Mac line end) is a line break too.
-  if (utf8.find_first_of("\r\n") != std::string::npos) {
+  if (utf8.find('\r') != std::string::npos || utf8.find('\n') != std::string::npos) {
     value.text.Replace(u"\r\n", u"\n");
     value.text.Replace(u"\r", u"\n");
     value.text.Replace(u"\n", u"\r\n");
