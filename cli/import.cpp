@@ -1,8 +1,6 @@
 // quorva import [--no-header] FILE CSV: appends every CSV row as a record,
 // each value checked as the record editor checks it, all rows in one rebuild
 // of the file or none at all.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +16,7 @@
 #include "engine/coding.h"
 #include "engine/record_builder.h"
 #include "platform/core/device.h"
+#include "platform/core/fifo.h"
 
 namespace cli {
 namespace {
@@ -169,22 +168,24 @@ class RowBuilder {
   SYSTEMTIME m_now;
 };
 
+bool IsFifo(const char* path) {
+  platform::FileInfo info;
+  return platform::Device::Current().Fs().Inspect(path, true, &info) == 0 && info.kind == platform::FileKind::kFifo;
+}
+
 // Reads standard input, a file opened for reading beside other readers, or a
 // FIFO (a named pipe, or a process substitution's /dev/fd/N), read as a
 // stream as standard input is.
 class Input {
  public:
-  ~Input() {
-    if (m_fd > STDIN_FILENO) ::close(m_fd);
-  }
   bool Open(const char* path, std::string* error) {
     if (std::strcmp(path, "-") == 0) return true;
-    struct stat st {};
-    if (::stat(path, &st) == 0 && S_ISFIFO(st.st_mode)) {
-      do m_fd = ::open(path, O_RDONLY | O_CLOEXEC);
-      while (m_fd < 0 && errno == EINTR);
-      if (m_fd >= 0) return true;
-      *error = std::string(path) + ": " + std::strerror(errno);
+    if (IsFifo(path)) {
+      int err = 0;
+      m_name = CString::FromHostName(path);
+      m_stream = platform::OpenFifo(path, &err);
+      if (m_stream) return true;
+      *error = Shown(std::string(path)) + ": " + std::strerror(err);
       return false;
     }
     CFileException e;
@@ -196,13 +197,15 @@ class Input {
   }
   size_t Read(char* buf, size_t n) {
     if (m_file.IsOpen()) return m_file.Read(buf, static_cast<UINT>(n));
+    if (m_stream) {
+      size_t got = 0;
+      if (int err = m_stream->Read(buf, n, &got)) throw CFileException(CFileException::genericException, err, m_name);
+      return got;
+    }
     for (;;) {
-      ssize_t got = ::read(m_fd, buf, n);
+      ssize_t got = ::read(STDIN_FILENO, buf, n);
       if (got >= 0) return static_cast<size_t>(got);
-      if (errno != EINTR) {
-        throw CFileException(CFileException::genericException, errno,
-                             m_fd == STDIN_FILENO ? u"standard input" : u"the CSV");
-      }
+      if (errno != EINTR) throw CFileException(CFileException::genericException, errno, u"standard input");
     }
   }
   // The file itself, closed before the database is changed: import may read
@@ -211,7 +214,8 @@ class Input {
 
  private:
   CFile m_file;
-  int m_fd = STDIN_FILENO;
+  std::unique_ptr<platform::ByteStream> m_stream;
+  CString m_name;
 };
 
 // The records built from the input, in an unnamed file beside the rebuild's
@@ -220,23 +224,18 @@ class Spool {
  public:
   Spool() : m_buffer(kBuffer) {}
   ~Spool() {
-    if (m_fd >= 0) ::close(m_fd);
+    if (!m_file.IsOpen()) return;
+    m_file.Abort();
+    platform::Device::Current().Fs().Remove(m_file.GetHostPath());
   }
   void Open() {
     platform::Device& dev = platform::Device::Current();
-    const std::string folder = dev.RootDir();
-    int err = dev.CreateRootDir();
-    if (!err) {
-      m_fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-      if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        // A file system without unnamed files: a named one, unlinked at once.
-        std::string name = folder + "/QuorvaImport-XXXXXX";
-        m_fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (m_fd >= 0) ::unlink(name.c_str());
-      }
-      err = m_fd < 0 ? errno : 0;
-    }
-    if (err) Fault(err, "cannot make a scratch file in " + folder);
+    if (int err = dev.CreateRootDir()) Fault(err, "cannot make the folder " + dev.RootDir());
+    const CString path = CString(u"\\TempQuorvaImport-") + CString::FromUtf8(std::to_string(::getpid())) + u".spool";
+    CFileException e;
+    if (!m_file.Open(path, CFile::modeCreate | CFile::modePrivate | CFile::modeReadWrite, &e)) throw e;
+    // Nameless from here on: nothing is left behind, whatever ends the import.
+    dev.Fs().Remove(m_file.GetHostPath());
   }
   void Write(const BYTE* data, size_t n) {
     m_size += n;
@@ -253,25 +252,14 @@ class Spool {
   // Ready to be read from the start.
   void Rewind() {
     Flush();
-    if (::lseek(m_fd, 0, SEEK_SET) != 0) Fault(errno, "cannot read the scratch file");
+    m_file.Seek(0, CFile::begin);
   }
-  size_t Read(BYTE* buf, size_t n) {
-    for (;;) {
-      const ssize_t got = ::read(m_fd, buf, n);
-      if (got >= 0) return static_cast<size_t>(got);
-      if (errno != EINTR) Fault(errno, "cannot read the scratch file");
-    }
-  }
+  size_t Read(BYTE* buf, size_t n) { return m_file.Read(buf, static_cast<UINT>(n)); }
 
  private:
   static constexpr size_t kBuffer = 1 << 20;
   void Flush() {
-    for (size_t done = 0; done < m_used;) {
-      const ssize_t put = ::write(m_fd, m_buffer.data() + done, m_used - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) Fault(put < 0 ? errno : ENOSPC, "cannot write the scratch file");
-      done += static_cast<size_t>(put);
-    }
+    m_file.Write(m_buffer.data(), static_cast<UINT>(m_used));
     m_used = 0;
   }
   [[noreturn]] static void Fault(int err, const std::string& what) {
@@ -279,7 +267,7 @@ class Spool {
                                       what + ": " + std::strerror(err));
   }
 
-  int m_fd = -1;
+  CFile m_file;
   std::vector<BYTE> m_buffer;
   size_t m_used = 0;
   unsigned long long m_size = 0;
@@ -347,8 +335,7 @@ int Import(int argc, char** argv) {
                             : "one FILE and one CSV or SOURCE.db only");
   }
   // A stream is only ever a CSV: peeking at it would take its first bytes.
-  struct stat st {};
-  const bool stream = std::strcmp(argv[1], "-") == 0 || (::stat(argv[1], &st) == 0 && S_ISFIFO(st.st_mode));
+  const bool stream = std::strcmp(argv[1], "-") == 0 || IsFifo(argv[1]);
   if (table || (!stream && IsSqliteFile(argv[1]))) {
     if (!header) return Usage("--no-header is for a CSV; an SQLite table names its columns");
     CPDBDatabase db;
