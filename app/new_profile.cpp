@@ -2,6 +2,7 @@
 
 #include "app/quorva_app.h"
 #include "design/field_list.h"
+#include "engine/new_pdb_generator.h"
 #include "engine/pdb_database.h"
 #include "platform/core/device.h"
 #include "platform/core/folders.h"
@@ -80,6 +81,15 @@ void CNewProfile::OnOk() {
   CString name = m_strName;
   name.TrimRight();
   name.TrimLeft();
+  // The file's header keeps the name as single bytes: any other character
+  // would come back as a different one.
+  if (std::optional<char16_t> beyond = FirstBeyondLatin1(name)) {
+    AfxMessageBox(CString(kNameNotAvailable) +
+                      CString::Format("\n\nThe character U+%04X cannot be stored (only U+0000 to U+00FF can).",
+                                      static_cast<unsigned>(*beyond)),
+                  MB_OK);
+    return;
+  }
   if (!IsAcceptableDatabaseName(name) || !IsFreeOrDatabase(name)) {
     AfxMessageBox(CString(kNameNotAvailable), MB_OK);
     return;

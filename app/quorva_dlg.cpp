@@ -143,7 +143,8 @@ void CQuorvaDlg::OnDeleteDatabase() {
   CString name = m_listDatabases.GetItemText(row, 0);
   CString path = m_listDatabases.GetItemText(row, 1);
   CString question = CString(u"Are you sure to delete \"") + name + u"\" Database?";
-  if (MessageBox(question, CString(u"Quorva"), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  // Enter answers No: a file deleted by a key pressed to dismiss the box is lost.
+  if (MessageBox(question, CString(u"Quorva"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return;
 
   m_listDatabases.DeleteItem(row);
   if (!DeleteFileW(path)) {

@@ -5,6 +5,8 @@
 // times after the first screen and prints the microseconds each press costs,
 // its painting included. formdown and formright first press Change View (7),
 // then Down or Right in the form; the Change View press is timed on its own.
+// sorttext and sortnumber press Sort by Column (O) on the Title column, or on
+// Price after a Right, and print the milliseconds the sort takes, painted.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +37,8 @@ long PeakKb() {
 // notes when the first screen is up and when the last press is painted.
 class BenchDevice : public ui::ScreenDevice {
  public:
-  BenchDevice(UINT vk, int count, bool form) : m_vk(vk), m_count(count), m_form(form) {}
+  // prelude: a key pressed first and timed on its own (0: none).
+  BenchDevice(UINT vk, int count, UINT prelude) : m_vk(vk), m_count(count), m_prelude(prelude) {}
   int Columns() const override { return 80; }
   int Rows() const override { return 24; }
   void Present(const ui::Surface&) override {}
@@ -45,10 +48,10 @@ class BenchDevice : public ui::ScreenDevice {
       firstScreen = now;
       peakKb = PeakKb();
     }
-    if (m_form && m_waits == 2) viewChanged = now;
+    if (m_prelude && m_waits == 2) viewChanged = now;
     lastScreen = now;
-    if (m_form && m_waits == 1) {
-      event = ui::InputEvent::Key('7', U'7');
+    if (m_prelude && m_waits == 1) {
+      event = ui::InputEvent::Key(m_prelude, m_prelude == '7' ? U'7' : 0);
       return true;
     }
     event = ui::InputEvent::Key(m_sent < m_count ? m_vk : VK_F2);
@@ -67,7 +70,7 @@ class BenchDevice : public ui::ScreenDevice {
  private:
   UINT m_vk;
   int m_count;
-  bool m_form;
+  UINT m_prelude;
   int m_waits = 0;
   int m_sent = 0;
 };
@@ -79,6 +82,7 @@ UINT KeyOf(const char* name) {
   if (std::strcmp(name, "end") == 0) return VK_END;
   if (std::strcmp(name, "formdown") == 0) return VK_DOWN;
   if (std::strcmp(name, "formright") == 0) return VK_RIGHT;
+  if (std::strcmp(name, "sorttext") == 0 || std::strcmp(name, "sortnumber") == 0) return 'O';
   return 0;
 }
 
@@ -88,7 +92,7 @@ int main(int argc, char** argv) {
   UINT vk = argc == 4 ? KeyOf(argv[2]) : 0;
   int count = argc == 4 ? std::atoi(argv[3]) : 0;
   if ((argc != 2 && argc != 4) || (argc == 4 && (!vk || count < 1))) {
-    std::fprintf(stderr, "usage: browse_time FILE [down|right|pagedown|end|formdown|formright COUNT]\n");
+    std::fprintf(stderr, "usage: browse_time FILE [down|right|pagedown|end|formdown|formright|sorttext|sortnumber COUNT]\n");
     return 1;
   }
   std::filesystem::path file = std::filesystem::absolute(argv[1]);
@@ -99,7 +103,9 @@ int main(int argc, char** argv) {
   platform::ScopedRegistry registryScope(registry);
 
   bool form = argc == 4 && std::strncmp(argv[2], "form", 4) == 0;
-  BenchDevice screen(vk, count, form);
+  bool sort = argc == 4 && std::strncmp(argv[2], "sort", 4) == 0;
+  UINT prelude = form ? '7' : (argc == 4 && std::strcmp(argv[2], "sortnumber") == 0) ? VK_RIGHT : 0;
+  BenchDevice screen(vk, count, prelude);
   ui::Desktop desktop(screen);
   CQuorvaApp app;
   app.m_strDatabasePath = CString::FromUtf8("\\My Documents\\" + file.filename().string());
@@ -112,6 +118,10 @@ int main(int argc, char** argv) {
   if (argc == 2) {
     double ms = std::chrono::duration<double, std::milli>(screen.firstScreen - start).count();
     std::printf("%.1f ms to the first screen, peak %ld KB\n", ms, screen.peakKb);
+  } else if (sort) {
+    const auto from = prelude ? screen.viewChanged : screen.firstScreen;
+    double ms = std::chrono::duration<double, std::milli>(screen.lastScreen - from).count() / count;
+    std::printf("%.1f ms a sort\n", ms);
   } else if (form) {
     double change = std::chrono::duration<double, std::micro>(screen.viewChanged - screen.firstScreen).count();
     double us = std::chrono::duration<double, std::micro>(screen.lastScreen - screen.viewChanged).count() / count;

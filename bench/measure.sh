@@ -10,8 +10,14 @@
 #   NUMBER column (bench/tools_time), against quorva dump
 #   quorva export FILE > /dev/null      against   sqlite3 -csv DB 'select * from t'
 #   quorva import EMPTY CSV (all rows)  against   sqlite3 EMPTYDB '.import --csv CSV t'
-#   quorva sql FOLDER 'SELECT count(*) ...' (all rows loaded into SQLite)
+#   quorva sql FOLDER 'SELECT count(*) ...', 'SELECT sum(Price) ...'
 #                                       against   quorva export
+#   quorva sql on Big among 1,000 small databases, and on one of 2,000
+#   copies of one database, against quorva list of the same folder; the bytes
+#   a rowid lookup reads (strace), the peak memory of a full scan of Big and
+#   of a 10-record table
+#   quorva sql --write 'UPDATE ... SET Price = Price + 1' (every record)
+#                                       against   quorva import (all rows)
 #   Add Record, Modify Record and Delete Record from the screens
 #   (bench/screens_time, headless 80 x 24), timed inside from the key that
 #   commits the change to the next key wait, against cp + sync
@@ -34,7 +40,7 @@ runs=${1:-10}
 build="$root/build/bench"
 
 . "$root/scripts/deps.sh"
-quorva_need_packages "${QUORVA_BUILD_PACKAGES[@]}" libbenchmark-dev sqlite3 bc
+quorva_need_packages "${QUORVA_BUILD_PACKAGES[@]}" libbenchmark-dev sqlite3 bc strace
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVA_BENCH=ON -DQUORVA_TESTS=OFF >&2
 fi
@@ -144,12 +150,49 @@ cp "$work/full.pdb" "$work/sqldocs/full.pdb"
 table_name=$("$quorva" info "$work/full.pdb" | awk -F'\t' '$1 == "name" {print $2}')
 count_sql="SELECT count(*) FROM \"$table_name\""
 [ "$("$quorva" sql "$work/sqldocs" "$count_sql" | tail -1)" = 64001 ] || { echo "quorva sql counted wrong" >&2; exit 1; }
-measure "quorva sql: load 64,001, count (vs export)" ":" \
+measure "quorva sql: count(*) of 64,001 (vs export)" ":" \
   "\"$quorva\" sql \"$work/sqldocs\" '$count_sql' > /dev/null" "$export_us"
+sum_sql="SELECT sum(Price) FROM \"$table_name\""
+measure "quorva sql: sum(Price) of 64,001 (vs export)" ":" \
+  "\"$quorva\" sql \"$work/sqldocs\" '$sum_sql' > /dev/null" "$export_us"
+lookup_sql="SELECT * FROM \"$table_name\" WHERE rowid = 32000"
+measure "quorva sql: rowid = 32000 (vs export)" ":" \
+  "\"$quorva\" sql \"$work/sqldocs\" '$lookup_sql' > /dev/null" "$export_us"
+alone_us=$median_us
+# Bytes the lookup reads of the table's file, counted by strace.
+lookup_read=$(strace -f -e trace=pread64,read,openat -e signal=none -o "$work/strace.txt" \
+  "$quorva" sql "$work/sqldocs" "$lookup_sql" > /dev/null && awk '
+  /openat\(.*sqldocs\/full.pdb/ { split($0, a, "= "); fd[a[2] + 0] = 1 }
+  /(pread64|read)\(/ { s = $0; sub(/^[0-9]+ +/, "", s); sub(/^[a-z0-9]+\(/, "", s); split(s, b, ",")
+                       if ((b[1] + 0) in fd) { split($0, a, "= "); n += a[2] } }
+  END { print n + 0 }' "$work/strace.txt")
+
+# Big among 1,000 small databases of other names; 2,000 copies of one.
+mkdir -p "$work/many" "$work/copies"
+cp "$work/full.pdb" "$work/many/full.pdb"
+for ((i = 0; i < 1000; i++)); do "$quorva" create "$work/many/small$i.pdb" "Name:TEXT" > /dev/null; done
+for ((i = 0; i < 2000; i++)); do cp "$work/ten.pdb" "$work/copies/copy$i.pdb"; done
+measure "quorva sql: count(*) of 64,001 (vs rowid lookup)" ":" \
+  "\"$quorva\" sql \"$work/sqldocs\" '$count_sql' > /dev/null" "$alone_us"
+count_alone_us=$median_us
+measure "quorva list (Big + 1,000 small)" ":" "\"$quorva\" list \"$work/many\" > /dev/null"
+list_many_us=$median_us
+measure "quorva sql: count(*) of Big among 1,000 (vs list)" ":" \
+  "\"$quorva\" sql \"$work/many\" '$count_sql' > /dev/null" "$list_many_us"
+many_us=$median_us
+measure "quorva list (2,000 copies of one)" ":" "\"$quorva\" list \"$work/copies\" > /dev/null"
+list_copies_us=$median_us
+ten_name=$("$quorva" info "$work/ten.pdb" | awk -F'\t' '$1 == "name" {print $2}')
+measure "quorva sql: count(*) of copy 1,000 of 2,000 (vs list)" ":" \
+  "\"$quorva\" sql \"$work/copies\" 'SELECT count(*) FROM \"${ten_name}_1000\"' > /dev/null 2>&1" "$list_copies_us"
 measure "sqlite3 -csv 'select * from t' > /dev/null" ":" "sqlite3 -csv \"$work/full.db\" 'select * from t' > /dev/null"
 measure "quorva import (64,001 rows, empty table)" "fresh_empty" \
   "\"$quorva\" import \"$work/empty.pdb\" \"$work/rows.csv\""
 imported_ok || { echo "the import did not rebuild the same records" >&2; exit 1; }
+import_us=$median_us
+fresh_update() { rm -rf "$work/upd"; mkdir -p "$work/upd"; cp "$work/full.pdb" "$work/upd/full.pdb"; sync "$work/upd/full.pdb"; }
+measure "quorva sql --write: UPDATE 64,001 (vs import)" "fresh_update" \
+  "\"$quorva\" sql --write \"$work/upd\" 'UPDATE \"$table_name\" SET Price = Price + 1'" "$import_us"
 measure "sqlite3 '.import --csv' (empty table)" "fresh_empty" \
   "sqlite3 \"$work/empty.db\" \".import --csv --skip 1 $work/rows.csv t\""
 [ "$(sqlite3 "$work/empty.db" 'select count(*) from t')" = 64001 ] ||
@@ -225,6 +268,16 @@ done
 for key in formdown formright; do
   keys+=("$(printf '%-44s %s' "$key on 64,001 records:" "$("$build/bench/browse_time" "$work/full.pdb" $key 200)")")
 done
+# Sort by Column on the 64,001 records (a text column, a number column), from
+# inside, against the same run's open to the first painted grid: the median
+# of RUNS runs each; the aim is at most 1x.
+median_of() { sort -n | sed -n "$(( (runs + 1) / 2 ))p"; }
+open_ms=$(echo "$inside" | sed -n "$(( (runs + 1) / 2 ))p")
+for key in sorttext sortnumber; do
+  sort_ms=$(for ((i = 0; i < runs; i++)); do "$build/bench/browse_time" "$work/full.pdb" $key 1 | awk '{print $1}'; done | median_of)
+  keys+=("$(printf '%-44s %s' "$key on 64,001 records (ms):" \
+    "$sort_ms vs open $open_ms: $(awk -v a="$sort_ms" -v b="$open_ms" 'BEGIN {printf "%.2fx", a / b}')")")
+done
 browse_peak=$("$build/bench/browse_time" "$work/full.pdb" | sed 's/.*peak \([0-9]*\) KB/\1/')
 
 echo
@@ -239,6 +292,15 @@ if [ -x /usr/bin/time ]; then
   base=$(/usr/bin/time -f %M "$quorva" info "$work/full.pdb" 2>&1 >/dev/null | tail -1)
   size=$(( $(stat -c %s "$work/empty.pdb") / 1024 ))
   echo "peak memory of the import: $peak KB (quorva info: $base KB; the new file: $size KB)"
+fi
+echo "rowid = 32000 read $lookup_read of $(stat -c %s "$work/full.pdb") bytes of the file"
+echo "Big among 1,000: $((many_us / 1000)) ms; the aim is at most list + 1.2 x alone:" \
+  "$(( (list_many_us + count_alone_us * 12 / 10) / 1000 )) ms"
+if [ -x /usr/bin/time ]; then
+  mkdir -p "$work/tendocs" && cp "$work/ten.pdb" "$work/tendocs/"
+  scan() { /usr/bin/time -f %M "$quorva" sql "$1" "SELECT sum(Price), max(Title), min(Stamp) FROM \"$2\"" 2>&1 >/dev/null | tail -1; }
+  echo "peak memory of a full scan: $(scan "$work/sqldocs" "$table_name") KB for 64,001 records," \
+    "$(scan "$work/tendocs" "$ten_name") KB for 10"
 fi
 echo
 printf '%s\n' "${keys[@]}"

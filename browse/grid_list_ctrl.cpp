@@ -31,6 +31,8 @@ UINT KeyCommand(UINT vk) {
     case 'X': return IDK_FIND;
     case '9':
     case 'C': return IDK_FIND_NEXT;
+    case 'O': return IDK_SORT_COLUMN;
+    case 'U': return IDK_UNDO;
     case VK_F3: return IDK_CALL;
     default: return 0;
   }
@@ -106,14 +108,16 @@ BOOL CGridListCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LR
     }
     case NM_CLICK: {
       auto* click = reinterpret_cast<NMITEMACTIVATE*>(lParam);
-      // A click beside the items leaves the current subitem where it is: the
-      // list keeps its focused row, and the two must not part.
-      if (click->iItem >= 0) {
-        SetCurrentSubItem(m_nCurrentRow, m_nCurrentColumn);
-        m_nCurrentRow = click->iItem;
+      SetCurrentSubItem(m_nCurrentRow, m_nCurrentColumn);
+      m_nCurrentRow = click->iItem;
+      if (click->iItem < 0) {
+        // Below the last row: no record is current, and no row may look it.
+        SetItemState(-1, 0, LVIS_FOCUSED | LVIS_SELECTED);
+        SetSelectionMark(-1);
+      } else {
         m_nCurrentColumn = click->iSubItem;
-        SetCurrentSubItem(m_nCurrentRow, m_nCurrentColumn);
       }
+      SetCurrentSubItem(m_nCurrentRow, m_nCurrentColumn);
       *result = 0;
       return TRUE;
     }
@@ -173,5 +177,5 @@ void CFieldHeader::OnPaint(CDC& dc) {
   dc.FillRect(client, &face);
   CRect text = client;
   text.left += 3;
-  dc.DrawText(m_strText, text, DT_SINGLELINE | DT_VCENTER);
+  dc.DrawText(m_strText, text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
 }

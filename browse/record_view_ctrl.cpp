@@ -90,6 +90,8 @@ int CRecordViewCtrl::OnCreate() {
         combo->Create(style | CBS_DROPDOWNLIST, CString(), rect, this, 0);
         combo->AddString(CString(u"FALSE"));
         combo->AddString(CString(u"TRUE"));
+        // What a new record stores when the list is left alone, shown as such.
+        combo->SetCurSel(0);
         rect.bottom -= 2 * m_nRowHeight;
         editor = std::move(combo);
         break;
@@ -315,9 +317,15 @@ BOOL CRecordViewCtrl::PreTranslateMessage(MSG* msg) {
 
 void CRecordViewCtrl::StepRecord(int delta) {
   int count = Database().GetRecordCount();
-  int next = m_nCurrentRecord + delta;
-  if (delta < 0 ? m_nCurrentRecord <= 0 : m_nCurrentRecord >= count - 1) return;
-  LoadRecord(next);
+  // Steps go through places in the order shown, the file's when none is set.
+  const bool ordered = m_pOrder && m_pPositions && static_cast<int>(m_pOrder->size()) == count &&
+                       m_pPositions->size() == m_pOrder->size();
+  const int place = ordered && m_nCurrentRecord >= 0 && m_nCurrentRecord < count
+                        ? (*m_pPositions)[static_cast<size_t>(m_nCurrentRecord)]
+                        : m_nCurrentRecord;
+  if (delta < 0 ? place <= 0 : place >= count - 1) return;
+  const int nextPlace = place + delta;
+  LoadRecord(ordered ? (*m_pOrder)[static_cast<size_t>(nextPlace)] : nextPlace);
   SendCommand(IDK_RECORD_SHOWN);
 }
 

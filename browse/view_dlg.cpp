@@ -4,7 +4,10 @@
 #include <string_view>
 
 #include "app/quorva_app.h"
+#include <numeric>
+
 #include "engine/pdb_format.h"
+#include "engine/record_order.h"
 #include "platform/core/numbers.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/dpi.h"
@@ -44,6 +47,8 @@ CViewDlg::CViewDlg(CWnd* parent) : CDialog(IDD_VIEW_DIALOG, parent) {
   MapCommands(ID_OPEN_URL, 0, [this] { OnOpenUrl(); });
   MapCommands(ID_SEND_MAIL, 0, [this] { OnSendMail(); });
   MapCommand(IDK_CALL, [this] { OnCall(); });
+  MapCommands(ID_SORT_COLUMN, IDK_SORT_COLUMN, [this] { OnSortColumn(); });
+  MapCommands(ID_UNDO, IDK_UNDO, [this] { OnUndo(); });
 }
 
 void CViewDlg::MapCommands(UINT menuId, UINT keyId, std::function<void()> handler) {
@@ -124,6 +129,9 @@ void CViewDlg::FillGrid() {
   m_grid.m_nColumnCount = db.m_nFieldCount;
   m_grid.m_nRowCount = db.GetRecordCount();
   const WORD records = db.GetRecordCount();
+  m_order.resize(records);
+  std::iota(m_order.begin(), m_order.end(), WORD{0});
+  m_rowOf = m_order;
   m_grid.SetItemCount(records);
   std::string text;
   for (WORD record = 0; record < records; ++record) {
@@ -141,7 +149,15 @@ int CViewDlg::GetCurrentPosition(int& nField) {
   if (!m_bGridShown) return FormPosition(nField);
   if (!m_grid.HasCurrentRow()) return -1;
   nField = m_grid.m_nCurrentColumn;
-  return m_grid.m_nCurrentRow;
+  return RecordAt(m_grid.m_nCurrentRow);
+}
+
+int CViewDlg::RowOf(int record) const {
+  return record >= 0 && record < static_cast<int>(m_rowOf.size()) ? m_rowOf[static_cast<size_t>(record)] : record;
+}
+
+int CViewDlg::RecordAt(int row) const {
+  return row >= 0 && row < static_cast<int>(m_order.size()) ? m_order[static_cast<size_t>(row)] : row;
 }
 
 void CViewDlg::SetView(BOOL bGrid, BOOL bKeepField) {
@@ -169,7 +185,9 @@ void CViewDlg::GoToRecord(int nRecord, int nField) {
     FormGoToRecord(nRecord, nField);
     return;
   }
-  m_grid.m_nCurrentRow = nRecord;
+  // The record's row: the same number unless the rows are sorted.
+  const int row = RowOf(nRecord);
+  m_grid.m_nCurrentRow = row;
   m_grid.m_nCurrentColumn = nField;
   m_grid.SetFocus();
   if (!m_grid.HasCurrentRow()) {
@@ -180,11 +198,11 @@ void CViewDlg::GoToRecord(int nRecord, int nField) {
     m_grid.Invalidate();
     return;
   }
-  m_grid.SetItemState(nRecord, LVIS_FOCUSED, LVIS_FOCUSED);
-  m_grid.SetItemState(nRecord, LVIS_SELECTED, LVIS_SELECTED);
-  m_grid.SetSelectionMark(nRecord);
-  m_grid.EnsureVisible(nRecord, TRUE);
-  m_grid.SetCurrentSubItem(nRecord, nField);
+  m_grid.SetItemState(row, LVIS_FOCUSED, LVIS_FOCUSED);
+  m_grid.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+  m_grid.SetSelectionMark(row);
+  m_grid.EnsureVisible(row, TRUE);
+  m_grid.SetCurrentSubItem(row, nField);
 }
 
 void CViewDlg::UpdateHeaderText(int nRecord) {
@@ -197,13 +215,143 @@ void CViewDlg::UpdateHeaderText(int nRecord) {
 
 void CViewDlg::FillGridRow(int nRow, BOOL bExistingRow) {
   CPDBDatabase& db = QuorvaApp()->m_database;
-  if (!bExistingRow) m_grid.InsertItem(nRow, CString());
+  int row = RowOf(nRow);
+  if (!bExistingRow) {
+    // A sorted grid takes the record at its end until ApplyOrder places it.
+    row = Sorted() ? m_grid.GetItemCount() : nRow;
+    m_grid.InsertItem(row, CString());
+    OrderAfterInsert(nRow, row);
+  }
   const DWORD offset = db.GetRecordOffset(static_cast<WORD>(nRow));
   for (WORD field = 0; field < db.m_nFieldCount; ++field) {
     CString text = db.GetFieldText(offset, field, 0);
     text.Trim();
-    m_grid.SetItemText(nRow, field, std::move(text));
+    m_grid.SetItemText(row, field, std::move(text));
   }
+}
+
+void CViewDlg::OrderAfterInsert(int record, int row) {
+  for (WORD& r : m_order)
+    if (r >= record) ++r;
+  row = std::clamp(row, 0, static_cast<int>(m_order.size()));
+  m_order.insert(m_order.begin() + row, static_cast<WORD>(record));
+  m_rowOf = PositionsOf(m_order);
+}
+
+void CViewDlg::OrderAfterDelete(int record) {
+  const int row = RowOf(record);
+  if (row >= 0 && row < static_cast<int>(m_order.size())) m_order.erase(m_order.begin() + row);
+  for (WORD& r : m_order)
+    if (r > record) --r;
+  m_rowOf = PositionsOf(m_order);
+}
+
+void CViewDlg::ApplyOrder() {
+  CPDBDatabase& db = QuorvaApp()->m_database;
+  std::vector<WORD> order;
+  if (Sorted()) {
+    CWaitCursor wait;
+    order = SortedRecordOrder(db, static_cast<WORD>(m_nSortField), m_bSortDescending);
+  } else {
+    order.resize(db.GetRecordCount());
+    std::iota(order.begin(), order.end(), WORD{0});
+  }
+  if (order.size() == m_order.size() && static_cast<int>(order.size()) == m_grid.GetItemCount()) {
+    std::vector<int> from(order.size());
+    for (size_t i = 0; i < order.size(); ++i) from[i] = RowOf(order[i]);
+    m_grid.ReorderItems(from);
+  }
+  m_order = std::move(order);
+  m_rowOf = PositionsOf(m_order);
+  m_recordView.m_pOrder = Sorted() ? &m_order : nullptr;
+  m_recordView.m_pPositions = Sorted() ? &m_rowOf : nullptr;
+  ShowSortHeading();
+}
+
+void CViewDlg::ShowSortHeading() {
+  CPDBDatabase& db = QuorvaApp()->m_database;
+  for (WORD field = 0; field < db.m_nFieldCount; ++field) {
+    CString heading = db.GetFieldName(field);
+    if (field == m_nSortField) heading += m_bSortDescending ? CString(u" \u25BC") : CString(u" \u25B2");
+    m_grid.SetColumnHeading(field, heading);
+  }
+}
+
+void CViewDlg::OnSortColumn() {
+  int field = m_bGridShown ? m_grid.m_nCurrentColumn : m_recordView.m_nCurrentField;
+  const int record = GetCurrentPosition(field);
+  if (field < 0 || field >= QuorvaApp()->m_database.m_nFieldCount) return;
+  // Ascending, descending, then the file's order again.
+  if (m_nSortField != field) {
+    m_nSortField = field;
+    m_bSortDescending = false;
+  } else if (!m_bSortDescending) {
+    m_bSortDescending = true;
+  } else {
+    m_nSortField = -1;
+    m_bSortDescending = false;
+  }
+  ApplyOrder();
+  if (record >= 0) {
+    GoToRecord(record, field);
+  } else {
+    m_grid.Invalidate();
+    FocusView();
+  }
+}
+
+void CViewDlg::OnUndo() {
+  int field = 0;
+  const int current = GetCurrentPosition(field);
+  auto back = [&] {
+    if (current >= 0)
+      GoToRecord(current, field);
+    else
+      FocusView();
+  };
+  if (!m_history.CanUndo()) {
+    MessageBox(CString(u"There is nothing to undo."), kCaption, MB_OK | MB_ICONASTERISK);
+    back();
+    return;
+  }
+  CPDBDatabase& db = QuorvaApp()->m_database;
+  ChangeHistory::Undone undone;
+  std::string why;
+  ChangeHistory::Result result;
+  {
+    CWaitCursor wait;
+    result = m_history.Undo(db, &undone, &why);
+  }
+  if (result == ChangeHistory::Result::kChangedSince) {
+    MessageBox(CString(u"The change cannot be undone: the file was changed since."), kCaption, MB_OK | MB_ICONHAND);
+    back();
+    return;
+  }
+  if (result != ChangeHistory::Result::kUndone) {
+    MessageBox(ReasonMessage(u"The change could not be undone.", why), kCaption, MB_OK | MB_ICONHAND);
+    back();
+    return;
+  }
+  const int record = undone.record;
+  switch (undone.kind) {
+    case ChangeHistory::Kind::kAdd: {
+      // The record is gone: the row that takes its place becomes current.
+      int row = RowOf(record);
+      m_grid.DeleteItem(row);
+      m_grid.m_nRowCount -= 1;
+      OrderAfterDelete(record);
+      row = std::min(row, m_grid.GetItemCount() - 1);
+      GoToRecord(RecordAt(row), 0);
+      return;
+    }
+    case ChangeHistory::Kind::kModify: FillGridRow(record, TRUE); break;
+    case ChangeHistory::Kind::kDelete:
+      FillGridRow(record, FALSE);
+      m_grid.m_nRowCount += 1;
+      break;
+  }
+  if (Sorted()) ApplyOrder();
+  GoToRecord(record, 0);
 }
 
 BOOL CViewDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -267,14 +415,19 @@ void CViewDlg::OnDeleteRecord() {
   int record = GetCurrentPosition(field);
   if (record < 0) return;
   CString question = CString::Format("Are you sure to delete record no. %d ?", record + 1);
-  if (MessageBox(question, kCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  // Enter answers No, as for a database: only Y or F1 deletes.
+  if (MessageBox(question, kCaption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return;
 
   CPDBDatabase& db = QuorvaApp()->m_database;
   int removed = 0;
   std::string why;
+  std::vector<BYTE> before;
+  PDBRecordEntry entry;
   {
     CWaitCursor wait;
     try {
+      before = db.GetRecordBytes(static_cast<WORD>(record));
+      entry = db.GetRecordEntry(static_cast<WORD>(record));
       removed = db.DeleteRecord(static_cast<WORD>(record));
       if (removed <= 0) why = db.GetRefusalReason();
     } catch (const CFileException& e) {
@@ -288,11 +441,15 @@ void CViewDlg::OnDeleteRecord() {
     GoToRecord(record, field);
     return;
   }
+  m_history.NoteDelete(db, static_cast<WORD>(record), std::move(before), entry);
   const int count = db.GetRecordCount();
   m_grid.m_nRowCount -= 1;
-  m_grid.DeleteItem(record);
-  if (record >= count) record = count - 1;
-  GoToRecord(record, 0);
+  // The row keeps its place: the record after it in the order shown moves up.
+  int row = RowOf(record);
+  m_grid.DeleteItem(row);
+  OrderAfterDelete(record);
+  if (row >= count) row = count - 1;
+  GoToRecord(RecordAt(row), 0);
 }
 
 void CViewDlg::CreateForm(const CRect& rect) {
@@ -329,9 +486,9 @@ void CViewDlg::LayoutForm(int cx, int cy) {
   if (HasForm()) m_recordView.MoveWindow(0, kFieldHeaderHeight, cx, cy - kFieldHeaderHeight, TRUE);
 }
 
-void CViewDlg::OnLastRecord() { GoToRecord(QuorvaApp()->m_database.GetRecordCount() - 1, 0); }
+void CViewDlg::OnLastRecord() { GoToRecord(RecordAt(QuorvaApp()->m_database.GetRecordCount() - 1), 0); }
 
-void CViewDlg::OnFirstRecord() { GoToRecord(0, 0); }
+void CViewDlg::OnFirstRecord() { GoToRecord(RecordAt(0), 0); }
 
 void CViewDlg::FocusView() {
   if (m_bGridShown) {
@@ -353,6 +510,8 @@ void CViewDlg::OnAddRecord() {
     if (record != lastRow) {
       FillGridRow(record, FALSE);
       m_grid.m_nRowCount += 1;
+      m_history.NoteAdd(QuorvaApp()->m_database, static_cast<WORD>(record));
+      if (Sorted()) ApplyOrder();
     }
     GoToRecord(record, 0);
   } else if (current != -1) {
@@ -366,10 +525,18 @@ void CViewDlg::OnModifyRecord() {
   int field = 0;
   const int record = GetCurrentPosition(field);
   if (record < 0) return;
+  CPDBDatabase& db = QuorvaApp()->m_database;
+  std::vector<BYTE> before = db.GetRecordBytes(static_cast<WORD>(record));
   CUpdateDlg1 dlg(this);
   dlg.m_bModify = 1;
   dlg.m_nRecordIndex = static_cast<WORD>(record);
-  if (dlg.DoModal() == IDOK) FillGridRow(record, TRUE);
+  if (dlg.DoModal() == IDOK) {
+    FillGridRow(record, TRUE);
+    // A save that changed no byte leaves nothing to take back.
+    if (db.GetRecordBytes(static_cast<WORD>(record)) != before)
+      m_history.NoteModify(db, static_cast<WORD>(record), std::move(before));
+    if (Sorted()) ApplyOrder();
+  }
   GoToRecord(record, 0);
 }
 
@@ -379,6 +546,8 @@ void CViewDlg::OnFind() {
   dlg.m_strSearch = m_search.strText;
   dlg.m_pSearch = &m_search;
   if (dlg.DoModal() == IDOK) {
+    // "From the first record" is the first one shown.
+    if (Sorted() && !m_search.bFromCursor && m_search.nRecord == 0) m_search.nRecord = RecordAt(0);
     RunSearch();
   } else {
     FocusView();
@@ -392,7 +561,7 @@ void CViewDlg::OnFindNext() {
 void CViewDlg::RunSearch() {
   int field = 0;
   const int record = GetCurrentPosition(field);
-  if (SearchAndReport(this, QuorvaApp()->m_database, m_search, record, field)) {
+  if (SearchAndReport(this, QuorvaApp()->m_database, m_search, record, field, Sorted() ? &m_order : nullptr)) {
     GoToRecord(m_search.nRecord, m_search.nField);
   } else {
     FocusView();

@@ -5,6 +5,7 @@
 
 #include "browse/grid_list_ctrl.h"
 #include "browse/record_view_ctrl.h"
+#include "engine/change_history.h"
 #include "engine/search.h"
 #include "platform/core/file.h"
 #include "platform/ui/commandbar.h"
@@ -71,6 +72,16 @@ class CViewDlg : public CDialog {
   void OnCall();
   // One search run with m_search; a match becomes the current record and field.
   void RunSearch();
+  // Beyond the phone's menu. Sort by Column orders the rows by the current
+  // column: ascending, descending, then the file's order again; the file is
+  // never reordered. Undo takes back the last Add, Modify or Delete made in
+  // this browser, one after another back to its start.
+  void OnSortColumn();
+  void OnUndo();
+
+  // The field the rows are ordered by (-1: the file's order) and how.
+  int m_nSortField = -1;
+  bool m_bSortDescending = false;
 
  private:
   // Opens the database and fills the grid; false (after telling the user)
@@ -94,5 +105,21 @@ class CViewDlg : public CDialog {
   void FormGoToRecord(int nRecord, int nField);
   void LayoutForm(int cx, int cy);
 
+  // Rows and records: row i of the grid shows record m_order[i], and record r
+  // stands in row m_rowOf[r]; both are the identity in the file's order.
+  int RowOf(int record) const;
+  int RecordAt(int row) const;
+  bool Sorted() const { return m_nSortField >= 0; }
+  // The rows in the order the sort asks for (the file's with none), the
+  // grid's items moved to match.
+  void ApplyOrder();
+  // Record numbers after a record was put in at or taken out of `record`.
+  void OrderAfterInsert(int record, int row);
+  void OrderAfterDelete(int record);
+  void ShowSortHeading();
+
   bool m_bBuilt = false;  // the database is open and the views exist
+  std::vector<WORD> m_order;
+  std::vector<WORD> m_rowOf;
+  ChangeHistory m_history;  // lives as long as the browser
 };

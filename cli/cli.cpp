@@ -79,9 +79,13 @@ const Subcommand kTable[] = {
      "                                     maximum, minimum, sum and average of a\n"
      "                                     field of numbers\n"},
     {"sql", Sql,
-     "[--csv|--json] [FOLDER] STATEMENT\n"
-     "                                     one SQL query (reading only) over every\n"
-     "                                     database below FOLDER, one table each\n"},
+     "[--write] [--csv|--json] [FOLDER] STATEMENT\n"
+     "                                     one SQL statement over every database\n"
+     "                                     below FOLDER, one table each: a query, or\n"
+     "                                     with --write one INSERT, UPDATE or DELETE\n"
+     "                                     (quorva sql --write . \"DELETE FROM Books\n"
+     "                                     WHERE Read = 0\"); the same tables in any\n"
+     "                                     SQLite: .load PREFIX/lib/quorva/libquorva\n"},
 };
 
 const Subcommand* Named(const char* name) {
@@ -283,6 +287,10 @@ std::optional<WORD> FieldNamed(const CPDBDatabase& db, const char* name) {
   const CString wanted = CString::FromUtf8(name);
   for (WORD f = 0; f < db.m_nFieldCount; ++f) {
     if (db.GetFieldName(f) == wanted) return f;
+  }
+  // create refuses names that differ only in case: any case finds the field.
+  for (WORD f = 0; f < db.m_nFieldCount; ++f) {
+    if (db.GetFieldName(f).CompareNoCase(wanted) == 0) return f;
   }
   return std::nullopt;
 }

@@ -55,7 +55,8 @@ std::optional<WORD> RecordIndex(const CPDBDatabase& db, const char* file, long n
 int ReadValues(const CPDBDatabase& db, int argc, char** argv, std::vector<FieldValue>* values);
 // The decimal digits of "--digits N", 0 to 9; nullopt for anything else.
 std::optional<int> Digits(const char* text);
-// The first field named name; nullopt when none is.
+// The first field named name, spelt as given or else in any letter case;
+// nullopt when none is.
 std::optional<WORD> FieldNamed(const CPDBDatabase& db, const char* name);
 // Writes out to standard output and flushes it; kOk, or kUsage after a message.
 int WriteOut(const std::string& out);
@@ -76,9 +77,8 @@ struct FoundDatabase {
 // the list shows them; kOk, or kUsage after a message.
 int DatabasesBelow(const char* folder, std::vector<FoundDatabase>* found);
 
-// Writes db as a table of the SQLite database out; see sqlite_export.cpp.
-int ExportSqlite(CPDBDatabase& db, const char* out, bool force);
-// Appends the rows of a table of the SQLite database source to db.
+// Appends the rows of a table of the SQLite database source to db; see
+// sqlite_source.cpp.
 int ImportSqlite(CPDBDatabase& db, const char* source, const char* table);
 // True when path starts as an SQLite database does.
 bool IsSqliteFile(const char* path);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/cli_internal.h"
+#include "cli/values.h"
 #include "engine/new_pdb_generator.h"
 #include "platform/core/device.h"
 
@@ -32,6 +33,10 @@ int Create(int argc, char** argv) {
                    "\" (TEXT, NUMBER, TRUE/FALSE, DATE, TIME, DATE/TIME)");
     }
     CString name = CString::FromUtf8(column.substr(0, colon));
+    // Stored one byte a character, as values are.
+    if (std::optional<char16_t> c = FirstBeyondLatin1(name)) {
+      return Fail("field name \"" + Shown(name) + "\": " + Unstorable(*c));
+    }
     // find, stats and import pick a field by its name.
     for (const DesignColumn& earlier : columns) {
       if (!name.IsEmpty() && earlier.name.CompareNoCase(name) == 0) {
@@ -52,8 +57,16 @@ int Create(int argc, char** argv) {
   if (base.size() > 4 && CString::FromUtf8(base.substr(base.size() - 4)).CompareNoCase(u".pdb") == 0) {
     base.resize(base.size() - 4);
   }
+  // The header keeps the name one byte a character, as it keeps field
+  // names; a byte of a name that is not UTF-8 is kept as that byte.
+  const CString name = CString::FromHostName(base);
+  for (char16_t c : name.str()) {
+    if (c > 0xFF && (c < 0xDC80 || c > 0xDCFF)) {
+      return Fail("database name \"" + Shown(base) + "\" (from FILE): " + Unstorable(c));
+    }
+  }
   CNewPDBGenerator generator;
-  generator.SetDatabase(CString::FromHostName(base), CString::FromHostName(file));
+  generator.SetDatabase(name, CString::FromHostName(file));
   // Written beside FILE and renamed over it: any failure leaves FILE as it was.
   if (!generator.CreateDatabase()) return Fail("cannot create " + file + ": " + generator.GetError());
   generator.WriteSchema(schema.block.data(), static_cast<int>(schema.block.size()));

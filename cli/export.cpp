@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 
 #include "cli/cli_internal.h"
@@ -14,7 +12,7 @@
 #include "cli/stored_value.h"
 #include "engine/pdb_database.h"
 #include "platform/core/device.h"
-#include "platform/core/numbers.h"
+#include "sqlite/sqlite_export.h"
 
 namespace cli {
 namespace {
@@ -61,134 +59,6 @@ class Output {
   std::string m_path;
 };
 
-void AppendNumber(std::string& out, auto value) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, end);
-}
-
-// Writes d with the fewest digits from which the record builder's reading
-// (wcstod) gives d back; "inf", "-inf", "nan" and "-nan" for the rest.
-void AppendDouble(std::string& out, double d) { AppendNumber(out, d); }
-
-// The builder reads a FLOAT as a double and narrows it, so the shortest text
-// of the float must survive that double rounding; where it would not, more
-// digits are written (17 always identify the value exactly).
-void AppendFloat(std::string& out, float x) {
-  char buf[48];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x);
-  if (std::isfinite(x)) {
-    for (int precision = 9; precision <= 17; ++precision) {
-      const float back = static_cast<float>(platform::WcsToD(CString::FromUtf8(std::string_view(buf, end - buf))));
-      if (std::memcmp(&back, &x, sizeof x) == 0) break;
-      end = std::to_chars(buf, buf + sizeof buf, static_cast<double>(x), std::chars_format::general, precision).ptr;
-    }
-  }
-  out.append(buf, end);
-}
-
-void AppendDigits(std::string& out, unsigned v, int width) {
-  char buf[12];
-  int n = 0;
-  do {
-    buf[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v);
-  for (int i = n; i < width; ++i) out += '0';
-  while (n) out += buf[--n];
-}
-
-// yyyy-mm-dd
-void AppendDate(std::string& out, unsigned year, unsigned month, unsigned day) {
-  AppendDigits(out, year, 4);
-  out += '-';
-  AppendDigits(out, month, 2);
-  out += '-';
-  AppendDigits(out, day, 2);
-}
-
-// hh:mm
-void AppendTime(std::string& out, unsigned hour, unsigned minute) {
-  AppendDigits(out, hour, 2);
-  out += ':';
-  AppendDigits(out, minute, 2);
-}
-
-// The 8-bit text at the current position, up to its NUL or the file's end.
-void ReadLatin1(CPDBDatabase& db, std::string& text) {
-  text.clear();
-  char chunk[64];
-  for (;;) {
-    const UINT got = db.Read(chunk, sizeof chunk);
-    const void* nul = std::memchr(chunk, 0, got);
-    if (nul) {
-      text.append(chunk, static_cast<size_t>(static_cast<const char*>(nul) - chunk));
-      return;
-    }
-    text.append(chunk, got);
-    if (got < sizeof chunk) return;
-  }
-}
-
-// The value's text; a text's characters quoted for CSV (csv) or as stored.
-void AppendValue(CPDBDatabase& db, DWORD record, WORD f, WORD type, std::string& out, std::string& scratch,
-                 bool csv) {
-  if (type < PDB_TEXT || type > PDB_BYTE) return;  // the display has no form for it
-  db.Seek(db.GetFieldPosition(record, f), CFile::begin);
-  switch (type) {
-    case PDB_TEXT:
-    case PDB_NUMERIC:
-      ReadLatin1(db, scratch);
-      if (csv) {
-        csv::AppendLatin1Field(out, scratch);
-      } else {
-        out += scratch;
-      }
-      break;
-    case PDB_DOUBLE: AppendDouble(out, db.ReadDouble()); break;
-    case PDB_FLOAT: AppendFloat(out, db.ReadFloat()); break;
-    case PDB_LONG: AppendNumber(out, static_cast<long>(db.ReadLong())); break;
-    case PDB_ULONG: AppendNumber(out, static_cast<unsigned long>(static_cast<DWORD>(db.ReadLong()))); break;
-    case PDB_SMALLINT: AppendNumber(out, static_cast<int>(static_cast<int16_t>(db.ReadWord()))); break;
-    case PDB_USHORT: AppendNumber(out, static_cast<unsigned>(db.ReadWord())); break;
-    case PDB_CHAR:
-    case PDB_BYTE:
-    case PDB_BOOLEAN: {
-      BYTE b = 0;
-      db.Read(&b, 1);
-      if (type == PDB_BOOLEAN) {
-        out += b ? "TRUE" : "FALSE";
-      } else {
-        AppendNumber(out, type == PDB_CHAR ? static_cast<int>(static_cast<int8_t>(b)) : static_cast<int>(b));
-      }
-      break;
-    }
-    case PDB_DATE: {
-      PDBDate d;
-      db.ReadDate(d);
-      AppendDate(out, d.year, d.month, d.day);
-      break;
-    }
-    case PDB_TIME: {
-      BYTE t[2];
-      db.ReadTime(t);
-      AppendTime(out, t[0], t[1]);
-      break;
-    }
-    case PDB_TIMESTAMP: {
-      SYSTEMTIME st;
-      db.ReadTimestamp(st);
-      AppendDate(out, st.wYear, st.wMonth, st.wDay);
-      out += 'T';
-      AppendTime(out, st.wHour, st.wMinute);
-      out += ':';
-      AppendDigits(out, st.wSecond, 2);
-      break;
-    }
-    default: break;
-  }
-}
-
 void ExportRows(CPDBDatabase& db, Output& output) {
   const WORD fields = db.m_nFieldCount;
   std::vector<WORD> types(fields);
@@ -206,7 +76,12 @@ void ExportRows(CPDBDatabase& db, Output& output) {
     const size_t rowStart = out.size();
     for (WORD f = 0; f < fields; ++f) {
       if (f) out += ',';
-      AppendValue(db, offset, f, types[f], out, scratch, true);
+      if (KindOf(types[f]) == ValueKind::kText) {
+        ReadStoredText(db, offset, f, scratch);
+        csv::AppendLatin1Field(out, scratch);
+      } else {
+        AppendStoredValue(db, offset, f, types[f], out, scratch);
+      }
     }
     // A lone empty field would make an empty line, which some readers skip.
     if (out.size() == rowStart && fields == 1) out += "\"\"";
@@ -220,30 +95,6 @@ void ExportRows(CPDBDatabase& db, Output& output) {
 }
 
 }  // namespace
-
-ValueKind KindOf(WORD type) {
-  switch (type) {
-    case PDB_TEXT:
-    case PDB_NUMERIC: return ValueKind::kText;
-    case PDB_DOUBLE:
-    case PDB_FLOAT: return ValueKind::kReal;
-    case PDB_LONG:
-    case PDB_ULONG:
-    case PDB_SMALLINT:
-    case PDB_USHORT:
-    case PDB_CHAR:
-    case PDB_BYTE: return ValueKind::kInteger;
-    case PDB_BOOLEAN: return ValueKind::kBoolean;
-    case PDB_DATE:
-    case PDB_TIME:
-    case PDB_TIMESTAMP: return ValueKind::kIsoText;
-    default: return ValueKind::kNone;
-  }
-}
-
-void AppendStoredValue(CPDBDatabase& db, DWORD record, WORD f, WORD type, std::string& out, std::string& scratch) {
-  AppendValue(db, record, f, type, out, scratch, false);
-}
 
 int Export(int argc, char** argv) {
   const char* outPath = nullptr;
@@ -275,7 +126,10 @@ int Export(int argc, char** argv) {
   if (format == "sqlite" && !outPath) return Usage("--format sqlite writes to a file: give --output OUT.db");
   CPDBDatabase db;
   if (int rc = OpenTable(db, argv[0], false)) return rc;
-  if (format == "sqlite") return ExportSqlite(db, outPath, force);
+  if (format == "sqlite") {
+    std::string message;
+    return qsql::ExportTable(db, outPath, force, &message) ? kOk : Fail("quorva: export: " + message);
+  }
   Output output;
   std::string error;
   if (outPath && !output.OpenFile(outPath, &error)) return Fail("cannot create " + error);

@@ -75,12 +75,7 @@ Why Decode(std::string_view utf8, bool inText, std::u16string& out) {
       if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
         return "not UTF-8 text";
       }
-      if (cp > 0xFF) {
-        char why[96];
-        std::snprintf(why, sizeof why, "the character U+%04X cannot be stored (only U+0000 to U+00FF can)",
-                      static_cast<unsigned>(cp));
-        return why;
-      }
+      if (cp > 0xFF) return Unstorable(cp);
     }
     if (inText && cp == 0) return "a NUL character cannot be stored";
     i += len;
@@ -96,10 +91,7 @@ Why Decode(std::string_view utf8, bool inText, std::u16string& out) {
 
 class RowBuilder {
  public:
-  explicit RowBuilder(const CPDBDatabase& db) : m_db(db), m_values(db.m_nFieldCount) {
-    m_now = GetLocalTime();
-    m_now.wMilliseconds = 0;  // not written by export: keep what reads back
-  }
+  explicit RowBuilder(const CPDBDatabase& db) : m_db(db), m_values(db.m_nFieldCount) {}
 
   // Takes cell (nullptr: the CSV has no column for the field) as field f's value.
   Why Set(WORD f, const std::string* cell) {
@@ -124,12 +116,10 @@ class RowBuilder {
       case PDB_DATE:
       case PDB_TIME:
       case PDB_TIMESTAMP: {
-        if (utf8.empty()) {
-          // What a new record holds in the editor before the user picks.
-          value.selection = 0;
-          value.time = m_now;
-          return {};
-        }
+        // No value is no date and no answer: refused, as add refuses it,
+        // rather than stored as today or FALSE.
+        if (!cell) return "no column gives its value (" + Expected(type) + ")";
+        if (utf8.empty()) return Expected(type);
         // Every form export writes, a date no calendar knows included.
         std::optional<FieldValue> parsed = ParseValue(type, utf8, ValueForms::kExport);
         if (!parsed) return Expected(type);
@@ -165,7 +155,6 @@ class RowBuilder {
   const CPDBDatabase& m_db;
   std::vector<FieldValue> m_values;
   std::u16string m_decoded;
-  SYSTEMTIME m_now;
 };
 
 bool IsFifo(const char* path) {
@@ -407,12 +396,18 @@ int AppendRows(CPDBDatabase& db, RowSource& reader, bool header) {
         const bool decoded = Decode(cells[c], false, name).empty();
         int match = -1;
         bool taken = false;
-        for (WORD f = 0; decoded && f < fields && match < 0; ++f) {
-          if (db.GetFieldName(f).str() != name) continue;
-          if (columnOfField[f] < 0) {
-            match = f;
-          } else {
-            taken = true;
+        // The name as the table spells it first, then in any letter case,
+        // as create refuses two names that differ only in case.
+        const CString wanted(name);
+        for (int pass = 0; decoded && pass < 2 && match < 0; ++pass) {
+          for (WORD f = 0; f < fields && match < 0; ++f) {
+            const CString& field = db.GetFieldName(f);
+            if (pass == 0 ? field != wanted : field.CompareNoCase(wanted) != 0) continue;
+            if (columnOfField[f] < 0) {
+              match = f;
+            } else {
+              taken = true;
+            }
           }
         }
         if (match < 0) {

@@ -1,46 +1,29 @@
-// quorva sql [--csv | --json] [FOLDER] STATEMENT: every database below
-// FOLDER loaded as a table of an in-memory SQLite database, and one
-// statement run over them. The databases are opened for reading only, and
-// the statement may only read: an authorizer, set before it is compiled,
-// denies every action but reading (so INSERT, UPDATE, DELETE, CREATE, DROP,
-// ALTER, ATTACH, PRAGMA, transactions ... are refused before they run); a
-// statement SQLite does not take as read-only, or that starts as no query
-// does, is refused too.
-#include <sqlite3.h>
-
+// quorva sql [--write] [--csv | --json] [FOLDER] STATEMENT: every database
+// below FOLDER as a table, and one statement run over them (see
+// sqlite/sql_session.h for what it may do).
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cli/cli_internal.h"
 #include "cli/json.h"
-#include "cli/sqlite_table.h"
+#include "sqlite/sql_session.h"
 
 namespace cli {
 namespace {
 
 enum class Format { kTsv, kCsv, kJson };
 
-// Only what reads: a query, the tables and columns it reads, the functions
-// it calls (extensions cannot be loaded), a recursive common table expression.
-int OnlyReading(void*, int action, const char*, const char*, const char*, const char*) {
-  switch (action) {
-    case SQLITE_SELECT:
-    case SQLITE_READ:
-    case SQLITE_FUNCTION:
-    case SQLITE_RECURSIVE: return SQLITE_OK;
-    default: return SQLITE_DENY;
-  }
-}
-
-struct Close {
-  void operator()(sqlite3* sql) const { sqlite3_close(sql); }
-};
-struct Finalize {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+// A database found, as a table of the statement.
+struct Table {
+  std::string name, path;
+  bool declared = false;
 };
 
 void AppendCsvField(std::string& out, std::string_view utf8) {
@@ -56,29 +39,29 @@ void AppendCsvField(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
-void AppendHex(std::string& out, const void* data, int size) {
+void AppendHex(std::string& out, std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += "x'";
-  for (int i = 0; i < size; ++i) {
-    const auto b = static_cast<const unsigned char*>(data)[i];
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
     out += kHex[b >> 4];
     out += kHex[b & 0xF];
   }
   out += '\'';
 }
 
-// Column c of the current row: NULL as nothing (TSV, CSV) or null (JSON),
-// numbers in the shortest text that reads back, a BLOB as x'hex'.
-void AppendColumn(std::string& out, sqlite3_stmt* row, int c, Format format) {
+// A value: NULL as nothing (TSV, CSV) or null (JSON), numbers in the
+// shortest text that reads back, a BLOB as x'hex'.
+void AppendCell(std::string& out, const qsql::SqlCell& cell, Format format) {
   std::string text;
-  switch (sqlite3_column_type(row, c)) {
-    case SQLITE_NULL:
+  switch (cell.type) {
+    case qsql::SqlCell::kNull:
       if (format == Format::kJson) out += "null";
       return;
-    case SQLITE_INTEGER: out += std::to_string(sqlite3_column_int64(row, c)); return;
-    case SQLITE_FLOAT: {
+    case qsql::SqlCell::kInteger: out += std::to_string(cell.integer); return;
+    case qsql::SqlCell::kReal: {
       char buf[32];
-      const std::string_view number(buf, std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(row, c)).ptr - buf);
+      const std::string_view number(buf, std::to_chars(buf, buf + sizeof buf, cell.real).ptr - buf);
       if (format == Format::kJson) {
         json::AppendNumber(out, number);
       } else {
@@ -86,11 +69,8 @@ void AppendColumn(std::string& out, sqlite3_stmt* row, int c, Format format) {
       }
       return;
     }
-    case SQLITE_TEXT:
-      text.assign(reinterpret_cast<const char*>(sqlite3_column_text(row, c)),
-                  static_cast<size_t>(sqlite3_column_bytes(row, c)));
-      break;
-    default: AppendHex(text, sqlite3_column_blob(row, c), sqlite3_column_bytes(row, c)); break;
+    case qsql::SqlCell::kText: text = cell.bytes; break;
+    case qsql::SqlCell::kBlob: AppendHex(text, cell.bytes); break;
   }
   switch (format) {
     case Format::kJson: json::AppendString(out, text); break;
@@ -99,30 +79,94 @@ void AppendColumn(std::string& out, sqlite3_stmt* row, int c, Format format) {
   }
 }
 
-// The statement's first keyword, upper case; comments and blanks skipped.
-std::string FirstKeyword(const char* text) {
-  for (;;) {
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
-    if (text[0] == '-' && text[1] == '-') {
-      while (*text && *text != '\n') ++text;
-    } else if (text[0] == '/' && text[1] == '*') {
-      const char* end = std::strstr(text + 2, "*/");
-      text = end ? end + 2 : text + std::strlen(text);
+// SQLite compares names without regard to ASCII letter case.
+std::string NameKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  }
+  return key;
+}
+
+// The table name of every database found: named after its header, a
+// repeated name numbered (_2, _3 ...) in path order, one note per repeated
+// name. By name as SQLite compares names.
+std::unordered_map<std::string, Table> NameTables(std::vector<FoundDatabase> found) {
+  std::stable_sort(found.begin(), found.end(),
+                   [](const FoundDatabase& a, const FoundDatabase& b) { return a.path < b.path; });
+  std::unordered_set<std::string> taken;
+  for (const FoundDatabase& entry : found) taken.insert(NameKey(entry.name.ToUtf8()));
+  struct Repeated {
+    std::string firstPath, last;
+    int count = 0;
+    int next = 2;  // the next suffix to try
+  };
+  std::map<std::string, Repeated> repeated;  // by name, for the notes in name order
+  std::unordered_map<std::string, Table> tables;
+  for (const FoundDatabase& entry : found) {
+    const std::string base = entry.name.ToUtf8();
+    std::string name = base;
+    if (tables.count(NameKey(base))) {
+      // Each suffix is tried once per name, so this stays linear however many repeat.
+      Repeated& r = repeated[base];
+      do {
+        name = base + "_" + std::to_string(r.next++);
+      } while (taken.count(NameKey(name)) || tables.count(NameKey(name)));
+      if (r.count++ == 0) r.firstPath = entry.path;
+      r.last = name;
+    }
+    tables[NameKey(name)] = {name, entry.path};
+  }
+  for (const auto& [base, r] : repeated) {
+    if (r.count == 1) {
+      std::fprintf(stderr, "quorva: sql: %s: a table named %s is loaded already; this one is %s\n",
+                   Shown(r.firstPath).c_str(), Shown(base).c_str(), Shown(r.last).c_str());
     } else {
-      break;
+      std::fprintf(stderr, "quorva: sql: %d more databases are named %s; in path order their tables are %s_2 ... %s\n",
+                   r.count, Shown(base).c_str(), Shown(base).c_str(), Shown(r.last).c_str());
     }
   }
-  std::string word;
-  for (; (*text >= 'A' && *text <= 'Z') || (*text >= 'a' && *text <= 'z'); ++text) {
-    word += static_cast<char>(*text & ~0x20);
+  return tables;
+}
+
+// Declares table as a `pdb` table once; false, after a note, when it is left out.
+bool Declare(qsql::SqlSession& session, Table& table) {
+  if (table.declared) return true;
+  table.declared = true;
+  std::string error;
+  if (session.Declare(table.name, table.path, &error)) return true;
+  std::fprintf(stderr, "quorva: sql: %s: left out: %s\n", Shown(table.path).c_str(), Shown(error).c_str());
+  return false;
+}
+
+// Compiles statement, declaring the tables it names as SQLite asks for them:
+// a table is declared (its header and field list read) only when a statement
+// uses it. A statement that reads the schema itself (sqlite_schema, a
+// PRAGMA) sees every table.
+qsql::SqlSession::Compiled Compile(qsql::SqlSession& session, std::unordered_map<std::string, Table>& tables,
+                                   const char* statement, bool write, std::string* error) {
+  const std::string key = NameKey(statement);
+  if (key.find("sqlite_schema") != std::string::npos || key.find("sqlite_master") != std::string::npos ||
+      key.find("pragma") != std::string::npos) {
+    for (auto& [name, table] : tables) Declare(session, table);
   }
-  return word;
+  for (;;) {
+    const qsql::SqlSession::Compiled compiled = session.Compile(statement, write, error);
+    static constexpr std::string_view kMissing = "no such table: ";
+    if (compiled != qsql::SqlSession::Compiled::kFailed || error->rfind(kMissing, 0) != 0) return compiled;
+    std::string missing = error->substr(kMissing.size());
+    if (missing.rfind("main.", 0) == 0) missing.erase(0, 5);
+    auto it = tables.find(NameKey(missing));
+    if (it == tables.end() || it->second.declared) return compiled;
+    Declare(session, it->second);
+  }
 }
 
 }  // namespace
 
 int Sql(int argc, char** argv) {
   Format format = Format::kTsv;
+  const bool write = TakeFlag(argc, argv, "--write");
   if (TakeFlag(argc, argv, "--json")) format = Format::kJson;
   if (TakeFlag(argc, argv, "--csv")) {
     if (format == Format::kJson) return Usage("--csv or --json, not both");
@@ -137,81 +181,25 @@ int Sql(int argc, char** argv) {
   std::vector<FoundDatabase> found;
   if (int rc = DatabasesBelow(argc == 2 ? argv[0] : nullptr, &found)) return rc;
 
-  ConfigureSqlite();
-  sqlite3* opened = nullptr;
-  if (sqlite3_open_v2(":memory:", &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK) {
-    sqlite3_close(opened);
-    return Fail("quorva: sql: cannot open an in-memory database");
-  }
-  std::unique_ptr<sqlite3, Close> sql(opened);
-  sqlite3_db_config(sql.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_limit(sql.get(), SQLITE_LIMIT_ATTACHED, 0);
+  qsql::SqlSession session;
   std::string error;
+  if (!session.Open(&error)) return Fail("quorva: sql: " + error);
+  std::unordered_map<std::string, Table> tables = NameTables(std::move(found));
 
-  // Each database in a savepoint of its own: one SQLite refuses (two fields
-  // whose names differ only in case) is left out, with a note.
-  if (!Exec(sql.get(), "BEGIN", &error)) return Fail("quorva: sql: " + error);
-  std::vector<std::string> names;
-  for (const FoundDatabase& entry : found) {
-    CPDBDatabase db;
-    if (OpenTable(db, entry.path.c_str(), false) != kOk) continue;
-    const std::string base = HeaderName(db);
-    std::string name = base;
-    for (int n = 2;; ++n) {
-      bool taken = false;
-      for (const std::string& used : names) taken |= sqlite3_stricmp(used.c_str(), name.c_str()) == 0;
-      if (!taken) break;
-      name = base + "_" + std::to_string(n);
-    }
-    if (name != base) {
-      std::fprintf(stderr, "quorva: sql: %s: a table named %s is loaded already; this one is %s\n", entry.path.c_str(),
-                   base.c_str(), name.c_str());
-    }
-    try {
-      if (Exec(sql.get(), "SAVEPOINT one", &error) && LoadTable(sql.get(), db, name, &error) &&
-          Exec(sql.get(), "RELEASE one", &error)) {
-        names.push_back(name);
-        continue;
-      }
-    } catch (const CFileException& e) {
-      error = std::string("cannot read it: ") + e.what();
-    }
-    std::string ignored;
-    Exec(sql.get(), "ROLLBACK TO one", &ignored);
-    Exec(sql.get(), "RELEASE one", &ignored);
-    std::fprintf(stderr, "quorva: sql: %s: left out: %s\n", entry.path.c_str(), error.c_str());
-  }
-  if (!Exec(sql.get(), "COMMIT", &error)) return Fail("quorva: sql: " + error);
-
-  sqlite3_set_authorizer(sql.get(), OnlyReading, nullptr);
-  sqlite3_stmt* prepared = nullptr;
-  const char* tail = nullptr;
-  if (sqlite3_prepare_v2(sql.get(), statementText, -1, &prepared, &tail) != SQLITE_OK) {
-    const bool denied = sqlite3_errcode(sql.get()) == SQLITE_AUTH;
-    return Fail(std::string("quorva: sql: ") +
-                (denied ? "only a statement that reads is run; this one would change something"
-                        : sqlite3_errmsg(sql.get())));
-  }
-  std::unique_ptr<sqlite3_stmt, Finalize> statement(prepared);
-  if (!statement) return Usage("the STATEMENT is empty");
-  sqlite3_stmt* more = nullptr;
-  const int moreRc = sqlite3_prepare_v2(sql.get(), tail, -1, &more, nullptr);
-  sqlite3_finalize(more);
-  if (more || moreRc != SQLITE_OK) return Fail("quorva: sql: one statement at a time");
-  // A statement that starts as no query does (REINDEX, VACUUM ...) is refused
-  // even where the authorizer is not asked.
-  const std::string keyword = FirstKeyword(statementText);
-  if (!sqlite3_stmt_readonly(statement.get()) ||
-      (keyword != "SELECT" && keyword != "WITH" && keyword != "VALUES" && keyword != "EXPLAIN")) {
-    return Fail("quorva: sql: only a statement that reads is run; this one would change something");
+  switch (Compile(session, tables, statementText, write, &error)) {
+    case qsql::SqlSession::Compiled::kOk: break;
+    case qsql::SqlSession::Compiled::kEmpty: return Usage("the STATEMENT is empty");
+    case qsql::SqlSession::Compiled::kRefused:
+    case qsql::SqlSession::Compiled::kFailed: return Fail("quorva: sql: " + Shown(error));
   }
 
-  const int columns = sqlite3_column_count(statement.get());
+  const int columns = session.ColumnCount();
+  // A change prints nothing; a query its header, even when it has no rows.
+  const bool quiet = columns == 0;
   std::vector<std::string> keys(static_cast<size_t>(columns));
   std::string out;
   for (int c = 0; c < columns; ++c) {
-    const char* name = sqlite3_column_name(statement.get(), c);
-    const std::string_view columnName = name ? name : "";
+    const std::string_view columnName = session.ColumnName(c);
     if (format == Format::kJson) {
       json::AppendKey(keys[static_cast<size_t>(c)], columnName, true);
       continue;
@@ -223,9 +211,9 @@ int Sql(int argc, char** argv) {
       AppendEscaped(out, CString::FromHostName(columnName));
     }
   }
-  if (format != Format::kJson) out += format == Format::kCsv ? "\r\n" : "\n";
-  int rc;
-  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+  if (format != Format::kJson && !quiet) out += format == Format::kCsv ? "\r\n" : "\n";
+  qsql::SqlSession::Step step;
+  while ((step = session.Next(&error)) == qsql::SqlSession::Step::kRow) {
     if (format == Format::kJson) out += '{';
     for (int c = 0; c < columns; ++c) {
       if (format == Format::kJson) {
@@ -234,7 +222,7 @@ int Sql(int argc, char** argv) {
       } else if (c) {
         out += format == Format::kCsv ? "," : "\t";
       }
-      AppendColumn(out, statement.get(), c, format);
+      AppendCell(out, session.Cell(c), format);
     }
     out += format == Format::kJson ? "}\n" : format == Format::kCsv ? "\r\n" : "\n";
     if (out.size() >= (1 << 16)) {
@@ -242,10 +230,10 @@ int Sql(int argc, char** argv) {
       out.clear();
     }
   }
-  if (rc != SQLITE_DONE) {
+  if (step != qsql::SqlSession::Step::kDone) {
     Emit(out);
     std::fflush(stdout);
-    return Fail(std::string("quorva: sql: ") + sqlite3_errmsg(sql.get()));
+    return Fail("quorva: sql: " + Shown(error));
   }
   if (!Emit(out) || std::fflush(stdout) != 0 || std::ferror(stdout)) {
     return Fail("quorva: sql: cannot write the output");

@@ -24,4 +24,8 @@ ValueKind KindOf(WORD type);
 // scratch is working space. Raises CFileException.
 void AppendStoredValue(CPDBDatabase& db, DWORD record, WORD f, WORD type, std::string& out, std::string& scratch);
 
+// The 8-bit text of field f (TEXT or NUMERIC) of the record at offset
+// `record`, as stored. Raises CFileException.
+void ReadStoredText(CPDBDatabase& db, DWORD record, WORD f, std::string& latin1);
+
 }  // namespace cli

@@ -153,12 +153,19 @@ std::optional<FieldValue> ParseValue(WORD type, const std::string& utf8, ValueFo
   return value;
 }
 
+std::string Unstorable(char32_t c) {
+  char why[96];
+  std::snprintf(why, sizeof why, "the character U+%04X cannot be stored (only U+0000 to U+00FF can)",
+                static_cast<unsigned>(c));
+  return why;
+}
+
 std::string Expected(WORD type) {
   switch (type) {
     case PDB_BOOLEAN: return "expected TRUE, FALSE, 1 or 0";
     case PDB_DATE: return "expected a date YYYY-MM-DD from 1904-01-01 to 2031-12-31";
     case PDB_TIME: return "expected a time HH:MM from 00:00 to 23:59";
-    case PDB_TIMESTAMP: return "expected a date and time YYYY-MM-DD HH:MM[:SS]";
+    case PDB_TIMESTAMP: return "expected a date and time YYYY-MM-DD HH:MM[:SS] from 0100-01-01 00:00";
     case PDB_DOUBLE:
     case PDB_FLOAT: return "expected a number such as 12, -0.5 or 1.5e+07";
     default: return "refused";
@@ -173,12 +180,10 @@ std::string Refusal(const CPDBDatabase& db, WORD f, const FieldValue& value, Val
     case PDB_TEXT:
     case PDB_NUMERIC: {
       for (char16_t c : text.str()) {
-        if (c > 0xFF) {
-          char why[96];
-          std::snprintf(why, sizeof why, "the character U+%04X cannot be stored (only U+0000 to U+00FF can)",
-                        static_cast<unsigned>(c));
-          return why;
-        }
+        if (c > 0xFF) return Unstorable(c);
+      }
+      if (type == PDB_NUMERIC && !text.IsEmpty() && !IsDecimalNumber(text)) {
+        return "expected a decimal number such as 12, -0.5 or 3.25";
       }
       if (text.GetLength() > size - scale) {
         return "expected at most " + std::to_string(std::max(size - scale, 0)) +
@@ -200,8 +205,6 @@ std::string Refusal(const CPDBDatabase& db, WORD f, const FieldValue& value, Val
     case PDB_USHORT:
     case PDB_ULONG: {
       const WholeRange range = WholeNumberRange(type, forms);
-      // The unsigned types have no lower bound of their own.
-      if (range.low < -(1LL << 32)) return "expected a whole number up to " + std::to_string(range.high);
       return "expected a whole number from " + std::to_string(range.low) + " to " + std::to_string(range.high);
     }
     default: return Expected(type);

@@ -22,6 +22,9 @@ std::optional<FieldValue> ParseValue(WORD type, const std::string& utf8, ValueFo
 // the form it expects: "expected a whole number from -128 to 127".
 std::string Refusal(const CPDBDatabase& db, WORD f, const FieldValue& value, ValueForms forms = ValueForms::kEditor);
 
+// Why a value or name holding c (above U+00FF) is refused.
+std::string Unstorable(char32_t c);
+
 // What a field of type takes, for a value without the type's form.
 std::string Expected(WORD type);
 

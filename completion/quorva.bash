@@ -87,7 +87,7 @@ _quorva() {
     list) options='--json' ;;
     find) options='--field --case --begin --word --digits --json' ;;
     stats) options='--digits --json' ;;
-    sql) options='--csv --json' ;;
+    sql) options='--write --csv --json' ;;
     --no-mouse | --dpi)
       # The interactive program: its options, then a folder.
       [[ $prev == --dpi ]] && return

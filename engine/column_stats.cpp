@@ -1,5 +1,7 @@
 #include "engine/column_stats.h"
 
+#include <cmath>
+
 #include "platform/core/numbers.h"
 
 bool IsSummableType(WORD type) {
@@ -22,6 +24,10 @@ std::optional<ColumnValues> ComputeColumnValues(CPDBDatabase& db, int field) {
   if (!IsSummableType(type) || count == 0) return std::nullopt;
 
   ColumnValues v;
+  // Neumaier's compensated sum: the low-order bits each addition loses are
+  // kept apart, so 1e16 + 1 - 1e16 is 1, not 0. plain serves when a value
+  // is not finite, where the compensation itself would become NaN.
+  double plain = 0, compensation = 0;
   for (WORD r = 0; r < count; ++r) {
     db.Seek(db.GetFieldPosition(db.GetRecordOffset(r), f), CFile::begin);
     double x = 0;
@@ -34,13 +40,16 @@ std::optional<ColumnValues> ComputeColumnValues(CPDBDatabase& db, int field) {
       default: x = platform::WcsToD(db.ReadText()); break;  // PDB_NUMERIC
     }
     if (r == 0) {
-      v.sum = v.maximum = v.minimum = x;
+      plain = v.maximum = v.minimum = x;
       continue;
     }
-    v.sum += x;
+    const double t = plain + x;
+    compensation += std::fabs(plain) >= std::fabs(x) ? (plain - t) + x : (x - t) + plain;
+    plain = t;
     if (v.maximum < x) v.maximum = x;
     if (v.minimum > x) v.minimum = x;
   }
+  v.sum = std::isfinite(plain) && std::isfinite(compensation) ? plain + compensation : plain;
   v.average = v.sum / static_cast<double>(count);
   return v;
 }

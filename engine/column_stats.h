@@ -19,8 +19,8 @@ struct ColumnValues {
 // start with one).
 bool IsSummableType(WORD type);
 
-// The four values of field `field` over every record, in record order, in
-// plain double arithmetic; the average is the sum over the record count.
+// The four values of field `field` over every record, in record order; the
+// sum is compensated (Neumaier), the average is the sum over the record count.
 // nullopt, with nothing read, when the field does not exist (negative
 // included), is not of a summable type, or the table has no records.
 // REQUIRES: db is open.

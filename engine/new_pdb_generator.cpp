@@ -30,6 +30,13 @@ std::optional<PDBFieldDef> DesignTypeDef(const CString& designType) {
   return std::nullopt;
 }
 
+std::optional<char16_t> FirstBeyondLatin1(const CString& name) {
+  for (char16_t ch : name.str()) {
+    if (ch > 0xFF) return ch;
+  }
+  return std::nullopt;
+}
+
 SchemaBlockResult BuildSchemaBlock(const std::vector<DesignColumn>& columns) {
   SchemaBlockResult result;
   std::vector<const DesignColumn*> named;
@@ -52,6 +59,14 @@ SchemaBlockResult BuildSchemaBlock(const std::vector<DesignColumn>& columns) {
     }
     if (static_cast<size_t>(c.name.GetLength()) > kMaxFieldNameChars) {
       result.error = CString(u"The field name is longer than 255 characters: [") + c.name.Left(20) + u"...]";
+      return result;
+    }
+    // The file keeps a name's characters as single bytes: any other would
+    // come back as a different one.
+    if (std::optional<char16_t> beyond = FirstBeyondLatin1(c.name)) {
+      result.error = CString(u"The field name [") + c.name +
+                     CString::Format("] cannot be stored: the character U+%04X is not one of U+0000 to U+00FF",
+                                     static_cast<unsigned>(*beyond));
       return result;
     }
     if (block.size() > kMaxBlockOffset) break;  // reported below

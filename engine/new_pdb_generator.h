@@ -31,8 +31,12 @@ struct SchemaBlockResult {
   CString error;  // set when the block cannot be built; block is then empty
 };
 
+// The first character of name that a file cannot store (above U+00FF).
+std::optional<char16_t> FirstBeyondLatin1(const CString& name);
+
 // The schema block of the named columns in order; columns with an empty name
-// are left out. Refuses a name over 255 characters, an unknown design type and
+// are left out. Refuses a name over 255 characters or with a character above
+// U+00FF, an unknown design type and
 // a block of 65,536 bytes or more. An empty block (no named column) is not an
 // error: the caller reports that.
 SchemaBlockResult BuildSchemaBlock(const std::vector<DesignColumn>& columns);

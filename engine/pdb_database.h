@@ -95,8 +95,36 @@ class CPDBDatabase : public CFile {
   // cannot read): records larger than memory can hold go in one rebuild.
   using RecordSource = std::function<size_t(BYTE* buf, size_t n)>;
   BOOL AppendRecords(const RecordSource& source, const DWORD* ends, WORD count);
+  // One record of the table RewriteRecords writes: the old record `from`
+  // (its bytes, attributes and id as they are), or, when from is -1, the
+  // size bytes at data (a new record).
+  struct RecordPiece {
+    LONG from = -1;
+    const BYTE* data = nullptr;
+    DWORD size = 0;
+  };
+  // Makes the table exactly records, in this order, in one rebuild of the
+  // file, all or none as AppendRecords: FALSE, with the file untouched, when
+  // the table would hold more than kMaxRecordsBeforeAppend + 1 records, the
+  // file would outgrow its 32-bit offsets, an old record is out of range or
+  // the old records do not lie in order, the layout cannot be followed or the
+  // change cannot start. REQUIRES: each data outlives the call.
+  BOOL RewriteRecords(const std::vector<RecordPiece>& records);
   int ModifyRecord(WORD r, const BYTE* data, int n);
   int DeleteRecord(WORD r);
+  // Puts a record in at index r (0 to the record count), the records from r
+  // on moving up by one, with its entry's attribute and unique-ID bytes as
+  // given (entry.offset is ignored): the way back from DeleteRecord. One
+  // rebuild with the guarantees of the changes above; FALSE, with the file
+  // untouched, when r is beyond the count, the table is full, the file would
+  // outgrow its offsets, the layout cannot be followed or the change cannot
+  // start.
+  BOOL InsertRecord(WORD r, const BYTE* data, int n, const PDBRecordEntry& entry);
+  // The stored bytes of record r (to the next record, or to the end of the
+  // file for the last) and its entry in the record list; empty and a zeroed
+  // entry for a record that does not exist or a layout that cannot hold it.
+  std::vector<BYTE> GetRecordBytes(WORD r);
+  PDBRecordEntry GetRecordEntry(WORD r);
   // After a refused change: why it could not start, or why the layout cannot
   // be followed ("" for a bad record number, a full table or a layout the
   // copies cannot follow for other reasons). After a change

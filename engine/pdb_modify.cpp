@@ -245,6 +245,78 @@ BOOL CPDBDatabase::AppendRecordsWith(const DWORD* ends, WORD count, const std::f
   return TRUE;
 }
 
+BOOL CPDBDatabase::RewriteRecords(const std::vector<RecordPiece>& records) {
+  m_strChangeNote.clear();
+  if (records.size() > size_t{kMaxRecordsBeforeAppend} + 1) return FALSE;
+  std::unique_ptr<RebuildLock> lock;
+  if (!BeginChange(&lock)) return FALSE;
+  const WORD N = m_header.numRecords;
+  const auto count = static_cast<WORD>(records.size());
+  const DWORD A = m_header.appInfoID;
+  const DWORD L = static_cast<DWORD>(GetLength());
+  const DWORD O0 = N ? GetRecordOffset(0) : L;
+  if (A < kHeaderSize + kRecordEntrySize * N || A > O0 || O0 > L) return FALSE;
+  if (!SortInfoFollows(O0)) return FALSE;
+  // Where each old record lies: [starts[r], starts[r + 1]).
+  std::vector<BYTE> oldEntries = ReadEntries(0, N);
+  std::vector<DWORD> starts(size_t{N} + 1, L);
+  for (WORD r = 0; r < N; ++r) starts[r] = GetDword(oldEntries.data() + size_t{r} * kRecordEntrySize);
+  for (WORD r = 0; r < N; ++r) {
+    if (starts[r] < O0 || starts[r] > starts[r + 1]) return FALSE;
+  }
+  const DWORD list = static_cast<DWORD>(kHeaderSize + kRecordEntrySize * count);
+  ULONGLONG at = ULONGLONG{list} + (O0 - A);
+  std::vector<BYTE> header = RebuiltHeader(count);
+  std::vector<BYTE> entries(size_t{count} * kRecordEntrySize, 0);
+  for (WORD i = 0; i < count; ++i) {
+    const RecordPiece& piece = records[i];
+    BYTE* e = entries.data() + size_t{i} * kRecordEntrySize;
+    if (piece.from >= N) return FALSE;
+    if (piece.from >= 0) std::copy_n(oldEntries.data() + size_t(piece.from) * kRecordEntrySize, kRecordEntrySize, e);
+    if (at > kMaxFileLength) return FALSE;
+    SetDword(e, static_cast<DWORD>(at));
+    at += piece.from >= 0 ? starts[piece.from + 1] - starts[piece.from] : piece.size;
+  }
+  if (at > kMaxFileLength) return FALSE;
+
+  CFile temp;
+  if (!OpenTempFile(temp)) return FALSE;
+  try {
+    entries.insert(entries.begin(), header.begin(), header.end());
+    temp.Write(entries.data(), static_cast<UINT>(entries.size()));
+    CopyStretch(temp, A, O0);  // the app-info and sort-info blocks
+    // New records go out a megabyte at a time, not one write each.
+    std::vector<BYTE> batch;
+    auto flush = [&] {
+      if (batch.empty()) return;
+      temp.Write(batch.data(), static_cast<UINT>(batch.size()));
+      batch.clear();
+    };
+    for (WORD i = 0; i < count;) {
+      const RecordPiece& piece = records[i];
+      if (piece.from < 0) {
+        batch.insert(batch.end(), piece.data, piece.data + piece.size);
+        if (batch.size() >= (1 << 20)) flush();
+        ++i;
+        continue;
+      }
+      flush();
+      // Old records that follow each other in both files go in one copy.
+      WORD run = static_cast<WORD>(i + 1);
+      while (run < count && records[run].from == records[run - 1].from + 1) ++run;
+      CopyStretch(temp, starts[piece.from], starts[records[run - 1].from + 1]);
+      i = run;
+    }
+    flush();
+  } catch (const CFileException&) {
+    DiscardTempFile(temp);
+    throw;
+  }
+  CommitRebuild(temp);
+  m_header = PDBHeader::FromBytes(header.data());
+  return TRUE;
+}
+
 int CPDBDatabase::ModifyRecord(WORD r, const BYTE* data, int n) {
   m_strChangeNote.clear();
   if (r >= m_header.numRecords || n < 0) return -1;
@@ -292,6 +364,80 @@ int CPDBDatabase::ModifyRecord(WORD r, const BYTE* data, int n) {
   }
   CommitRebuild(temp);
   return static_cast<int>(delta < 0 ? -delta : delta);
+}
+
+BOOL CPDBDatabase::InsertRecord(WORD r, const BYTE* data, int n, const PDBRecordEntry& entry) {
+  m_strChangeNote.clear();
+  if (r > m_header.numRecords || n < 0) return FALSE;
+  std::unique_ptr<RebuildLock> lock;
+  if (!BeginChange(&lock)) return FALSE;
+  const WORD N = m_header.numRecords;
+  if (r > N || ULONGLONG{N} + 1 > ULONGLONG{kMaxRecordsBeforeAppend} + 1) return FALSE;
+  const DWORD A = m_header.appInfoID;
+  const DWORD list = static_cast<DWORD>(kHeaderSize + kRecordEntrySize * N);
+  const DWORD L = static_cast<DWORD>(GetLength());
+  const DWORD O0 = N ? GetRecordOffset(0) : L;
+  const DWORD Or = r < N ? GetRecordOffset(r) : L;
+  const DWORD size = static_cast<DWORD>(n);
+  if (A < list || A > O0 || O0 > Or || Or > L || ULONGLONG{L} + kRecordEntrySize + size > kMaxFileLength) return FALSE;
+  if (!SortInfoFollows(O0)) return FALSE;
+  const DWORD G = A - list;
+
+  CFile temp;
+  if (!OpenTempFile(temp)) return FALSE;
+  std::vector<BYTE> header;
+  try {
+    header = RebuiltHeader(static_cast<WORD>(N + 1));
+    // Header and the record list in one write: the records before r move by
+    // the longer list (less the gap the rebuild drops), those after it by the
+    // record put in as well.
+    std::vector<BYTE> entries = ReadEntries(0, N);
+    std::vector<BYTE> front = header;
+    front.reserve(header.size() + entries.size() + kRecordEntrySize);
+    BYTE put[kRecordEntrySize];
+    SetDword(put, Or + kRecordEntrySize - G);
+    put[4] = entry.attributes;
+    std::copy(entry.uniqueID, entry.uniqueID + 3, put + 5);
+    for (WORD i = 0; i < N; ++i) {
+      if (i == r) front.insert(front.end(), put, put + kRecordEntrySize);
+      BYTE* e = entries.data() + size_t{i} * kRecordEntrySize;
+      SetDword(e, GetDword(e) + kRecordEntrySize - G + (i < r ? 0 : size));
+      front.insert(front.end(), e, e + kRecordEntrySize);
+    }
+    if (r == N) front.insert(front.end(), put, put + kRecordEntrySize);
+    temp.Write(front.data(), static_cast<UINT>(front.size()));
+    CopyStretch(temp, A, Or);  // the schema and the records before r
+    temp.Write(data, size);
+    CopyStretch(temp, Or, L);
+  } catch (const CFileException&) {
+    DiscardTempFile(temp);
+    throw;
+  }
+  CommitRebuild(temp);
+  m_header = PDBHeader::FromBytes(header.data());
+  return TRUE;
+}
+
+std::vector<BYTE> CPDBDatabase::GetRecordBytes(WORD r) {
+  if (!m_bOpen || r >= m_header.numRecords) return {};
+  const DWORD L = static_cast<DWORD>(GetLength());
+  const DWORD Or = GetRecordOffset(r);
+  const DWORD next = r + 1 < m_header.numRecords ? GetRecordOffset(static_cast<WORD>(r + 1)) : L;
+  if (Or > next || next > L) return {};
+  std::vector<BYTE> bytes(next - Or);
+  Seek(Or, begin);
+  ReadExact(bytes.data(), static_cast<UINT>(bytes.size()));
+  return bytes;
+}
+
+PDBRecordEntry CPDBDatabase::GetRecordEntry(WORD r) {
+  PDBRecordEntry entry;
+  if (!m_bOpen || r >= m_header.numRecords) return entry;
+  std::vector<BYTE> e = ReadEntries(r, 1);
+  entry.offset = GetDword(e.data());
+  entry.attributes = e[4];
+  std::copy(e.begin() + 5, e.end(), entry.uniqueID);
+  return entry;
 }
 
 int CPDBDatabase::DeleteRecord(WORD r) {

@@ -136,9 +136,16 @@ bool IsValid(const CPDBDatabase& db, WORD f, const FieldValue& value, ValueForms
   switch (type) {
     case PDB_TEXT: return len <= size - scale && FitsInBytes(text);
     case PDB_NUMERIC: {
+      // Empty is the empty number, as a whole-number field takes empty as 0.
+      if (!text.IsEmpty() && !IsDecimalNumber(text)) return false;
       int point = text.Find(u'.');
-      return len <= size - scale && (point < 0 || len - point - 1 <= scale || forms == ValueForms::kExport) &&
-             FitsInBytes(text);
+      return len <= size - scale && (point < 0 || len - point - 1 <= scale || forms == ValueForms::kExport);
+    }
+    case PDB_TIMESTAMP: {
+      // What the display cannot convert (years before 100) would show as
+      // another time; the calendar date must also be one.
+      DATE d;
+      return SystemTimeToVariantTime(value.time, &d) != FALSE;
     }
     case PDB_DATE:
       // The packed date holds the years 1904 to 2031 only.
@@ -164,13 +171,18 @@ std::optional<long long> ReadWholeNumber(const CString& text) {
   while (i < n && std::iswspace(static_cast<wint_t>(text[i]))) ++i;
   bool negative = false;
   if (i < n && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  // Checked before each step, so no length of digits can wrap around.
+  constexpr unsigned long long kLimit = 1ULL << 62;  // beyond every range checked
   unsigned long long v = 0;
   for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    v = v * 10 + static_cast<unsigned>(text[i] - u'0');
-    if (v > (1ULL << 62)) return std::nullopt;  // beyond every range checked
+    const unsigned digit = static_cast<unsigned>(text[i] - u'0');
+    if (v > (kLimit - digit) / 10) return std::nullopt;
+    v = v * 10 + digit;
   }
   return negative ? -static_cast<long long>(v) : static_cast<long long>(v);
 }
+
+bool IsDecimalNumber(const CString& text) { return IsDecimalForm(text, false); }
 
 bool IsNumberType(WORD type) {
   switch (type) {
@@ -187,15 +199,15 @@ bool IsNumberType(WORD type) {
 }
 
 WholeRange WholeNumberRange(WORD type, ValueForms forms) {
-  // The unsigned types take a minus sign and store the low bits (-1 is the highest value).
-  constexpr long long kNoLowerBound = -(1LL << 62);
+  // A negative number in an unsigned type would be stored as its low bits,
+  // another number (-1 as the highest): refused.
   switch (type) {
     case PDB_CHAR: return {-128, 127};
     case PDB_SMALLINT: return {-32768, 32767};
     case PDB_LONG: return {forms == ValueForms::kExport ? -2147483648LL : -2147483647LL, 2147483647LL};
-    case PDB_BYTE: return {kNoLowerBound, 255};
-    case PDB_USHORT: return {kNoLowerBound, 65535};
-    case PDB_ULONG: return {kNoLowerBound, 4294967295LL};
+    case PDB_BYTE: return {0, 255};
+    case PDB_USHORT: return {0, 65535};
+    case PDB_ULONG: return {0, 4294967295LL};
     default: return {0, 0};
   }
 }

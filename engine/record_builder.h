@@ -55,6 +55,10 @@ struct NumberReading {
 };
 NumberReading ReadNumber(WORD type, const CString& text, ValueForms forms = ValueForms::kEditor);
 
+// The one rule for a number without an exponent: an optional '-', then
+// digits with at most one '.' among them. What a NUMERIC field takes (or empty).
+bool IsDecimalNumber(const CString& text);
+
 // True for the types whose value ReadNumber reads.
 bool IsNumberType(WORD type);
 

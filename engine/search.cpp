@@ -52,7 +52,9 @@ void ApplyCursor(SearchState& state, int cursorRecord, int cursorField) {
   state.nField = cursorRecord < 0 ? 0 : cursorField;
 }
 
-SearchOutcome RunSearchStep(CPDBDatabase& db, SearchState& state) {
+char16_t FoldChar(char16_t c) { return Fold(c); }
+
+SearchOutcome RunSearchStep(CPDBDatabase& db, SearchState& state, const std::vector<WORD>* order) {
   if (state.strText.IsEmpty()) return SearchOutcome::kNotSetUp;
   const bool caseSensitive = state.bCaseSensitive;
   std::u16string pattern;
@@ -76,7 +78,13 @@ SearchOutcome RunSearchStep(CPDBDatabase& db, SearchState& state) {
   const int fields = db.m_nFieldCount;
   // A column the table does not have matches nothing (and is never read).
   const bool columnExists = state.nColumn >= 0 && state.nColumn < fields;
-  for (int r = state.nRecord; r >= 0 && r < count; ++r) {
+  const bool ordered = order && static_cast<int>(order->size()) == count;
+  int start = state.nRecord;
+  if (ordered && start >= 0 && start < count) {
+    start = static_cast<int>(std::find(order->begin(), order->end(), static_cast<WORD>(start)) - order->begin());
+  }
+  for (int at = start; at >= 0 && at < count; ++at) {
+    const int r = ordered ? (*order)[static_cast<size_t>(at)] : at;
     const DWORD offset = db.GetRecordOffset(static_cast<WORD>(r));
     if (state.bAllFields) {
       for (int f = std::max(state.nField, 0); f < fields; ++f) {

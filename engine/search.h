@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/pdb_database.h"
@@ -61,7 +63,13 @@ void ApplyCursor(SearchState& state, int cursorRecord, int cursorField);
 // other field is searched from its beginning. The caller applies the cursor
 // (ApplyCursor) first and shows the busy mark around the run.
 // REQUIRES: db is open.
-SearchOutcome RunSearchStep(CPDBDatabase& db, SearchState& state);
+// With order (record numbers in the order a browser shows them, every record
+// once) the run goes through the records in that order instead of the file's.
+SearchOutcome RunSearchStep(CPDBDatabase& db, SearchState& state, const std::vector<WORD>* order = nullptr);
+
+// Find's case folding of one character: the one letter case texts are
+// compared in.
+char16_t FoldChar(char16_t c);
 
 struct SearchMatch {
   int record;

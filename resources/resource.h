@@ -118,6 +118,8 @@ inline constexpr UINT ID_ARITHMETIC = 32813;
 inline constexpr UINT ID_OPEN_URL = 32820;
 inline constexpr UINT ID_SEND_MAIL = 32821;
 inline constexpr UINT ID_VIEW_BACK = 32793;
+inline constexpr UINT ID_SORT_COLUMN = 32830;
+inline constexpr UINT ID_UNDO = 32831;
 // Commands the grid and the form send the browser on a key release (105: the
 // form moved to another record by itself).
 inline constexpr UINT IDK_RECORD_SHOWN = 105;
@@ -130,4 +132,6 @@ inline constexpr UINT IDK_DELETE_RECORD = 111;
 inline constexpr UINT IDK_LAST_RECORD = 112;
 inline constexpr UINT IDK_FIRST_RECORD = 113;
 inline constexpr UINT IDK_RECORD_NUMBER = 114;
+inline constexpr UINT IDK_SORT_COLUMN = 115;  // O
+inline constexpr UINT IDK_UNDO = 116;         // U
 inline constexpr UINT IDK_CALL = 119;

@@ -18,4 +18,4 @@ quorva_need_packages() {
 }
 
 QUORVA_BUILD_PACKAGES=(cmake ninja-build g++ libncurses-dev libsqlite3-dev)
-QUORVA_TEST_PACKAGES=(libgtest-dev tmux libpalm-perl sqlite3 jq clang libclang-rt-14-dev groff-base strace)
+QUORVA_TEST_PACKAGES=(libgtest-dev librapidcheck-dev tmux libpalm-perl sqlite3 jq clang libclang-rt-14-dev groff-base strace)

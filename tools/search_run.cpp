@@ -5,13 +5,14 @@
 
 const char16_t kNotFoundMessage[] = u"Not Found. \nQuorva finished searching database. ";
 
-bool SearchAndReport(CWnd* owner, CPDBDatabase& db, SearchState& state, int cursorRecord, int cursorField) {
+bool SearchAndReport(CWnd* owner, CPDBDatabase& db, SearchState& state, int cursorRecord, int cursorField,
+                     const std::vector<WORD>* order) {
   if (state.strText.IsEmpty()) return false;
   ApplyCursor(state, cursorRecord, cursorField);
   SearchOutcome outcome;
   {
     CWaitCursor wait;
-    outcome = RunSearchStep(db, state);
+    outcome = RunSearchStep(db, state, order);
   }
   if (outcome == SearchOutcome::kNotFound) {
     MessageBox(owner, CString(kNotFoundMessage), CString(u"Quorva"), MB_OK | MB_ICONASTERISK);

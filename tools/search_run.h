@@ -12,4 +12,6 @@ extern const char16_t kNotFoundMessage[];  // "Not Found. \nQuorva finished sear
 // when state.nRecord and state.nField name a match for the browser to make
 // current; false after the not-found message (Find Next then does nothing
 // until the next Find) or when no search is set up (nothing shown).
-bool SearchAndReport(CWnd* owner, CPDBDatabase& db, SearchState& state, int cursorRecord, int cursorField);
+// order: the records in the order the browser shows them (null: the file's).
+bool SearchAndReport(CWnd* owner, CPDBDatabase& db, SearchState& state, int cursorRecord, int cursorField,
+                     const std::vector<WORD>* order = nullptr);

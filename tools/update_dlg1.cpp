@@ -1,6 +1,9 @@
 #include "tools/update_dlg1.h"
 
+#include <cstdio>
+
 #include "app/quorva_app.h"
+#include "platform/core/utf.h"
 #include "platform/ui/desktop.h"
 #include "resources/resource.h"
 #include "resources/tools_resources.h"
@@ -13,6 +16,23 @@ CString ReasonMessage(const char16_t* message, const std::string& why) {
 
 namespace {
 const CString kCaption(u"Quorva");
+
+// Why a text is refused when a character of it has no byte in the file; ""
+// when every character has one (the refusal is then about its length).
+std::string UnstorableCharacter(WORD type, const CString& text) {
+  if (type != PDB_TEXT && type != PDB_NUMERIC) return {};
+  const std::u16string& s = text.str();
+  for (size_t i = 0; i < s.size();) {
+    const char32_t c = platform::NextCodePoint(s, &i);
+    if (c > 0xFF) {
+      char why[96];
+      std::snprintf(why, sizeof why, "the character U+%04X cannot be stored (only U+0000 to U+00FF can)",
+                    static_cast<unsigned>(c));
+      return why;
+    }
+  }
+  return {};
+}
 }  // namespace
 
 CUpdateDlg1::CUpdateDlg1(CWnd* parent) : CDialog(IDD_UPDATE, parent) {
@@ -85,9 +105,12 @@ std::vector<FieldValue> CUpdateDlg1::EditorValues(CPDBDatabase& db) {
 }
 
 BOOL CUpdateDlg1::ValidateRecord(CPDBDatabase& db) {
-  const int bad = ::ValidateRecord(db, EditorValues(db));
+  const std::vector<FieldValue> values = EditorValues(db);
+  const int bad = ::ValidateRecord(db, values);
   if (bad < 0) return TRUE;
-  MessageBox(InvalidValueMessage(db, bad), kCaption, MB_OK | MB_ICONHAND);
+  const CString first = InvalidValueMessage(db, bad);
+  const std::string why = UnstorableCharacter(db.GetFieldType(static_cast<WORD>(bad)), values[static_cast<size_t>(bad)].text);
+  MessageBox(ReasonMessage(first.GetString(), why), kCaption, MB_OK | MB_ICONHAND);
   return FALSE;
 }
 

@@ -73,7 +73,10 @@ class PopupMenuWnd : public CWnd {
       dc.FillSolidRect(line, dc.GetBkColor());
       CRect text = line;
       text.right -= ui::kCellWidth;
-      dc.DrawText(WithoutAmpersands(item.text), text, DT_LEFT | DT_SINGLELINE);
+      // Trailing blanks show nothing: only a cut of what shows earns the "…".
+      CString shown = WithoutAmpersands(item.text);
+      shown.TrimRight();
+      dc.DrawText(shown, text, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS);
       if (item.IsPopup()) dc.DrawText(CString(u"▸"), line, DT_RIGHT | DT_SINGLELINE);
     }
     dc.SetTextColor(ui::kTextColor);

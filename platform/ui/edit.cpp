@@ -2,6 +2,31 @@
 
 #include <algorithm>
 
+#include "platform/core/utf.h"
+
+namespace {
+
+// The cells the unit at s[pos] takes on screen: a wide character two, a
+// combining mark none; a surrogate pair's cells go to its first half.
+int UnitCells(const std::u16string& s, int pos) {
+  const char16_t u = s[static_cast<size_t>(pos)];
+  if (u >= 0xDC00 && u <= 0xDFFF && pos > 0 && s[static_cast<size_t>(pos - 1)] >= 0xD800 &&
+      s[static_cast<size_t>(pos - 1)] <= 0xDBFF)
+    return 0;
+  size_t i = static_cast<size_t>(pos);
+  const char32_t c = platform::NextCodePoint(s, &i);
+  return platform::IsSurrogate(c) ? 1 : ui::CharCells(c);
+}
+
+// The cells of the units [from, to) of s.
+int SpanCells(const std::u16string& s, int from, int to) {
+  int n = 0;
+  for (int i = from; i < to; ++i) n += UnitCells(s, i);
+  return n;
+}
+
+}  // namespace
+
 std::vector<CEdit::Line> CEdit::Lines() const {
   const std::u16string& s = m_strText.str();
   int n = static_cast<int>(s.size());
@@ -10,15 +35,20 @@ std::vector<CEdit::Line> CEdit::Lines() const {
   int width = TextCells().Width();
   bool wrap = !(m_dwStyle & ES_AUTOHSCROLL) && width > 0;
   int start = 0;
+  int cells = 0;  // of the line so far
   for (int i = 0; i <= n; ++i) {
     bool end = i == n || s[static_cast<size_t>(i)] == u'\n' || s[static_cast<size_t>(i)] == u'\r';
     if (!end) {
-      if (wrap && i - start >= width) {
+      const int w = UnitCells(s, i);
+      if (wrap && cells > 0 && cells + w > width) {
         lines.push_back({start, i});
         start = i;
+        cells = 0;
       }
+      cells += w;
       continue;
     }
+    cells = 0;
     lines.push_back({start, i});
     if (i < n && s[static_cast<size_t>(i)] == u'\r' && i + 1 < n && s[static_cast<size_t>(i + 1)] == u'\n') ++i;
     start = i + 1;
@@ -54,12 +84,26 @@ void CEdit::ScrollToCaret() {
   int pos = IsReadOnly() ? std::min(m_nAnchor, m_nCaret) : m_nCaret;
   int line = LineOf(pos);
   int rows = std::max(area.Height(), 1), cols = std::max(area.Width(), 1);
+  const int count = static_cast<int>(lines.size());
   if (line < m_nFirstLine) m_nFirstLine = line;
   if (line >= m_nFirstLine + rows) m_nFirstLine = line - rows + 1;
-  int col = pos - lines[static_cast<size_t>(line)].first;
+  // No blank rows below the text while earlier lines are hidden: a control
+  // that grew again shows as much as it can.
+  m_nFirstLine = std::clamp(std::min(m_nFirstLine, count - rows), 0, std::max(count - 1, 0));
+  const std::u16string& s = m_strText.str();
+  const Line& l = lines[static_cast<size_t>(line)];
+  int col = pos - l.first;
+  m_nScroll = std::clamp(m_nScroll, 0, l.second - l.first);
   if (col < m_nScroll) m_nScroll = col;
   // Keep the caret's cell inside: the caret may stand after the last character.
-  if (col >= m_nScroll + cols) m_nScroll = col - cols + 1;
+  const int caretCells = pos < l.second ? std::max(UnitCells(s, pos), 1) : 1;
+  int shown = SpanCells(s, l.first + m_nScroll, pos) + caretCells;
+  while (shown > cols && m_nScroll < col) shown -= UnitCells(s, l.first + m_nScroll++);
+  // Scrolled no further than needed: once the rest of the line fits, the
+  // hidden start comes back (all of it when the whole line fits).
+  const int tail = SpanCells(s, l.first + m_nScroll, l.second) + (pos == l.second ? 1 : 0);
+  int room = cols - tail;
+  while (m_nScroll > 0 && UnitCells(s, l.first + m_nScroll - 1) <= room) room -= UnitCells(s, l.first + --m_nScroll);
 }
 
 void CEdit::MoveCaret(int pos, bool extend) {
@@ -220,10 +264,19 @@ void CEdit::OnLButtonDown(UINT, CPoint pt) {
   std::vector<Line> lines = Lines();
   int line = std::clamp(m_nFirstLine + cy, 0, static_cast<int>(lines.size()) - 1);
   const Line& l = lines[static_cast<size_t>(line)];
-  MoveCaret(std::clamp(l.first + m_nScroll + std::max(cx, 0), l.first, l.second), false);
+  const std::u16string& s = m_strText.str();
+  int pos = std::min(l.first + m_nScroll, l.second);
+  // The unit whose cells hold the click (the half of a wide character too).
+  for (int x = 0; pos < l.second; ++pos) {
+    x += UnitCells(s, pos);
+    if (x > cx) break;
+  }
+  MoveCaret(pos, false);
 }
 
 void CEdit::OnPaint(CDC& dc) {
+  // The size may have changed since the offsets were set.
+  ScrollToCaret();
   CRect client;
   GetClientRect(&client);
   dc.FillSolidRect(client, ui::kWindowColor);
@@ -241,31 +294,44 @@ void CEdit::OnPaint(CDC& dc) {
                  (y + 1) * ui::kCellHeight - origin.y);
   };
   DWORD align = m_dwStyle & (ES_CENTER | ES_RIGHT);
+  const std::u16string& s = m_strText.str();
   for (int row = 0; row < area.Height(); ++row) {
     int index = m_nFirstLine + row;
     if (index >= static_cast<int>(lines.size())) break;
     const Line& line = lines[static_cast<size_t>(index)];
-    int length = line.second - line.first;
-    int shift = 0;
+    int length = SpanCells(s, line.first, line.second);
+    int col = 0;
     if (!IsMultiLine() && length < area.Width()) {
       if (align == ES_RIGHT)
-        shift = area.Width() - length;
+        col = area.Width() - length;
       else if (align == ES_CENTER)
-        shift = (area.Width() - length) / 2;
+        col = (area.Width() - length) / 2;
     }
-    for (int col = 0; col < area.Width(); ++col) {
-      int pos = line.first + m_nScroll + col - shift;
-      bool inText = pos >= line.first && pos < line.second && col >= shift;
-      bool selected = showSel && inText && pos >= selStart && pos < selEnd;
-      bool caret = focused && !IsReadOnly() && pos == m_nCaret && col >= shift;
-      if (!inText && !caret) continue;
+    // One unit after another from the scroll position, each in as many
+    // cells as it takes: a wide character in two, as the lists draw it.
+    for (int pos = line.first + m_nScroll; pos <= line.second && col < area.Width(); ++pos) {
+      const bool inText = pos < line.second;
+      const bool caret = focused && !IsReadOnly() && pos == m_nCaret;
+      const int w = inText ? UnitCells(s, pos) : 1;
+      if (!inText && !caret) break;
+      if (w == 0) continue;
+      const bool selected = showSel && inText && pos >= selStart && pos < selEnd;
       COLORREF fg = ui::kTextColor, bg = ui::kWindowColor;
       if (selected) fg = ui::kHighlightTextColor, bg = ui::kHighlightColor;
       if (caret) fg = ui::kWindowColor, bg = ui::kTextColor;
       dc.SetTextColor(fg);
       dc.SetBkColor(bg);
       CString ch = inText ? m_strText.Mid(pos, 1) : CString(u" ");
-      dc.DrawText(ch, cellRect(area.left + col, area.top + row), DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+      // The second half of a surrogate pair goes with the first.
+      if (inText && pos + 1 < line.second && UnitCells(s, pos + 1) == 0 && s[static_cast<size_t>(pos + 1)] >= 0xDC00 &&
+          s[static_cast<size_t>(pos + 1)] <= 0xDFFF)
+        ch = m_strText.Mid(pos, 2);
+      // A wide character with one cell left shows as a blank there, not cut in half.
+      if (col + w > area.Width()) ch = CString(u" ");
+      CRect cell = cellRect(area.left + col, area.top + row);
+      cell.right += (std::min(w, area.Width() - col) - 1) * ui::kCellWidth;
+      dc.DrawText(ch, cell, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+      col += w;
     }
   }
   dc.SetTextColor(ui::kTextColor);

@@ -81,13 +81,45 @@ BOOL CListCtrl::DeleteColumn(int col) {
 }
 
 int CListCtrl::GetColumnWidth(int col) const {
-  return col >= 0 && col < GetColumnCount() ? m_columns[static_cast<size_t>(col)].width : 0;
+  if (col < 0 || col >= GetColumnCount()) return 0;
+  // However narrow the width asked for, a column keeps one cell for its text
+  // (and one for the grid line): a pixel width covers at least that many
+  // cells from 12 pixels on, wherever the column starts.
+  const int least = (m_dwListExStyle & LVS_EX_GRIDLINES) ? 2 * ui::kCellWidth : ui::kCellWidth;
+  return std::max(m_columns[static_cast<size_t>(col)].width, least);
 }
 
 BOOL CListCtrl::SetColumnWidth(int col, int width) {
   if (col < 0 || col >= GetColumnCount()) return FALSE;
   m_columns[static_cast<size_t>(col)].width = std::max(width, 0);
   ClampScroll();
+  Invalidate();
+  return TRUE;
+}
+
+BOOL CListCtrl::SetColumnHeading(int col, const CString& heading) {
+  if (col < 0 || col >= GetColumnCount()) return FALSE;
+  m_columns[static_cast<size_t>(col)].heading = heading;
+  Invalidate();
+  return TRUE;
+}
+
+BOOL CListCtrl::ReorderItems(const std::vector<int>& from) {
+  const size_t n = m_items.size();
+  if (from.size() != n) return FALSE;
+  std::vector<int> to(n, -1);
+  for (size_t i = 0; i < n; ++i) {
+    const int f = from[i];
+    if (f < 0 || static_cast<size_t>(f) >= n || to[static_cast<size_t>(f)] != -1) return FALSE;
+    to[static_cast<size_t>(f)] = static_cast<int>(i);
+  }
+  std::vector<Item> items(n);
+  for (size_t i = 0; i < n; ++i) items[i] = m_items[static_cast<size_t>(from[i])];
+  m_items.swap(items);
+  if (m_nFocused >= 0) m_nFocused = to[static_cast<size_t>(m_nFocused)];
+  if (m_nSelected >= 0) m_nSelected = to[static_cast<size_t>(m_nSelected)];
+  if (m_nSelectionMark >= 0 && static_cast<size_t>(m_nSelectionMark) < n)
+    m_nSelectionMark = to[static_cast<size_t>(m_nSelectionMark)];
   Invalidate();
   return TRUE;
 }
@@ -328,7 +360,7 @@ int CListCtrl::TotalWidth() const { return ColumnLeft(GetColumnCount()); }
 
 int CListCtrl::ColumnLeft(int col) const {
   int x = 0;
-  for (int c = 0; c < col && c < GetColumnCount(); ++c) x += m_columns[static_cast<size_t>(c)].width;
+  for (int c = 0; c < col && c < GetColumnCount(); ++c) x += GetColumnWidth(c);
   return x;
 }
 

@@ -52,12 +52,15 @@ class CListCtrl : public CWnd {
   // columns after col). width -1: the heading's width plus two cells.
   int InsertColumn(int col, const CString& heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
   BOOL DeleteColumn(int col);
-  // O(1). 0 for a column that does not exist.
+  // O(1). 0 for a column that does not exist; never less than one cell of
+  // text (and the grid line), whatever width was set.
   int GetColumnWidth(int col) const;
   // O(1), plus O(c) to keep the sideways scroll in range.
   BOOL SetColumnWidth(int col, int width);
   int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
   CString GetColumnHeading(int col) const;
+  // O(1). FALSE for a column that does not exist.
+  BOOL SetColumnHeading(int col, const CString& heading);
   CHeaderCtrl* GetHeaderCtrl() { return &m_header; }
 
   // Items. InsertItem clamps item to 0 .. count and returns where it went:
@@ -69,6 +72,11 @@ class CListCtrl : public CWnd {
   int GetItemCount() const { return static_cast<int>(m_items.size()); }
   // Makes room for count items at once, before adding many. O(count).
   void SetItemCount(int count);
+  // Puts the items in a new order: row i takes the item that was row from[i],
+  // with its texts and states (the focused item and the selection mark move
+  // with their items). O(n), no text copied. FALSE, nothing moved, unless
+  // from holds every row once.
+  BOOL ReorderItems(const std::vector<int>& from);
   // O(text) at the row's end or when the text's length stays, O(row)
   // elsewhere. FALSE for an item or subitem that does not exist.
   BOOL SetItemText(int item, int subItem, const CString& text);

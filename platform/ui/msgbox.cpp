@@ -1,5 +1,7 @@
 #include "platform/ui/msgbox.h"
 
+#include <algorithm>
+
 #include "platform/ui/app.h"
 #include "platform/ui/desktop.h"
 
@@ -43,7 +45,18 @@ class MessageBoxWnd : public CWnd {
     ui::PaintPopupBox(dc, client);
     CRect text = client;
     text.DeflateRect(2 * ui::kCellWidth, ui::kCellHeight);
-    dc.DrawText(Body(), text, DT_LEFT | DT_WORDBREAK);
+    const int shown = VisibleLines(), total = TotalLines();
+    m_nTop = std::clamp(m_nTop, 0, std::max(total - shown, 0));
+    // The lines above the box are drawn outside the text's own clip.
+    CRect clip = text;
+    clip.OffsetRect(dc.GetOrigin().x, dc.GetOrigin().y);
+    clip.IntersectRect(clip, dc.GetClip());
+    CDC textDc(dc.GetSurface(), dc.GetOrigin(), clip, dc.GetDeviceCaps(LOGPIXELSX), dc.GetDeviceCaps(LOGPIXELSY));
+    CRect lines = text;
+    lines.OffsetRect(0, -m_nTop * ui::kCellHeight);
+    lines.bottom = lines.top + total * ui::kCellHeight;
+    textDc.DrawText(Body(), lines, DT_LEFT | DT_WORDBREAK);
+    if (total > shown) PaintScrollBar(dc, client, shown, total);
   }
 
   void OnKeyDown(UINT vk, UINT, UINT) override {
@@ -53,8 +66,18 @@ class MessageBoxWnd : public CWnd {
     int right = yesNo ? IDNO : (kind == MB_OKCANCEL ? IDCANCEL : 0);
     int back = kind == MB_YESNO ? IDNO : (kind == MB_OK ? IDOK : IDCANCEL);
     switch (vk) {
-      case VK_F1:
-      case VK_RETURN: return Finish(left);
+      // A text taller than the box scrolls.
+      case VK_UP: return ScrollTo(m_nTop - 1);
+      case VK_DOWN: return ScrollTo(m_nTop + 1);
+      case VK_PRIOR: return ScrollTo(m_nTop - std::max(VisibleLines() - 1, 1));
+      case VK_NEXT: return ScrollTo(m_nTop + std::max(VisibleLines() - 1, 1));
+      case VK_HOME: return ScrollTo(0);
+      case VK_END: return ScrollTo(TotalLines());
+      case VK_RETURN:
+        // A question whose Yes cannot be taken back makes No its default.
+        if ((m_type & MB_DEFMASK) == MB_DEFBUTTON2 && right) return Finish(right);
+        return Finish(left);
+      case VK_F1: return Finish(left);
       case VK_F2:
         if (right) Finish(right);
         return;
@@ -80,6 +103,43 @@ class MessageBoxWnd : public CWnd {
       default: return m_text;
     }
   }
+  int VisibleLines() const { return std::max(m_rect.Height() / ui::kCellHeight - 2, 0); }
+  // The lines of the body wrapped to the box's text width.
+  int TotalLines() const {
+    CDC probe(const_cast<ui::Surface&>(ui::Desktop::Current()->Screen()), {0, 0}, {});
+    CRect measure(0, 0, std::max(m_rect.Width() - 4 * ui::kCellWidth, 0), 0);
+    return probe.DrawText(Body(), measure, DT_WORDBREAK | DT_CALCRECT) / ui::kCellHeight;
+  }
+  void ScrollTo(int top) {
+    const int clamped = std::clamp(top, 0, std::max(TotalLines() - VisibleLines(), 0));
+    if (clamped == m_nTop) return;
+    m_nTop = clamped;
+    Invalidate();
+  }
+  // In the blank column inside the right frame: arrows at the ends, the
+  // thumb where the shown lines stand in the whole.
+  void PaintScrollBar(CDC& dc, const CRect& client, int shown, int total) const {
+    const int x = client.right - 2 * ui::kCellWidth;
+    const int track = std::max(shown - 2, 0);
+    const int length = track > 0 ? std::clamp(track * shown / total, 1, track) : 0;
+    const int first = total > shown && track > length ? (track - length) * m_nTop / (total - shown) : 0;
+    for (int i = 0; i < shown; ++i) {
+      const char16_t* glyph = u"░";
+      COLORREF fg = ui::kGrayTextColor;
+      if (i == 0) {
+        glyph = u"▲", fg = ui::kTextColor;
+      } else if (i == shown - 1) {
+        glyph = u"▼", fg = ui::kTextColor;
+      } else if (i - 1 >= first && i - 1 < first + length) {
+        glyph = u"█", fg = ui::kTextColor;
+      }
+      dc.SetTextColor(fg);
+      dc.SetBkColor(ui::kWindowColor);
+      const int y = (i + 1) * ui::kCellHeight;
+      dc.DrawText(CString(glyph), CRect(x, y, x + ui::kCellWidth, y + ui::kCellHeight), DT_LEFT | DT_SINGLELINE);
+    }
+    dc.SetTextColor(ui::kTextColor);
+  }
   void Finish(int result) {
     m_result = result;
     m_done = true;
@@ -88,6 +148,7 @@ class MessageBoxWnd : public CWnd {
   CString m_text;
   CString m_caption;
   UINT m_type;
+  int m_nTop = 0;  // the first line of the body shown
 };
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST_F(CliTest, RefusedValuesLeaveTheFileUntouched) {
       {{"x", "1", "1", "2000-01-01", "24:00", "2000-01-01 00:00"},
        "field Opens: expected a time HH:MM from 00:00 to 23:59"},
       {{"x", "1", "1", "2000-01-01", "00:00", "2000-01-01"},
-       "field Stamp: expected a date and time YYYY-MM-DD HH:MM[:SS]"},
+       "field Stamp: expected a date and time YYYY-MM-DD HH:MM[:SS] from 0100-01-01 00:00"},
       {{"x", "1,5", "1", "2000-01-01", "00:00", "2000-01-01 00:00"},
        "field Price: expected a number such as 12, -0.5 or 1.5e+07"},
       {{"x", "1e999", "1", "2000-01-01", "00:00", "2000-01-01 00:00"},
@@ -140,6 +140,66 @@ TEST_F(CliTest, CreateRefusals) {
   EXPECT_EQ(Quorva({"create", "--force", "Books.pdb", "Other:TEXT"}).status, 0);
   EXPECT_EQ(Quorva({"info", "Books.pdb"}).out.find("field\tOther\tTEXT"),
             std::string("name\tBooks\nrecords\t0\nfields\t1\nappinfo\t78\n").size());
+}
+
+// A name is stored as typed or refused: the file keeps one byte per
+// character, so nothing above U+00FF, in a field's name or the database's.
+TEST_F(CliTest, NamesBeyondLatin1AreRefused) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"e.pdb", "\xE2\x82\xACuro:TEXT"},
+       "field name \"\xE2\x82\xACuro\": the character U+20AC cannot be stored (only U+0000 to U+00FF can)"},
+      {{"e.pdb", "Ok:TEXT", "\xCE\xA9mega:DATE"},
+       "field name \"\xCE\xA9mega\": the character U+03A9 cannot be stored (only U+0000 to U+00FF can)"},
+      {{"\xC3\xA4\xE2\x82\xAC.pdb", "A:TEXT"},
+       "database name \"\xC3\xA4\xE2\x82\xAC\" (from FILE): the character U+20AC cannot be stored (only U+0000 to "
+       "U+00FF can)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"create"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = Quorva(args);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(r.err, "quorva: create: " + c.message + "\n");
+    EXPECT_TRUE(Bytes(c.args[0]).empty()) << c.message;
+  }
+  ASSERT_EQ(Quorva({"create", "\xC3\xA4.pdb", "\xC3\xA9t\xC3\xA9:TEXT"}).status, 0);
+  EXPECT_EQ(Quorva({"info", "\xC3\xA4.pdb"}).out,
+            "name\t\xC3\xA4\nrecords\t0\nfields\t1\nappinfo\t78\nfield\t\xC3\xA9t\xC3\xA9\tTEXT\t32765\n");
+}
+
+// Values a field cannot hold are refused by add and set, never stored as
+// something else: NUMERIC texts that are no number, and dates and times
+// before the year 100, which the display cannot show.
+TEST_F(CliTest, ValuesAreStoredAsTypedOrRefused) {
+  testing_pdb::PdbBuilder b;
+  b.fields = {{PDB_NUMERIC, "N", 10, 2}, {PDB_TIMESTAMP, "S"}};
+  WriteFileBytes(dir / "v.pdb", b.Build());
+  ASSERT_EQ(Quorva({"add", "v.pdb", "1.5", "2000-01-01 00:00"}).status, 0);
+  const auto before = Bytes("v.pdb");
+  const struct {
+    std::vector<std::string> values;
+    std::string message;
+  } cases[] = {
+      {{"abc", "2000-01-01 00:00"}, "field N: expected a decimal number such as 12, -0.5 or 3.25"},
+      {{"1,5", "2000-01-01 00:00"}, "field N: expected a decimal number such as 12, -0.5 or 3.25"},
+      {{"1e3", "2000-01-01 00:00"}, "field N: expected a decimal number such as 12, -0.5 or 3.25"},
+      {{"1.234", "2000-01-01 00:00"}, "field N: expected at most 2 digits after the point"},
+      {{"1", "0099-03-01 10:20:30"}, "field S: expected a date and time YYYY-MM-DD HH:MM[:SS] from 0100-01-01 00:00"},
+      {{"1", "0000-01-01 00:00"}, "field S: expected a date and time YYYY-MM-DD HH:MM[:SS] from 0100-01-01 00:00"},
+  };
+  for (const auto& c : cases) {
+    Result add = Quorva({"add", "v.pdb", c.values[0], c.values[1]});
+    EXPECT_EQ(add.status, 1) << c.message;
+    EXPECT_EQ(add.err, "quorva: add: " + c.message + "\n");
+    Result set = Quorva({"set", "v.pdb", "1", c.values[0], c.values[1]});
+    EXPECT_EQ(set.err, "quorva: set: " + c.message + "\n");
+    EXPECT_EQ(Bytes("v.pdb"), before) << c.message;
+  }
+  EXPECT_EQ(Quorva({"add", "v.pdb", "-0.25", "0100-01-01 00:00"}).status, 0);
+  EXPECT_EQ(Quorva({"add", "v.pdb", "", "2000-01-01 00:00"}).status, 0);
 }
 
 TEST_F(CliTest, ExitStatusTellsWhatWentWrong) {

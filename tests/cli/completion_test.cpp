@@ -100,7 +100,7 @@ TEST_F(CompletionTest, SubcommandsOptionsFilesAndFields) {
       {{"q", "stats", "missing.pdb", ""}, {}},
       {{"q", "stats", "-"}, {"--digits", "--json"}},
       {{"q", "sql", ""}, {"sub"}},
-      {{"q", "sql", "-"}, {"--csv", "--json"}},
+      {{"q", "sql", "-"}, {"--csv", "--json", "--write"}},
       {{"q", "frob", ""}, {}},
   };
   for (const Case& c : cases) {

@@ -185,7 +185,8 @@ TEST_F(CsvTest, ExportThenImportGivesByteIdenticalRecords) {
 // Stored values that no editor writes, from bytes: each is exported in a form
 // that import reads back to the same bytes. (Not in the table: what export is
 // documented to lose, a DATE/TIME's milliseconds, TRUE/FALSE bytes other than
-// 0 and 1, a CR inside a text, a NaN's payload.)
+// 0 and 1, a CR inside a text, a NaN's payload, a NUMERIC text that is no
+// number and a calendar date and time before the year 100, both refused.)
 TEST_F(CsvTest, OddStoredValuesReadBackByteForByte) {
   const std::vector<Field> fields = {{PDB_TEXT, "Text", 40, 0},  {PDB_NUMERIC, "Numeric", 12, 2},
                                      {PDB_DOUBLE, "Double"},     {PDB_FLOAT, "Float"},
@@ -198,12 +199,12 @@ TEST_F(CsvTest, OddStoredValuesReadBackByteForByte) {
   b.records = {
       // Zeroed: the date 1904-00-00, the time 00:00, the stamp 0000-00-00T00:00:00.
       Record({Text(""), Text(""), Double(0), Float(0), U32(0), U16(0), {0, 0}, Bytes(16, 0), U8(0)}),
-      // More digits after the point than the scale, a NUMERIC that is no number, C1 and DEL in a text.
+      // More digits after the point than the scale, C1 and DEL in a text.
       Record({Text("\x85\x9b\x7f\x01 \xa0"), Text("1.23456"), Double(-0.0), Float(-0.0f),
               U32(0x80000000), PackedDate(2031, 15, 31), {25, 61}, Timestamp(65535, 13, 40, 99, 99, 99), U8(255)}),
-      Record({Text("\t\"x\",y"), Text("abc"), kNan, U32(0xFFC00000), U32(0x7FFFFFFF), PackedDate(2007, 2, 30),
-              {255, 255}, Timestamp(1, 2, 3, 4, 5, 6), U8(1)}),
-      Record({Text("1e999"), Text("-.5e3"), Double(5e-324), Float(1e-45f), U32(1), PackedDate(1904, 0, 31), {23, 0},
+      Record({Text("\t\"x\",y"), Text("-.5"), kNan, U32(0xFFC00000), U32(0x7FFFFFFF), PackedDate(2007, 2, 30),
+              {255, 255}, Timestamp(1, 0, 3, 4, 5, 6), U8(1)}),
+      Record({Text("1e999"), Text("5."), Double(5e-324), Float(1e-45f), U32(1), PackedDate(1904, 0, 31), {23, 0},
               Timestamp(2007, 2, 29, 24, 0, 60), U8(1)}),
   };
   ASSERT_NO_FATAL_FAILURE(ExportThenImport(b));
@@ -254,23 +255,80 @@ TEST_F(CsvTest, ACsvWrittenBySqliteImports) {
 
 TEST_F(CsvTest, ImportMatchesColumnsByName) {
   ASSERT_EQ(Quorva({"create", "b.pdb", "Title:TEXT", "Price:NUMBER", "Stock:TRUE/FALSE", "Opens:TIME"}).status, 0);
-  Write("named.csv", "Opens,Title\r\n07:30,first\r\n,second\r\n");
-  ASSERT_EQ(Quorva({"import", "b.pdb", "named.csv"}).status, 0);
+  // In any order and any letter case (create refuses names that differ only in case).
+  Write("named.csv", "OPENS,Title,stock\r\n07:30,first,1\r\n08:15,,FALSE\r\n");
+  QuorvaResult named = Quorva({"import", "b.pdb", "named.csv"});
+  ASSERT_EQ(named.status, 0) << named.err;
   Write("plain.csv", "third,2.5,TRUE,08:00\n");
   ASSERT_EQ(Quorva({"import", "--no-header", "b.pdb", "-"}, dir / "plain.csv").status, 0);
   QuorvaResult dump = Quorva({"dump", "b.pdb"});
   ASSERT_EQ(dump.status, 0);
-  const std::string out = dump.out;
-  // Missing fields hold what a new record holds in the editor: no text, 0,
-  // FALSE; an empty time takes the time of the import.
-  EXPECT_EQ(out.substr(0, out.find("second")), "Title\tPrice\tStock\tOpens\nfirst\t0.00\tFALSE\t7:30\n");
-  EXPECT_NE(out.find("\nsecond\t0.00\tFALSE\t"), std::string::npos);
-  EXPECT_NE(out.find("\nthird\t2.50\tTRUE\t8:0\n"), std::string::npos);
+  // A missing text or number holds what a new record holds in the editor: no text, 0.
+  EXPECT_EQ(dump.out,
+            "Title\tPrice\tStock\tOpens\nfirst\t0.00\tTRUE\t7:30\n\t0.00\tFALSE\t8:15\nthird\t2.50\tTRUE\t8:0\n");
 
   Write("header-only.csv", "Title\r\n");
   const Bytes before = File("b.pdb");
   EXPECT_EQ(Quorva({"import", "b.pdb", "header-only.csv"}).status, 0);
   EXPECT_EQ(File("b.pdb"), before);
+}
+
+// A date, time or TRUE/FALSE has no empty form: an empty cell, or no column
+// at all, is refused as add refuses it, never stored as today or FALSE.
+TEST_F(CsvTest, ImportRefusesEmptyDatesTimesAndAnswers) {
+  ASSERT_EQ(Quorva({"create", "b.pdb", "B:TRUE/FALSE", "D:DATE", "T:TIME", "S:DATE/TIME", "N:NUMBER", "X:TEXT"}).status,
+            0);
+  const Bytes before = File("b.pdb");
+  const std::string head = "B,D,T,S,N,X\n";
+  const struct {
+    std::string csv;
+    std::string message;
+  } cases[] = {
+      {head + ",2000-01-01,10:00,2000-01-01 10:00,,\n", "row 2, field B: expected TRUE, FALSE, 1 or 0"},
+      {head + "1,,10:00,2000-01-01 10:00,,\n",
+       "row 2, field D: expected a date YYYY-MM-DD from 1904-01-01 to 2031-12-31"},
+      {head + "1,2000-01-01,,2000-01-01 10:00,,\n", "row 2, field T: expected a time HH:MM from 00:00 to 23:59"},
+      {head + "1,2000-01-01,10:00,,,\n",
+       "row 2, field S: expected a date and time YYYY-MM-DD HH:MM[:SS] from 0100-01-01 00:00"},
+      {"B,D\n,\n", "row 2, field B: expected TRUE, FALSE, 1 or 0"},
+      {"B,T,S\n1,10:00,2000-01-01 10:00\n",
+       "row 2, field D: no column gives its value (expected a date YYYY-MM-DD from 1904-01-01 to 2031-12-31)"},
+      // Before the year 100 the display cannot show a date and time.
+      {head + "1,2000-01-01,10:00,0099-03-01 10:20:30,,\n",
+       "row 2, field S: expected a date and time YYYY-MM-DD HH:MM[:SS] from 0100-01-01 00:00"},
+  };
+  for (const auto& c : cases) {
+    Write("empty.csv", c.csv);
+    QuorvaResult r = Quorva({"import", "b.pdb", "empty.csv"});
+    EXPECT_EQ(r.status, 1) << c.csv;
+    EXPECT_EQ(r.err, "quorva: import: " + c.message + "\n");
+    EXPECT_EQ(File("b.pdb"), before) << c.csv;
+  }
+  // Numbers and texts keep their empty forms.
+  Write("full.csv", head + "0,2000-01-01,10:00,0100-01-01 00:00,,\n");
+  QuorvaResult full = Quorva({"import", "b.pdb", "full.csv"});
+  EXPECT_EQ(full.status, 0) << full.err;
+}
+
+// Inside quotes CR LF is one line break and so is a CR alone: each is stored
+// as one LF, as the editor stores a typed line break.
+TEST_F(CsvTest, LineBreaksInsideQuotesAreStoredAsOneLf) {
+  const struct {
+    std::string cell;
+    std::string stored;
+  } cases[] = {
+      {"\"x\r\ny\"", "x\ny"},     {"\"x\ry\"", "x\ny"}, {"\"x\ny\"", "x\ny"},     {"\"x\r\n\r\ny\"", "x\n\ny"},
+      {"\"x\r\r\ny\"", "x\n\ny"}, {"\"\r\"", "\n"},     {"\"x\n\ry\"", "x\n\ny"},
+  };
+  for (const auto& c : cases) {
+    PdbBuilder b;
+    b.fields = {{PDB_TEXT, "T", 100, 0}, {PDB_NUMERIC, "N", 10, 2}};
+    WriteFileBytes(dir / "t.pdb", b.Build());
+    Write("breaks.csv", "T,N\r\n" + c.cell + ",1.5\r\n");
+    QuorvaResult r = Quorva({"import", "t.pdb", "breaks.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(RecordsOf(File("t.pdb")), std::vector<Bytes>{Record({Text(c.stored), Text("1.5")})}) << c.cell;
+  }
 }
 
 TEST_F(CsvTest, BadCsvNamesRowAndFieldAndLeavesTheDatabaseAlone) {

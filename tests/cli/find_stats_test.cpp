@@ -33,6 +33,8 @@ TEST_F(FindStatsTest, FindPrintsEveryFieldFindStopsAt) {
       {{"--word", "cat"}, "1\tName\tcat food\n1\tNote\ttomcat\n3\tNote\ttwo\\r\\nlines cat\n"},
       {{"--begin", "--word", "cat"}, "1\tName\tcat food\n"},
       {{"--field", "Note", "cat"}, "1\tNote\ttomcat\n3\tNote\ttwo\\r\\nlines cat\n"},
+      // create refuses names that differ only in case, so a name is found in any case.
+      {{"--field", "NOTE", "cat"}, "1\tNote\ttomcat\n3\tNote\ttwo\\r\\nlines cat\n"},
       {{"aa"}, "2\tNote\taaa\n"},  // Find Next stops in it twice
       {{"2.50"}, "2\tPrice\t2.50\n"},
       {{"--digits", "0", "--", "--"}, ""},
@@ -57,6 +59,7 @@ TEST_F(FindStatsTest, StatsComputesAsTheDialogDoes) {
   QuorvaResult r = RunQuorva(dir, {"stats", "t.pdb", "Price"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "maximum\t5.00\nminimum\t1.50\nsum\t9.00\naverage\t3.00\n");
+  EXPECT_EQ(RunQuorva(dir, {"stats", "t.pdb", "pRICE"}).out, r.out);
   EXPECT_EQ(RunQuorva(dir, {"stats", "--digits", "0", "t.pdb", "Price"}).out,
             "maximum\t5\nminimum\t1\nsum\t9\naverage\t3\n");
 

@@ -163,7 +163,8 @@ TEST_F(SqliteTest, ImportTakesATableWrittenBySqlite) {
          "create table \"my books\"(\"select\" text, Price real, Stock integer, \"Pub'd\" text, Note text);\n"
          "insert into \"my books\" values('Dune', 9.5, 1, '1965-08-01', NULL);\n"
          "insert into \"my books\" values('two' || char(10) || 'lines', 12, 0, '2031-12-31', 'caf' || char(233));\n"
-         "insert into \"my books\" values(NULL, NULL, NULL, NULL, 42);\n"
+         "insert into \"my books\" values(NULL, NULL, 1, '2000-01-01', 42);\n"
+         "insert into \"my books\" values('cr' || char(13) || 'lf' || char(13, 10) || 'end', 1, 0, '2000-01-01', '');\n"
          "create table other(x);\n");
   ASSERT_EQ(Quorva({"create", "b.pdb", "select:TEXT", "Price:NUMBER", "Stock:TRUE/FALSE", "Pub'd:DATE", "Note:TEXT"})
                 .status,
@@ -174,13 +175,14 @@ TEST_F(SqliteTest, ImportTakesATableWrittenBySqlite) {
   QuorvaResult in = Quorva({"import", "b.pdb", "src.db", "--table", "my books"});
   ASSERT_EQ(in.status, 0) << in.err;
   const std::string dump = Quorva({"dump", "b.pdb"}).out;
-  EXPECT_EQ(dump.substr(0, dump.rfind('\n', dump.size() - 2) + 1),
+  // NULL is a field without a value: no text, 0. A CR alone and CR LF are
+  // each one line break, stored LF (dump shows it as the editor holds it).
+  EXPECT_EQ(dump,
             "select\tPrice\tStock\tPub'd\tNote\n"
             "Dune\t9.50\tTRUE\t1965-08-01\t\n"
-            "two\\r\\nlines\t12.00\tFALSE\t2031-12-31\tcaf\xC3\xA9\n");
-  // NULL is a field without a value: no text, 0, FALSE, and today for a date.
-  EXPECT_EQ(dump.substr(dump.rfind('\n', dump.size() - 2) + 1, 11), "\t0.00\tFALSE");
-  EXPECT_EQ(dump.substr(dump.size() - 4), "\t42\n");
+            "two\\r\\nlines\t12.00\tFALSE\t2031-12-31\tcaf\xC3\xA9\n"
+            "\t0.00\tTRUE\t2000-01-01\t42\n"
+            "cr\\r\\nlf\\r\\nend\t1.00\tFALSE\t2000-01-01\t\n");
 }
 
 TEST_F(SqliteTest, ARefusedRowLeavesTheFileByteIdentical) {
@@ -196,6 +198,9 @@ TEST_F(SqliteTest, ARefusedRowLeavesTheFileByteIdentical) {
        "row 2, field Day: expected a date YYYY-MM-DD from 1904-01-01 to 2031-12-31"},
       {"('a', 20010101)", "row 1, field Day: expected a date YYYY-MM-DD from 1904-01-01 to 2031-12-31"},
       {"(x'41', '2001-01-01')", "row 1, field Title: a BLOB cannot be stored"},
+      // A NULL date is no date: refused as an empty cell is, never stored as today.
+      {"('a', '2001-01-01'), ('b', NULL)",
+       "row 2, field Day: expected a date YYYY-MM-DD from 1904-01-01 to 2031-12-31"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(dir / "src.db");
@@ -314,4 +319,68 @@ TEST_F(SqliteTest, FindAcrossAFolderPrefixesEachLineWithThePath) {
   QuorvaResult none = Quorva({"find", "docs", "zebra"});
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.out, "");
+}
+
+TEST_F(SqliteTest, SqlNamesWhatItRefusesAndRunsThePragmasThatRead) {
+  std::filesystem::create_directories(dir / "docs");
+  ASSERT_EQ(Quorva({"create", "docs/T.pdb", "Name:TEXT", "N:NUMBER"}).status, 0);
+  EXPECT_EQ(Quorva({"sql", "docs", "PRAGMA table_info(T)"}).out,
+            "cid\tname\ttype\tnotnull\tdflt_value\tpk\n0\tName\tTEXT\t0\t\t0\n1\tN\tREAL\t0\t\t0\n");
+  EXPECT_EQ(Quorva({"sql", "docs", "PRAGMA table_xinfo(T)"}).status, 0);
+  struct {
+    const char* statement;
+    const char* named;
+  } cases[] = {
+      {"CREATE TABLE u(x)", "(CREATE"},
+      {"DROP TABLE T", "(DROP"},
+      {"PRAGMA journal_mode = wal", "(PRAGMA journal_mode)"},
+      {"ATTACH 'x.db' AS y", "(ATTACH)"},
+      {"BEGIN", "BEGIN)"},
+  };
+  for (const auto& c : cases) {
+    for (bool write : {false, true}) {
+      std::vector<std::string> args = {"sql", "docs", c.statement};
+      if (write) args.insert(args.begin() + 1, "--write");
+      QuorvaResult r = Quorva(args);
+      EXPECT_EQ(r.status, 1) << c.statement;
+      EXPECT_NE(r.err.find(c.named), std::string::npos) << c.statement << ": " << r.err;
+    }
+  }
+  // A name from the statement comes back escaped.
+  QuorvaResult hostile = Quorva({"sql", "docs", "SELECT * FROM \"\x1b]52;c;aGk=\x07\""});
+  EXPECT_EQ(hostile.err, "quorva: sql: no such table: \\x1b]52;c;aGk=\\x07\n");
+}
+
+TEST_F(SqliteTest, SqlWriteRunsOneChangeAndPrintsNothing) {
+  std::filesystem::create_directories(dir / "docs");
+  ASSERT_EQ(Quorva({"create", "docs/T.pdb", "Name:TEXT", "N:NUMBER"}).status, 0);
+  for (const char* name : {"a", "b", "c"}) ASSERT_EQ(Quorva({"add", "docs/T.pdb", name, "1"}).status, 0);
+  for (const char* statement : {"UPDATE T SET N = N * 10 WHERE Name <> 'b'", "DELETE FROM T WHERE Name = 'b'",
+                                "INSERT INTO T SELECT upper(Name), N + 1 FROM T"}) {
+    QuorvaResult r = Quorva({"sql", "--write", "docs", statement});
+    EXPECT_EQ(r.status, 0) << statement << ": " << r.err;
+    EXPECT_EQ(r.out + r.err, "") << statement;
+  }
+  EXPECT_EQ(Quorva({"dump", "docs/T.pdb"}).out, "Name\tN\na\t10.00\nc\t10.00\nA\t11.00\nC\t11.00\n");
+  const Bytes before = File("docs/T.pdb");
+  QuorvaResult refused = Quorva({"sql", "--write", "docs", "UPDATE T SET N = CASE rowid WHEN 4 THEN 'x' ELSE 0 END"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "quorva: sql: row 4, field N: expected a number such as 12, -0.5 or 1.5e+07\n");
+  EXPECT_EQ(Quorva({"sql", "--write", "docs", "DELETE FROM T; DELETE FROM T"}).err,
+            "quorva: sql: one statement at a time\n");
+  EXPECT_EQ(File("docs/T.pdb"), before);
+}
+
+TEST_F(SqliteTest, SqlNumbersRepeatedNamesInPathOrderWithOneNoteEach) {
+  // Made in an order unlike their paths', so that the folder's own order
+  // is unlikely to be the paths'.
+  for (const char* path : {"docs/z/T.pdb", "docs/T.pdb", "docs/m/T.pdb", "docs/b/T.pdb", "docs/U.pdb"}) {
+    std::filesystem::create_directories(std::filesystem::path(dir / path).parent_path());
+    ASSERT_EQ(Quorva({"create", path, "Path:TEXT"}).status, 0);
+    ASSERT_EQ(Quorva({"add", path, path}).status, 0);
+  }
+  QuorvaResult r = Quorva({"sql", "docs", "SELECT (SELECT Path FROM T) || ' ' || (SELECT Path FROM T_2) || ' ' || "
+                                          "(SELECT Path FROM T_3) || ' ' || (SELECT Path FROM T_4) AS w"});
+  EXPECT_EQ(r.out, "w\ndocs/T.pdb docs/b/T.pdb docs/m/T.pdb docs/z/T.pdb\n");
+  EXPECT_EQ(r.err, "quorva: sql: 3 more databases are named T; in path order their tables are T_2 ... T_4\n");
 }

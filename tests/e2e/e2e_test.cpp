@@ -337,7 +337,7 @@ TEST_F(EndToEnd, RecordsAreAddedFoundChangedAndDeletedThroughTheScreens) {
   Keys("4");
   Keys("F1");
   ASSERT_TRUE(WaitFor("Arithmetic")) << Screen();
-  Keys("Up Up Up Enter");
+  Keys("Up Up Up Up Up Enter");  // from the top round to the end: Undo, Sort by Column, Send Mail, Open URL
   ASSERT_TRUE(WaitFor("Select Column Name :")) << Screen();
   Keys("Right Right");
   ASSERT_TRUE(WaitFor("106.50")) << Screen();
@@ -350,11 +350,11 @@ TEST_F(EndToEnd, RecordsAreAddedFoundChangedAndDeletedThroughTheScreens) {
   Keys("4 Right Right Right Right Right");
   Keys("F1");
   ASSERT_TRUE(WaitFor("Open URL")) << Screen();
-  Keys("Up Up Enter");
+  Keys("Up Up Up Up Enter");  // past Undo and Sort by Column
   ASSERT_TRUE(WaitFor("F1 Menu")) << Screen();
   Keys("Down F1");
   ASSERT_TRUE(WaitFor("Send Mail")) << Screen();
-  Keys("Up Enter");
+  Keys("Up Up Up Enter");
   ASSERT_TRUE(WaitFor("F1 Menu")) << Screen();
   Keys("Down Left Left Left F3");
   for (int i = 0; i < 50 && ReadAll(m_dir / "launched").find("tel:") == std::string::npos; ++i)
@@ -446,6 +446,118 @@ TEST_F(EndToEnd, TheCurrentRowAndCutCellsReadTrueAndTabChangesNoDate) {
   want.replace(want.find("first"), 5, "first!");
   want.replace(want.find("Piet Maa"), 8, "Piet Maas");
   EXPECT_EQ(after, want);
+}
+
+// A form and the record editor narrowed to 20x8 mid-work and widened again
+// show every text from its first letter.
+TEST_F(EndToEnd, AFormAndTheEditorResizedMidWorkShowTheirTexts) {
+  const std::string file = Docs("Books.pdb");
+  Quorva("create " + Quote(file) + " Title:TEXT Author:TEXT");
+  Quorva("add " + Quote(file) + " 'The Long Valley' 'Ana Torres'");
+  Start();
+  Shell(m_tmux + " resize-window -x 100 -y 30");
+  ASSERT_TRUE(WaitFor("Books.pdb")) << Screen();
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("Back F2")) << Screen();
+  auto resize = [&](int cols, int rows) {
+    Shell(m_tmux + " resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  };
+  Keys("7");
+  ASSERT_TRUE(WaitFor("Record 1 of 1")) << Screen();
+  resize(20, 8);
+  Keys("Down");
+  resize(100, 30);
+  ASSERT_TRUE(WaitFor("Record 1 of 1")) << Screen();
+  EXPECT_NE(LineWith(Screen(), "Title").find("The Long Valley"), std::string::npos) << Screen();
+  EXPECT_NE(LineWith(Screen(), "Author").find("Ana Torres"), std::string::npos) << Screen();
+  Keys("2");
+  ASSERT_TRUE(WaitFor("Cancel F2")) << Screen();
+  resize(20, 8);
+  Keys("Tab");
+  resize(100, 30);
+  ASSERT_TRUE(WaitFor("Cancel F2")) << Screen();
+  EXPECT_NE(LineWith(Screen(), "Title").find("The Long Valley"), std::string::npos) << Screen();
+  EXPECT_NE(LineWith(Screen(), "Author").find("Ana Torres"), std::string::npos) << Screen();
+  Keys("F2");
+  ASSERT_TRUE(WaitFor("Back F2")) << Screen();
+  Keys("F2");
+  ASSERT_TRUE(WaitFor("Profile Name")) << Screen();
+  resize(80, 24);  // the size the shell had
+  Keys("F2");
+  ExpectCleanExit();
+}
+
+// A click below the last row, as the terminal reports it (SGR mouse), leaves
+// no record current: Enter and Delete Record find none.
+TEST_F(EndToEnd, AClickBelowTheLastRowLeavesNoRecordCurrent) {
+  const std::string file = Docs("Books.pdb");
+  Quorva("create " + Quote(file) + " Title:TEXT Author:TEXT");
+  for (const char* title : {"One", "Two", "Three", "Four"}) Quorva("add " + Quote(file) + " " + title + " Someone");
+  Start();
+  Shell(m_tmux + " resize-window -x 100 -y 30");
+  ASSERT_TRUE(WaitFor("Books.pdb")) << Screen();
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("Back F2")) << Screen();
+  // Press and release of the left button at column x, row y (counted from 0).
+  auto click = [&](int x, int y) {
+    const std::string at = std::to_string(x + 1) + ";" + std::to_string(y + 1);
+    Type("\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
+  };
+  click(2, 4);  // the third record's title
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("Column Name : Title")) << "the click reached the grid\n" << Screen();
+  EXPECT_NE(Screen().find("Three"), std::string::npos) << Screen();
+  Keys("Enter");
+  Keys("Down");
+  click(12, 20);  // below the last row
+  Keys("Enter");
+  Keys("3");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Screen().find("Column Name"), std::string::npos) << Screen();
+  EXPECT_EQ(Screen().find("Are you sure"), std::string::npos) << Screen();
+  Keys("F2");
+  ASSERT_TRUE(WaitFor("Profile Name")) << Screen();
+  Shell(m_tmux + " resize-window -x 80 -y 24");  // the size the shell had
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Keys("F2");
+  ExpectCleanExit();
+}
+
+// Sorted, a record deleted and the delete undone: the file is byte for byte
+// what it was.
+TEST_F(EndToEnd, AnUndoneDeleteInASortedGridLeavesTheFileAsItWas) {
+  const std::string file = Docs("Shelf.pdb");
+  Quorva("create " + Quote(file) + " Name:TEXT Price:NUMBER Read:TRUE/FALSE");
+  Quorva("add " + Quote(file) + " Dune 9.5 1");
+  Quorva("add " + Quote(file) + " Anathem 12 0");
+  Quorva("add " + Quote(file) + " Solaris 7.25 1");
+  auto [before, rc] = Shell(Quote(Binary()) + " dump " + Quote(file));
+  ASSERT_EQ(rc, 0) << before;
+  Shell("cp " + Quote(file) + " " + Quote(m_dir / "before.pdb"));
+  Start();
+  ASSERT_TRUE(WaitFor("Shelf.pdb")) << Screen();
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("Back F2")) << Screen();
+  Keys("o");  // by Name: Anathem, Dune, Solaris
+  ASSERT_TRUE(WaitFor("Name \u25B2")) << Screen();
+  Keys("3");  // Dune, record 1, stays current in its new row
+  ASSERT_TRUE(WaitFor("Are you sure to delete record no. 1 ?")) << Screen();
+  Keys("y");
+  ASSERT_TRUE(WaitFor("Back F2")) << Screen();
+  for (int i = 0; i < 50 && Screen().find("Dune") != std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(Screen().find("Dune"), std::string::npos) << Screen();
+  Keys("u");
+  ASSERT_TRUE(WaitFor("Dune")) << Screen();
+  Keys("F2");
+  ASSERT_TRUE(WaitFor("Profile Name")) << Screen();
+  Keys("F2");
+  ExpectCleanExit();
+  auto [after, rc2] = Shell(Quote(Binary()) + " dump " + Quote(file));
+  EXPECT_EQ(rc2, 0) << after;
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(Shell("cmp " + Quote(file) + " " + Quote(m_dir / "before.pdb")).second, 0) << "byte for byte";
 }
 
 TEST(EndToEndStart, RefusesWithoutATerminalAndOnBadOptions) {

@@ -1,5 +1,7 @@
 #include "engine/column_stats.h"
 
+#include <cmath>
+
 #include "engine/field_actions.h"
 #include "engine_fixture.h"
 
@@ -79,3 +81,18 @@ TEST(CallNumberDigits, KeepsOnlyDigits) {
 }
 
 }  // namespace
+
+// Summed with compensation: what a plain running sum loses to rounding is
+// kept, and a value that is not finite still gives the plain answer.
+TEST_F(ColumnStatsTest, SumsAreCompensated) {
+  std::vector<Bytes> values = {Double(1e16), Double(1), Double(-1e16)};
+  for (int i = 0; i < 5000; ++i) values.push_back(Double(0.1));
+  Table(PDB_DOUBLE, values);
+  std::optional<ColumnValues> v = ComputeColumnValues(db, 1);
+  ASSERT_TRUE(v);
+  EXPECT_NEAR(v->sum, 501.0, 1e-9);  // a plain sum gives 500 or less
+  Table(PDB_DOUBLE, {Double(1e308), Double(1e308), Double(-1)});
+  EXPECT_EQ(ComputeColumnValues(db, 1)->sum, HUGE_VAL);
+  Table(PDB_DOUBLE, {Double(HUGE_VAL), Double(-HUGE_VAL), Double(1)});
+  EXPECT_TRUE(std::isnan(ComputeColumnValues(db, 1)->sum));
+}

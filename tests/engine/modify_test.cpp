@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "engine/change_history.h"
 #include "engine_fixture.h"
 
 using namespace testing_pdb;
@@ -133,6 +134,31 @@ TEST_F(ModifyTest, AppendRecordsFromASourceReadsItInPiecesAndFailsWhole) {
   EXPECT_EQ(AllTexts()[31][1], CString(u"29"));
 }
 
+TEST_F(ModifyTest, RewriteRecordsKeepsOldRecordsWholeAndPlacesNewOnes) {
+  PdbBuilder old = Table(4, 2);
+  OpenBytes(old.Build());
+  const Bytes oldFile = FileBytes();
+  ASSERT_TRUE(db.RewriteRecords({{3}, {-1, kNew.data(), static_cast<DWORD>(kNew.size())}, {0}, {1}}));
+  // Old records keep their attributes and ids; the new one has none.
+  PdbBuilder expected = Table(4, 0);
+  expected.records = {old.records[3], kNew, old.records[0], old.records[1]};
+  Bytes want = expected.Build();
+  for (auto [to, from] : std::vector<std::pair<int, int>>{{0, 3}, {2, 0}, {3, 1}}) {
+    std::copy_n(oldFile.begin() + static_cast<long>(pdb::kHeaderSize + 8 * from + 4), 4,
+                want.begin() + static_cast<long>(pdb::kHeaderSize + 8 * to + 4));
+  }
+  std::fill_n(want.begin() + static_cast<long>(pdb::kHeaderSize + 8 + 4), 4, 0);
+  EXPECT_EQ(FileBytes(), want);
+  EXPECT_EQ(db.GetRecordCount(), 4);
+  EXPECT_FALSE(TempFileExists());
+  // A record that is not there, or a table too large: nothing changes.
+  EXPECT_FALSE(db.RewriteRecords({{0}, {4}}));
+  EXPECT_FALSE(db.RewriteRecords(std::vector<CPDBDatabase::RecordPiece>(64002, {0})));
+  EXPECT_EQ(FileBytes(), want);
+  ASSERT_TRUE(db.RewriteRecords({}));
+  EXPECT_EQ(db.GetRecordCount(), 0);
+}
+
 TEST_F(ModifyTest, AppendRecordsIsAllOrNothingAtTheRecordLimit) {
   PdbBuilder b;
   b.fields = {{PDB_BYTE, "B"}};
@@ -208,6 +234,71 @@ TEST_F(ModifyTest, MiddleDeleteMovesLaterEntries) {
   EXPECT_EQ(db.DeleteRecord(2), static_cast<int>(b.records[2].size() + 8));
   b.records.erase(b.records.begin() + 2);
   EXPECT_EQ(FileBytes(), b.Build());
+}
+
+// Putting a deleted record back where it was, with its entry's attribute and
+// unique-ID bytes, gives the file back byte for byte: first, middle, last.
+TEST_F(ModifyTest, InsertRecordUndoesADelete) {
+  const Bytes old = Table(4).Build();  // every entry's attribute and id bytes are 00 AB CD EF
+  for (WORD r : {WORD{0}, WORD{2}, WORD{3}}) {
+    SCOPED_TRACE(r);
+    OpenBytes(old);
+    const Bytes record = db.GetRecordBytes(r);
+    const PDBRecordEntry entry = db.GetRecordEntry(r);
+    EXPECT_EQ(record, Table(4).records[r]);
+    EXPECT_EQ(entry.uniqueID[0], 0xAB);
+    ASSERT_GT(db.DeleteRecord(r), 0);
+    ASSERT_TRUE(db.InsertRecord(r, record.data(), static_cast<int>(record.size()), entry));
+    EXPECT_EQ(FileBytes(), old);
+    EXPECT_EQ(db.GetRecordCount(), 4);
+    EXPECT_FALSE(TempFileExists());
+    db.CloseDatabase();
+  }
+}
+
+// The history undoes newest first and refuses, changing nothing, when the
+// file is not as the change left it.
+TEST_F(ModifyTest, ChangeHistoryUndoesInTurnAndRefusesAFileChangedSince) {
+  const Bytes old = Table(3).Build();
+  OpenBytes(old);
+  ChangeHistory history;
+  ASSERT_TRUE(db.AppendRecord(kNew.data(), static_cast<int>(kNew.size())));
+  history.NoteAdd(db, 3);
+  Bytes before = db.GetRecordBytes(1);
+  const PDBRecordEntry entry = db.GetRecordEntry(1);
+  ASSERT_GT(db.DeleteRecord(1), 0);
+  history.NoteDelete(db, 1, before, entry);
+  before = db.GetRecordBytes(0);
+  ASSERT_GE(db.ModifyRecord(0, kNew.data(), static_cast<int>(kNew.size())), 0);
+  history.NoteModify(db, 0, before);
+
+  // Someone else's change: the modified record is not what the history left.
+  const Bytes other = Record({Text("other"), U32(5)});
+  ASSERT_GE(db.ModifyRecord(0, other.data(), static_cast<int>(other.size())), 0);
+  const Bytes changed = FileBytes();
+  ChangeHistory::Undone undone;
+  std::string why;
+  EXPECT_EQ(history.Undo(db, &undone, &why), ChangeHistory::Result::kChangedSince);
+  EXPECT_EQ(FileBytes(), changed);
+  ASSERT_GE(db.ModifyRecord(0, kNew.data(), static_cast<int>(kNew.size())), 0);  // as the history left it
+
+  for (auto kind : {ChangeHistory::Kind::kModify, ChangeHistory::Kind::kDelete, ChangeHistory::Kind::kAdd}) {
+    ASSERT_EQ(history.Undo(db, &undone, &why), ChangeHistory::Result::kUndone) << why;
+    EXPECT_EQ(undone.kind, kind);
+  }
+  EXPECT_EQ(undone.record, 3);
+  EXPECT_EQ(FileBytes(), old);
+  EXPECT_FALSE(history.CanUndo());
+  EXPECT_EQ(history.Undo(db, &undone, &why), ChangeHistory::Result::kNothing);
+}
+
+TEST_F(ModifyTest, InsertRecordBeyondTheCountIsRefused) {
+  OpenBytes(Table(2).Build());
+  const Bytes before = FileBytes();
+  EXPECT_FALSE(db.InsertRecord(3, kNew.data(), static_cast<int>(kNew.size()), PDBRecordEntry{}));
+  EXPECT_TRUE(db.InsertRecord(2, kNew.data(), static_cast<int>(kNew.size()), PDBRecordEntry{}));  // at the end
+  EXPECT_EQ(FileBytes(), WithAppendedEntry(Table(2), kNew));
+  EXPECT_TRUE(db.GetRecordBytes(5).empty());
 }
 
 TEST_F(ModifyTest, BadRecordNumbersAreRefusedAndChangeNothing) {

@@ -57,6 +57,24 @@ const Change kChanges[] = {
      [](CPDBDatabase& db) { return db.ModifyRecord(0, kSame.data(), static_cast<int>(kSame.size())) >= 0; }},
     {"grow last", [](CPDBDatabase& db) { return db.ModifyRecord(4, kBig.data(), static_cast<int>(kBig.size())) >= 0; }},
     {"delete", [](CPDBDatabase& db) { return db.DeleteRecord(2) > 0; }},
+    // What an SQL transaction commits: records updated, one deleted, some
+    // inserted, all in one rebuild.
+    {"rewrite",
+     [](CPDBDatabase& db) {
+       return db.RewriteRecords({{0},
+                                 {-1, kBig.data(), static_cast<DWORD>(kBig.size())},
+                                 {-1, kSame.data(), static_cast<DWORD>(kSame.size())},
+                                 {4},
+                                 {-1, kSmall.data(), static_cast<DWORD>(kSmall.size())},
+                                 {3}}) == TRUE;
+     }},
+    {"insert middle",
+     [](CPDBDatabase& db) {
+       PDBRecordEntry entry;
+       entry.attributes = 0x40;
+       entry.uniqueID[2] = 7;
+       return db.InsertRecord(2, kBig.data(), static_cast<int>(kBig.size()), entry) == TRUE;
+     }},
 };
 
 // A disk in memory holding the old database.
@@ -207,6 +225,22 @@ std::vector<PowerCase> PowerCases() {
   // carried out over the new database.
   const Change& previous = kChanges[6];
   cases.push_back({"create --force", [&previous] { EXPECT_TRUE(RunChange(previous)); }, CreateOver, true});
+  // The undo of a delete: the record put back in the middle, with its entry.
+  static Bytes s_deleted;
+  static PDBRecordEntry s_entry;
+  cases.push_back({"undo of a delete",
+                   [] {
+                     CPDBDatabase db;
+                     ASSERT_TRUE(db.OpenDatabase(kPath));
+                     s_deleted = db.GetRecordBytes(2);
+                     s_entry = db.GetRecordEntry(2);
+                     ASSERT_GT(db.DeleteRecord(2), 0);
+                   },
+                   [] {
+                     CPDBDatabase db;
+                     return db.OpenDatabase(kPath) &&
+                            db.InsertRecord(2, s_deleted.data(), static_cast<int>(s_deleted.size()), s_entry);
+                   }});
   return cases;
 }
 

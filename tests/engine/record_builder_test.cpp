@@ -52,12 +52,43 @@ TEST_F(RecordBuilderTest, ValidationTable) {
       {PDB_LONG, 0, 0, u"2147483648", false},
       {PDB_BYTE, 0, 0, u"255", true},
       {PDB_BYTE, 0, 0, u"256", false},
-      {PDB_BYTE, 0, 0, u"-1", true},
+      // A negative number in an unsigned field would be stored as its low bits.
+      {PDB_BYTE, 0, 0, u"-1", false},
+      {PDB_BYTE, 0, 0, u"-5", false},
+      {PDB_BYTE, 0, 0, u"-0", true},
+      {PDB_BYTE, 0, 0, u"0", true},
       {PDB_USHORT, 0, 0, u"65535", true},
       {PDB_USHORT, 0, 0, u"65536", false},
+      {PDB_USHORT, 0, 0, u"-65535", false},
       {PDB_ULONG, 0, 0, u"4294967295", true},
       {PDB_ULONG, 0, 0, u"4294967296", false},
+      {PDB_ULONG, 0, 0, u"-4294967295", false},
       {PDB_ULONG, 0, 0, u"99999999999999999999999", false},
+      // Whole numbers of any length beyond the range, none wrapping back into it:
+      // 2^63, 2^64, 2^64 + 1, 2^65 + 1, 2^64 + 255 and 40 digits.
+      {PDB_LONG, 0, 0, u"9223372036854775808", false},
+      {PDB_LONG, 0, 0, u"-9223372036854775808", false},
+      {PDB_LONG, 0, 0, u"18446744073709551616", false},
+      {PDB_LONG, 0, 0, u"18446744073709551617", false},
+      {PDB_LONG, 0, 0, u"36893488147419103233", false},
+      {PDB_BYTE, 0, 0, u"18446744073709551871", false},
+      {PDB_CHAR, 0, 0, u"-18446744073709551617", false},
+      {PDB_ULONG, 0, 0, u"1234567890123456789012345678901234567890", false},
+      {PDB_ULONG, 0, 0, u"0000000000000000000000000000004294967295", true},
+      {PDB_NUMERIC, 10, 2, u"12345.67", true},
+      {PDB_NUMERIC, 10, 2, u"123456.78", false},
+      {PDB_NUMERIC, 10, 2, u"1.234", false},
+      {PDB_NUMERIC, 10, 2, u"", true},
+      // NUMERIC follows the one number rule.
+      {PDB_NUMERIC, 10, 2, u"-12.5", true},
+      {PDB_NUMERIC, 10, 2, u".5", true},
+      {PDB_NUMERIC, 10, 2, u"abc", false},
+      {PDB_NUMERIC, 10, 2, u"1,5", false},
+      {PDB_NUMERIC, 10, 2, u"+1", false},
+      {PDB_NUMERIC, 10, 2, u" 1", false},
+      {PDB_NUMERIC, 10, 2, u"1e5", false},
+      {PDB_NUMERIC, 10, 2, u"-", false},
+      {PDB_NUMERIC, 10, 2, u"1.2.3", false},
       {PDB_LONG, 0, 0, u"12abc", false},
       {PDB_LONG, 0, 0, u"abc", false},
       {PDB_NUMERIC, 10, 2, u"12345.67", true},
@@ -109,6 +140,11 @@ TEST_F(RecordBuilderTest, DatesOutsideTheStorableYearsAreRefused) {
   EXPECT_EQ(ValidateRecord(db, {TimeValue(2031, 12, 31), TimeValue(2100, 1, 1)}), -1);
   EXPECT_EQ(ValidateRecord(db, {TimeValue(1903, 12, 31), TimeValue(2000, 1, 1)}), 0);
   EXPECT_EQ(ValidateRecord(db, {TimeValue(2032, 1, 1), TimeValue(2000, 1, 1)}), 0);
+  // A DATE/TIME the display cannot convert would show as another time.
+  EXPECT_EQ(ValidateRecord(db, {TimeValue(2000, 1, 1), TimeValue(100, 1, 1)}), -1);
+  EXPECT_EQ(ValidateRecord(db, {TimeValue(2000, 1, 1), TimeValue(99, 3, 1, 10, 20, 30)}), 1);
+  EXPECT_EQ(ValidateRecord(db, {TimeValue(2000, 1, 1), TimeValue(0, 1, 1)}), 1);
+  EXPECT_EQ(ValidateRecord(db, {TimeValue(2000, 1, 1), TimeValue(2001, 2, 29)}), 1);
   EXPECT_EQ(InvalidValueMessage(db, 0), CString(u"The value you entered isn't valid for [When]"));
 }
 
@@ -131,11 +167,8 @@ TEST_F(RecordBuilderTest, ConversionTable) {
       {PDB_DOUBLE, TextValue(u""), Double(0)},
       {PDB_FLOAT, TextValue(u"1.5"), Float(1.5f)},
       {PDB_LONG, TextValue(u"-1"), U32(0xFFFFFFFF)},
-      {PDB_ULONG, TextValue(u"-1"), U32(0xFFFFFFFF)},
       {PDB_SMALLINT, TextValue(u"-2"), U16(0xFFFE)},
-      {PDB_USHORT, TextValue(u"-1"), U16(0xFFFF)},
       {PDB_CHAR, TextValue(u"-1"), U8(0xFF)},
-      {PDB_BYTE, TextValue(u"-1"), U8(0xFF)},
       {PDB_BYTE, TextValue(u"7"), U8(7)},
       {PDB_DATE, TimeValue(2007, 3, 15), {0xCE, 0x6F}},
       {PDB_TIME, TimeValue(2000, 1, 1, 9, 5), {9, 5}},

@@ -1,7 +1,8 @@
 // The layers, read from the includes. Each folder may include only the
 // folders its layer sits on; the build enforces the same through per-target
 // include paths (quorva_layer in CMakeLists.txt), this test says it in words.
-// SQLite, like the terminal library, has one layer that sees it: cli/.
+// SQLite, like the terminal library, has one layer that sees it: sqlite/,
+// the bridge that cli/ calls.
 // When it fails: move the code to the layer it belongs to, or call it through
 // a seam the lower layer declares; do not widen a rule.
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@ struct Layer {
   std::vector<std::string> allowed;  // folders (or single headers) its files may include
 };
 
+const std::vector<std::string> kValues = {"cli/values.h", "cli/values.cpp", "cli/stored_value.h",
+                                          "cli/stored_value.cpp"};
 const std::vector<std::string> kScreens = {"app/", "browse/", "tools/", "design/", "resources/"};
 
 std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -37,7 +40,11 @@ const std::vector<Layer>& Layers() {
       {{"main.cpp"}, {"cli/", "app/run_app.h", "platform/core/"}},
       {{"platform/core/"}, {"platform/core/"}},
       {{"engine/"}, {"engine/", "platform/core/"}},
-      {{"cli/"}, {"cli/", "engine/", "platform/core/"}},
+      // What a value typed or stored means: the command line's words, which
+      // the SQLite bridge speaks too.
+      {kValues, Join(kValues, {"engine/", "platform/core/"})},
+      {{"sqlite/"}, Join(kValues, {"sqlite/", "engine/", "platform/core/"})},
+      {{"cli/"}, {"cli/", "sqlite/", "engine/", "platform/core/"}},
       {{"platform/ui/"}, {"platform/ui/", "platform/core/"}},
       {{"platform/term/"}, {"platform/term/", "platform/ui/", "platform/core/"}},
       {kScreens, Join(kScreens, {"engine/", "platform/ui/", "platform/core/"})},
@@ -82,8 +89,8 @@ std::vector<std::string> Violations(const std::string& file, const std::string& 
       if (std::regex_search(header, curses) && !StartsWith(file, "platform/term/")) {
         out.push_back(where + "; only platform/term/ talks to the terminal library");
       }
-      if (std::regex_search(header, sqlite) && !StartsWith(file, "cli/")) {
-        out.push_back(where + "; only cli/ talks to SQLite");
+      if (std::regex_search(header, sqlite) && !StartsWith(file, "sqlite/")) {
+        out.push_back(where + "; only sqlite/ talks to SQLite");
       }
       continue;
     }
@@ -191,7 +198,13 @@ TEST(Layers, TheRulesCatchAWrongInclude) {
       {"app/run_app.cpp", "#include \"platform/term/terminal_device.h\"\n", false},
       {"design/x.cpp", "#include \"x.h\"\n", true},
       {"design/x.cpp", "#include \"../engine/coding.h\"\n", true},
-      {"cli/x.cpp", "#include <sqlite3.h>\n", false},
+      {"cli/x.cpp", "#include <sqlite3.h>\n", true},
+      {"cli/x.cpp", "#include \"sqlite/sql_session.h\"\n", false},
+      {"sqlite/x.cpp", "#include <sqlite3ext.h>\n#include \"engine/pdb_database.h\"\n", false},
+      {"sqlite/x.cpp", "#include \"cli/values.h\"\n#include \"cli/stored_value.h\"\n", false},
+      {"sqlite/x.cpp", "#include \"cli/cli_internal.h\"\n", true},
+      {"cli/values.cpp", "#include \"sqlite/sqlite_table.h\"\n", true},
+      {"engine/x.cpp", "#include \"sqlite/pdb_module.h\"\n", true},
       {"engine/x.cpp", "#include <sqlite3.h>\n", true},
       {"browse/x.cpp", "#include <sqlite3ext.h>\n", true},
       {"platform/core/x.cpp", "#include <sqlite3.h>\n", true},
@@ -213,7 +226,7 @@ TEST(Layers, TheRulesCatchAWrongInclude) {
 TEST(Layers, EveryIncludeInTheTreeKeepsToItsLayer) {
   const fs::path root = QUORVA_SOURCE_DIR;
   size_t files = 0;
-  for (const char* top : {"main.cpp", "platform", "engine", "cli", "app", "browse", "tools", "design",
+  for (const char* top : {"main.cpp", "platform", "engine", "cli", "sqlite", "app", "browse", "tools", "design",
                                  "resources"}) {
     if (!fs::exists(root / top)) continue;
     std::vector<fs::path> paths;

@@ -38,6 +38,23 @@ TEST_F(NewProfile, RefusedNamesShowTheMessageAndStay) {
   EXPECT_TRUE(app.m_strNewDatabaseName.IsEmpty());
 }
 
+// The header keeps the name one byte a character: a name with a character
+// above U+00FF would be stored as another, so it is refused with the reason.
+TEST_F(NewProfile, NamesBeyondLatin1AreRefusedWithTheReason) {
+  CNewProfile dlg;
+  dev.Then([&] { NameEdit(dlg)->SetWindowText(CString(u"\u65E5\u672C")); }).Key(VK_F1).Then([&] {
+    ASSERT_FALSE(dev.MessageBoxes().empty());
+    EXPECT_EQ(dev.MessageBoxes().back().text,
+              kNotAvailable + u"\n\nThe character U+65E5 cannot be stored (only U+0000 to U+00FF can).");
+    EXPECT_TRUE(ScreenShows("Enter Table Name :")) << "the dialog stays";
+  });
+  dev.Answer(IDOK);
+  dev.Key(VK_F2);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_TRUE(std::filesystem::is_empty(files.Documents()));
+  EXPECT_TRUE(app.m_strNewDatabaseName.IsEmpty());
+}
+
 TEST(DatabaseName, AcceptsWhatNamesAFileInTheDocumentsFolder) {
   TestDevice files;
   for (const char16_t* name : {u"Stock", u"My Table", u"a.b", u"Ünïcødé", u"x-y_z (2)", u".", u"a.", u"#1"})

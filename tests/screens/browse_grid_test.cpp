@@ -49,7 +49,9 @@ TEST_F(BrowseGrid, MenuHasEveryCommandWithItsText) {
                                     {u"-", 0},
                                     {u"Arithmetic", 32813},
                                     {u"Open URL", 32820},
-                                    {u"Send Mail", 32821}}));
+                                    {u"Send Mail", 32821},
+                                    {u"Sort by Column", 32830},
+                                    {u"Undo", 32831}}));
   });
   dev.Key(VK_F2);
   EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -212,6 +214,35 @@ TEST_F(BrowseGrid, TheCurrentRowShowsTheSameCharactersAsAnyOtherRow) {
   }
 }
 
+// At every width the Preferences offer, every column keeps a cell for its
+// heading and text besides its separator, and the current cell's colour lands
+// on its own text cell, never on a separator alone.
+TEST_F(BrowseGrid, EveryColumnWidthThePreferencesOfferShowsEveryColumn) {
+  for (int width = 10; width <= 150; width += 10) {
+    SCOPED_TRACE(testing::Message() << "columns of " << width << " pixels");
+    ASSERT_TRUE(SavePreferences(0, 2, 20, width));
+    MakeLetters(5, 2);
+    CViewDlg dlg;
+    for (int column = 0; column < 5; ++column) {
+      if (column) dev.Key(VK_RIGHT);
+      dev.Then([&, column] {
+        SCOPED_TRACE(testing::Message() << "column " << column << " current");
+        CPoint at = ScreenCell(dlg.m_grid, 0, column);
+        ASSERT_GE(at.x, 0);
+        const std::string letter(1, static_cast<char>('A' + column));
+        EXPECT_TRUE(Cells(1, at.x, 1) == letter || Cells(1, at.x, 1) == "\xE2\x80\xA6") << dev.Row(1);
+        EXPECT_NE(Cells(kFirstRow, at.x, 1), "\xE2\x94\x82") << dev.Row(kFirstRow);
+        EXPECT_EQ(Bg(at.x, kFirstRow), kCurrentCellColor) << dev.Row(kFirstRow);
+        EXPECT_EQ(dev.Row(1).find("\xE2\x94\x82\xE2\x94\x82"), std::string::npos) << "no empty column";
+        EXPECT_EQ(dev.Row(kFirstRow + 1).find("\xE2\x94\x82\xE2\x94\x82"), std::string::npos) << dev.Row(kFirstRow + 1);
+      });
+    }
+    dev.Key(VK_F2);
+    dlg.DoModal();
+    app.m_database.CloseDatabase();
+  }
+}
+
 // Moving Right onto a column hidden on the right brings its left edge to the
 // list's left edge, even past the last full page of columns.
 class WideBrowse : public BrowseTest {
@@ -260,27 +291,31 @@ TEST_F(BrowseGrid, ClickMakesTheCellCurrent) {
     EXPECT_EQ(dlg.m_grid.m_nCurrentColumn, 2);
     EXPECT_EQ(Bg(18, kFirstRow + 2), kCurrentCellColor);
   });
-  dev.Click(5, 10).Click(30, kFirstRow).Then([&] {  // below the last row; beside the last column
-    EXPECT_EQ(dlg.m_grid.m_nCurrentRow, 2);
-    EXPECT_EQ(dlg.m_grid.m_nCurrentColumn, 2);
-    EXPECT_EQ(dlg.m_grid.GetSelectionMark(), 2);
-  });
+  // Outside any item (below the last row, beside the last column): no record is current.
+  for (CPoint outside : {CPoint(5, 10), CPoint(30, kFirstRow)}) {
+    dev.Click(18, kFirstRow + 2).Click(outside.x, outside.y).Then([&] {
+      EXPECT_EQ(dlg.m_grid.m_nCurrentRow, -1);
+      EXPECT_EQ(dlg.m_grid.GetSelectionMark(), -1);
+      int field = 0;
+      EXPECT_EQ(dlg.GetCurrentPosition(field), -1);
+    });
+  }
   dev.Key(VK_F2);
   dlg.DoModal();
 }
 
 // Only the current record's cell looks current. A click below the last row
-// leaves the current cell as it was, painted, and the commands act on it;
-// with no current record no cell is painted and the commands do nothing.
+// makes no record current: no cell is painted and the commands do nothing;
+// Down then starts again from the first row.
 TEST_F(BrowseGrid, OnlyTheCurrentRecordsCellIsPaintedCurrent) {
   MakeLetters(3, 3);
   CViewDlg dlg;
-  dev.Key(VK_DOWN).Key(VK_RIGHT).Click(5, 10).Answer(IDOK).Key(VK_RETURN).Then([&] {
+  dev.Key(VK_DOWN).Key(VK_RIGHT).Answer(IDOK).Key(VK_RETURN).Then([&] {
     EXPECT_EQ(Bg(8, kFirstRow + 1), kCurrentCellColor);
     ASSERT_EQ(dev.MessageBoxes().size(), 1u);
     EXPECT_EQ(dev.MessageBoxes().back().text, CString(u"Column Name : B\n\nB2"));
   });
-  dev.Then([&] { dlg.GoToRecord(-1, 1); });
+  dev.Click(5, 10);
   dev.Key(VK_RETURN).Key('3').Then([&] {
     EXPECT_EQ(dev.MessageBoxes().size(), 1u) << "Detail View and Delete Record have no record";
     for (int y = kFirstRow; y < kFirstRow + 3; ++y)
@@ -393,7 +428,7 @@ TEST_F(BrowseGrid, DeleteRecordAsksDeletesAndGoesToTheRightRow) {
       const auto& box = dev.MessageBoxes().back();
       EXPECT_EQ(box.text.ToUtf8(), "Are you sure to delete record no. " + std::to_string(c.downs + 1) + " ?");
       EXPECT_EQ(box.caption, kCaption);
-      EXPECT_EQ(box.type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+      EXPECT_EQ(box.type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
       std::vector<std::string> left;
       for (int r = 0; r < c.rows; ++r)
         if (r != c.downs) left.push_back("A" + std::to_string(r + 1));

@@ -203,6 +203,28 @@ TEST_F(FieldList, ColumnsThatDoNotFitAreRefusedWithNothingWritten) {
   EXPECT_FALSE(std::filesystem::exists(StockPath()));
 }
 
+// A name is stored as typed or not at all: the file keeps one byte per
+// character, so a name with a character above U+00FF is refused with the reason.
+TEST_F(FieldList, NamesBeyondLatin1AreRefusedWithTheReason) {
+  CFieldList dlg;
+  dev.Then([&] {
+    AddRow(dlg.m_listColumns, u"Caf\u00E9", u"TEXT");
+    AddRow(dlg.m_listColumns, u"\u03A9mega\u20AC", u"NUMBER");
+  });
+  dev.Answer(IDYES).Answer(IDOK).Key('4');
+  dev.Then([&] {
+    ASSERT_EQ(dev.MessageBoxes().size(), 2u);
+    EXPECT_EQ(dev.MessageBoxes()[1].type, MB_OK | MB_ICONHAND);
+    EXPECT_EQ(dev.MessageBoxes()[1].text,
+              CString(u"The field name [\u03A9mega\u20AC] cannot be stored: the character U+03A9 is not one of U+0000 "
+                      u"to U+00FF"));
+    EXPECT_TRUE(dlg.IsModalRunning());
+  });
+  dev.Key(VK_F2);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_FALSE(std::filesystem::exists(StockPath()));
+}
+
 class FieldListOnFailingDisk : public FieldList, public ::testing::WithParamInterface<int> {
  protected:
   FaultFileSystem fs{GetParam(), false};

@@ -57,7 +57,7 @@ TEST_F(ListCommands, DeleteAsksRemovesTheFileAndSelectsTheRightRow) {
       const ui::MessageBoxInfo& box = dev.MessageBoxes().back();
       EXPECT_EQ(box.text.ToUtf8(), "Are you sure to delete \"" + name + "\" Database?");
       EXPECT_EQ(box.caption, kCaption);
-      EXPECT_EQ(box.type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+      EXPECT_EQ(box.type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
       before.erase(before.begin() + c.downs);
       EXPECT_EQ(Column(dlg.m_listDatabases, 0), before);
       EXPECT_EQ(Selected(dlg.m_listDatabases), c.want);
@@ -71,14 +71,15 @@ TEST_F(ListCommands, DeleteAsksRemovesTheFileAndSelectsTheRightRow) {
   }
 }
 
+// No, and Enter, which a user presses to dismiss a box: the file stays.
 TEST_F(ListCommands, AnsweringNoChangesNothing) {
   MakeDatabase("a.pdb", "A");
   MakeDatabase("b.pdb", "B");
   CQuorvaDlg dlg;
   std::vector<std::string> rows;
   dev.Key(VK_DOWN).Then([&] { rows = Column(dlg.m_listDatabases, 0); });
-  dev.Answer(IDNO).Key('E').Then([&] {
-    EXPECT_EQ(dev.MessageBoxes().size(), 1u);
+  dev.Answer(IDNO).Key('E').Key('2').Key(VK_RETURN).Then([&] {
+    EXPECT_EQ(dev.MessageBoxes().size(), 2u);
     EXPECT_EQ(Column(dlg.m_listDatabases, 0), rows);
     EXPECT_EQ(Selected(dlg.m_listDatabases), 1);
     EXPECT_TRUE(Exists("a.pdb") && Exists("b.pdb"));

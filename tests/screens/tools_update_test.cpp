@@ -43,12 +43,15 @@ TEST_F(UpdateDialog, AddAsksThenStoresTheTypedValuesAsTheLastRecord) {
   dev.Then([&] {
     EXPECT_EQ(dlg.m_nRecordIndex, 2);  // where the new record will go
     EXPECT_TRUE(dlg.m_recordView.m_pEditors[0]->HasFocus());
+    // A new TRUE/FALSE shows FALSE, the value it stores when left alone.
+    EXPECT_EQ(dlg.m_recordView.m_pEditors[2]->SendMessage(CB_GETCURSEL), 0);
+    EXPECT_TRUE(ScreenShows("FALSE")) << dev.Text();
     EXPECT_EQ(dev.Row(15).substr(0, 6), "F1 Ok ");
     EXPECT_NE(dev.Row(15).find("Cancel F2"), std::string::npos);
   });
   dev.Type("Hyperiox").Key(VK_BACK).Type("n");   // Back deletes a character, it does not close
   dev.Key(VK_DOWN).Type("12.5").Key(VK_RETURN);  // the action key does nothing
-  dev.Key(VK_DOWN).Key(VK_DOWN).Type("482");     // TRUE/FALSE left unselected
+  dev.Key(VK_DOWN).Key(VK_DOWN).Type("482");     // TRUE/FALSE left as it was
   dev.Answer(IDYES).Key(VK_F1);
   EXPECT_EQ(dlg.DoModal(), IDOK);
   EXPECT_EQ(Boxes(), std::vector<CString>{kInsertQuestion});
@@ -115,16 +118,23 @@ TEST_F(UpdateDialog, ModifyKeepsTheStoredValuesOfUntouchedFields) {
   EXPECT_EQ(StoredValueBytes(db, 0, 3), pages);
 }
 
+// A character the file cannot hold is named on the refusal's second line.
 TEST_F(UpdateDialog, ValidationNamesTheFirstBadFieldAndKeepsTheTexts) {
+  const std::string euro = "\nthe character U+20AC cannot be stored (only U+0000 to U+00FF can)";
   struct {
     std::string title, pages;
     const char* field;
+    std::string why;
   } cases[] = {
-      {"x", "2147483648", "Pages"},
-      {"x", "-2147483648", "Pages"},
-      {"21 characters, too lo", "1", "Title"},
-      {"5 \xE2\x82\xAC", "1", "Title"},          // no single byte holds the euro sign
-      {"\xE2\x82\xAC", "99999999999", "Title"},  // two bad fields: the first is named
+      {"x", "2147483648", "Pages", ""},
+      {"x", "-2147483648", "Pages", ""},
+      {"21 characters, too lo", "1", "Title", ""},
+      {"5 \xE2\x82\xAC", "1", "Title", euro},          // no single byte holds the euro sign
+      {"\xE2\x82\xAC", "99999999999", "Title", euro},  // two bad fields: the first is named
+      {"ab\xE6\x97\xA5" "c", "1", "Title",
+       "\nthe character U+65E5 cannot be stored (only U+0000 to U+00FF can)"},
+      {"a\xF0\x9F\x98\x80", "1", "Title",  // one character of two UTF-16 units
+       "\nthe character U+1F600 cannot be stored (only U+0000 to U+00FF can)"},
   };
   for (const auto& c : cases) {
     const auto before = FileBytes();
@@ -136,7 +146,8 @@ TEST_F(UpdateDialog, ValidationNamesTheFirstBadFieldAndKeepsTheTexts) {
     dev.Then([&] {
       ASSERT_EQ(dev.MessageBoxes().size(), shown + 2);
       const ui::MessageBoxInfo& box = dev.MessageBoxes().back();
-      EXPECT_EQ(box.text, CString(u"The value you entered isn't valid for [") + CString::FromUtf8(c.field) + u"]");
+      EXPECT_EQ(box.text, CString(u"The value you entered isn't valid for [") + CString::FromUtf8(c.field) + u"]" +
+                              CString::FromUtf8(c.why));
       EXPECT_EQ(box.type & MB_ICONMASK, MB_ICONHAND);
       EXPECT_TRUE(dlg.IsModalRunning());
       EXPECT_EQ(EditorText(dlg, 0), c.title);

@@ -97,13 +97,31 @@ inline const std::vector<NumberCase>& NumberCases() {
       {PDB_CHAR, "-128", U8(0x80)},
       {PDB_CHAR, "128", std::nullopt},
       {PDB_BYTE, "255", U8(255)},
-      {PDB_BYTE, "-1", U8(255)},  // the unsigned types store a minus's low bits
+      {PDB_BYTE, "-0", U8(0)},
       {PDB_BYTE, "256", std::nullopt},
       {PDB_USHORT, "65535", U16(65535)},
       {PDB_USHORT, "65536", std::nullopt},
       {PDB_ULONG, "4294967295", U32(4294967295UL)},
       {PDB_ULONG, "4294967296", std::nullopt},
       {PDB_ULONG, "99999999999999999999999", std::nullopt},
+      // A negative number in an unsigned type would be stored as its low bits.
+      {PDB_BYTE, "-1", std::nullopt},
+      {PDB_BYTE, "-5", std::nullopt},
+      {PDB_USHORT, "-1", std::nullopt},
+      {PDB_USHORT, "-65535", std::nullopt},
+      {PDB_ULONG, "-1", std::nullopt},
+      {PDB_ULONG, "-4294967295", std::nullopt},
+      // Beyond the range at any length, never wrapping back into it: 2^63,
+      // 2^64, 2^64 + 1, 2^65 + 1, 2^64 + 255, 40 digits.
+      {PDB_LONG, "9223372036854775808", std::nullopt},
+      {PDB_LONG, "-9223372036854775808", std::nullopt},
+      {PDB_LONG, "18446744073709551616", std::nullopt},
+      {PDB_LONG, "18446744073709551617", std::nullopt},
+      {PDB_LONG, "36893488147419103233", std::nullopt},
+      {PDB_BYTE, "18446744073709551871", std::nullopt},
+      {PDB_SMALLINT, "-18446744073709551617", std::nullopt},
+      {PDB_ULONG, "1234567890123456789012345678901234567890", std::nullopt},
+      {PDB_CHAR, "0000000000000000000000000000000000000127", U8(127)},
   };
   return cases;
 }

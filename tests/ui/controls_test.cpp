@@ -102,6 +102,41 @@ TEST_F(MessageBoxes, ScriptedAnswersAndScreen) {
   EXPECT_EQ(dev.Pending(), 0u);
 }
 
+// A message taller than its box scrolls: Up and Down a line, Page Up and
+// Page Down a page, Home and End; a bar on its right shows where it stands.
+TEST_F(MessageBoxes, ALongMessageScrolls) {
+  std::string text;
+  for (int i = 1; i <= 120; ++i) text += "w" + std::to_string(i) + (i < 120 ? " " : "");
+  dev.Then([&] {
+    EXPECT_TRUE(ScreenShows("w1 w2")) << dev.Text();
+    EXPECT_FALSE(ScreenShows("w120")) << dev.Text();
+    EXPECT_TRUE(ScreenShows("\xE2\x96\xB2")) << dev.Text();  // the bar's arrows
+    EXPECT_TRUE(ScreenShows("\xE2\x96\xBC")) << dev.Text();
+  });
+  dev.Key(VK_DOWN).Then([&] { EXPECT_FALSE(ScreenShows("w1 w2")) << dev.Text(); });
+  dev.Key(VK_END).Then([&] { EXPECT_TRUE(ScreenShows(" w120")) << dev.Text(); });
+  dev.Key(VK_NEXT).Then([&] { EXPECT_TRUE(ScreenShows(" w120")) << dev.Text(); });  // no further
+  dev.Key(VK_HOME).Then([&] { EXPECT_TRUE(ScreenShows("w1 w2")) << dev.Text(); });
+  dev.Key(VK_NEXT).Key(VK_PRIOR).Then([&] { EXPECT_TRUE(ScreenShows("w1 w2")) << dev.Text(); });
+  dev.Key(VK_RETURN);
+  EXPECT_EQ(AfxMessageBox(CString::FromUtf8(text), MB_OK), IDOK);
+  // A message that fits has no bar.
+  dev.Then([&] { EXPECT_FALSE(ScreenShows("\xE2\x96\xB2")) << dev.Text(); }).Key(VK_RETURN);
+  EXPECT_EQ(AfxMessageBox(CString(u"short"), MB_OK), IDOK);
+}
+
+// The questions that delete make No the default: Enter answers No there.
+TEST_F(MessageBoxes, EnterAnswersNoWhereNoIsTheDefault) {
+  struct {
+    UINT key;
+    int result;
+  } cases[] = {{VK_RETURN, IDNO}, {'Y', IDYES}, {VK_F1, IDYES}, {'N', IDNO}, {VK_BACK, IDNO}, {VK_F2, IDNO}};
+  for (const auto& c : cases) {
+    dev.Key(c.key);
+    EXPECT_EQ(AfxMessageBox(CString(u"Delete?"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2), c.result) << c.key;
+  }
+}
+
 using Lists = UiTest;
 
 // Shades odd rows the way the database list does, by reflected custom draw.
@@ -582,6 +617,59 @@ TEST_F(Edits, MultiLineWantsReturnAndKeepsArrowsInside) {
   dev.Key(VK_DOWN).Key(VK_DOWN).Then([&] { EXPECT_EQ(CWnd::GetFocus(), dlg.GetDlgItem(101)); });
   dev.Key(VK_RETURN);  // single-line: the action key
   EXPECT_EQ(dlg.DoModal(), IDOK);
+}
+
+// A wide character takes two cells, as the lists draw it, and the sideways
+// scroll counts cells: the caret and the text before it stay in sight.
+TEST_F(Edits, WideCharactersTakeTwoCells) {
+  tpl.items = {Item(ui::kEditClass, 100, 0, 0, 40, 8, WS_BORDER | ES_AUTOHSCROLL)};  // 8 text cells
+  Dlg dlg(&tpl);
+  dev.Type("ab\xE6\x97\xA5" "c").Then([&] {
+    EXPECT_EQ(dev.Row(1), "[ab\xE6\x97\xA5" "c   ]");
+    auto* edit = static_cast<CEdit*>(dlg.GetDlgItem(100));
+    EXPECT_EQ(edit->GetScrollColumn(), 0);
+  });
+  dev.Type("def").Then([&] {  // 8 cells of text and the caret: one column scrolled away
+    EXPECT_EQ(dev.Row(1), "[b\xE6\x97\xA5" "cdef ]");
+  });
+  dev.Key(VK_HOME).Then([&] { EXPECT_EQ(dev.Row(1), "[ab\xE6\x97\xA5" "cdef]"); });
+  dev.Key(VK_F2);
+  allowDry = true;
+  dlg.DoModal();
+}
+
+// A control that was narrowed and widened again shows its text from the
+// start, single-line or wrapped over several lines.
+TEST_F(Edits, GrowingAgainShowsTheTextFromTheStart) {
+  tpl.items = {Item(ui::kEditClass, 100, 0, 0, 80, 8, WS_BORDER | ES_AUTOHSCROLL),
+               Item(ui::kEditClass, 101, 0, 16, 80, 24, WS_BORDER | ES_MULTILINE | ES_READONLY)};
+  Dlg dlg(&tpl);
+  dev.Then([&] {
+    auto* line = static_cast<CEdit*>(dlg.GetDlgItem(100));
+    auto* wrapped = static_cast<CEdit*>(dlg.GetDlgItem(101));
+    line->SetWindowText(CString(u"The Long Valley"));
+    wrapped->SetWindowText(CString(u"East of Eden and more"));
+    line->SetFocus();
+    // Narrowed: the caret at the end of the line scrolls it; the text wraps
+    // on many lines, the last of them in sight.
+    line->MoveWindow(0, 0, 24, 20);
+    wrapped->MoveWindow(0, 40, 24, 60);
+    line->SetSel(15, 15);
+    wrapped->SetSel(20, 20);
+    EXPECT_GT(line->GetScrollColumn(), 0);
+    EXPECT_GT(wrapped->GetFirstVisibleLine(), 0);
+    line->MoveWindow(0, 0, 120, 20);
+    wrapped->MoveWindow(0, 40, 240, 60);
+  });
+  dev.Key(VK_TAB).Then([&] {  // any redraw takes the new size
+    EXPECT_EQ(static_cast<CEdit*>(dlg.GetDlgItem(100))->GetScrollColumn(), 0);
+    EXPECT_EQ(static_cast<CEdit*>(dlg.GetDlgItem(101))->GetFirstVisibleLine(), 0);
+    EXPECT_EQ(dev.Row(1), "[The Long Valley   ]");
+    EXPECT_EQ(dev.Row(4), "\xE2\x94\x82" "East of Eden and more" + std::string(17, ' ') + "\xE2\x94\x82");
+  });
+  dev.Key(VK_F2);
+  allowDry = true;
+  dlg.DoModal();
 }
 
 using Buttons = UiTest;

@@ -27,6 +27,8 @@ class UiTest : public ::testing::Test {
     return {cls, CString(text), id, x, y, cx, cy, style};
   }
 
+  bool ScreenShows(const std::string& text) const { return dev.Text().find(text) != std::string::npos; }
+
   ui::HeadlessDevice dev;
   ui::Desktop desktop{dev};
   ui::DialogTemplate tpl{CString(u"Quorva"), CString(u"Tahoma"), 9, 113, 116, 0, {}};

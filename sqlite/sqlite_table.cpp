@@ -1,6 +1,4 @@
-#include "cli/sqlite_table.h"
-
-#include <sqlite3.h>
+#include "sqlite/sqlite_table.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,9 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "cli/stored_value.h"
+#include "sqlite/sqlite_api.h"
 
-namespace cli {
+namespace qsql {
+
+using cli::ValueKind;
 namespace {
 
 struct Finalize {
@@ -31,6 +31,56 @@ const char* ColumnType(ValueKind kind) {
   return "";
 }
 
+// What a stored value is to SQLite.
+struct Converted {
+  enum { kNull, kInteger, kReal, kText } type = kNull;
+  long long integer = 0;
+  double real = 0;
+  std::string_view text;
+};
+
+Converted Convert(ValueKind kind, const std::string& value, std::string& utf8) {
+  Converted c;
+  switch (kind) {
+    case ValueKind::kText:
+      Latin1ToUtf8(value, utf8);
+      c.type = Converted::kText;
+      c.text = utf8;
+      break;
+    case ValueKind::kIsoText:
+      c.type = Converted::kText;
+      c.text = value;
+      break;
+    case ValueKind::kBoolean:
+      c.type = Converted::kInteger;
+      c.integer = value == "TRUE" ? 1 : 0;
+      break;
+    case ValueKind::kInteger:
+      c.type = Converted::kInteger;
+      std::from_chars(value.data(), value.data() + value.size(), c.integer);
+      break;
+    case ValueKind::kReal:
+      // SQLite holds no NaN as REAL (it would become NULL): its text is kept.
+      // (A negative zero it keeps as 0: a REAL column has no other.)
+      if (value == "nan" || value == "-nan") {
+        c.type = Converted::kText;
+        c.text = value;
+        break;
+      }
+      c.type = Converted::kReal;
+      if (value == "inf" || value == "-inf") {
+        c.real = value[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+      } else {
+        std::from_chars(value.data(), value.data() + value.size(), c.real);
+      }
+      break;
+    case ValueKind::kNone: break;
+  }
+  return c;
+}
+
+}  // namespace
+
 void Latin1ToUtf8(std::string_view latin1, std::string& out) {
   out.clear();
   for (char ch : latin1) {
@@ -44,41 +94,29 @@ void Latin1ToUtf8(std::string_view latin1, std::string& out) {
   }
 }
 
-// Binds value (as export writes it) to parameter i; the text bound is in
-// value or utf8, which must not change until the row is inserted.
-int Bind(sqlite3_stmt* insert, int i, ValueKind kind, const std::string& value, std::string& utf8) {
-  switch (kind) {
-    case ValueKind::kText:
-      Latin1ToUtf8(value, utf8);
-      return sqlite3_bind_text(insert, i, utf8.data(), static_cast<int>(utf8.size()), SQLITE_STATIC);
-    case ValueKind::kIsoText:
-      return sqlite3_bind_text(insert, i, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-    case ValueKind::kBoolean: return sqlite3_bind_int(insert, i, value == "TRUE" ? 1 : 0);
-    case ValueKind::kInteger: {
-      long long n = 0;
-      std::from_chars(value.data(), value.data() + value.size(), n);
-      return sqlite3_bind_int64(insert, i, n);
-    }
-    case ValueKind::kReal: {
-      // SQLite holds no NaN as REAL (it would become NULL): its text is kept.
-      // (A negative zero it keeps as 0: a REAL column has no other.)
-      if (value == "nan" || value == "-nan") {
-        return sqlite3_bind_text(insert, i, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-      }
-      double d = 0;
-      if (value == "inf" || value == "-inf") {
-        d = value[0] == '-' ? -HUGE_VAL : HUGE_VAL;
-      } else {
-        std::from_chars(value.data(), value.data() + value.size(), d);
-      }
-      return sqlite3_bind_double(insert, i, d);
-    }
-    case ValueKind::kNone: break;
+int BindValue(sqlite3_stmt* statement, int i, ValueKind kind, const std::string& value, std::string& utf8) {
+  const Converted c = Convert(kind, value, utf8);
+  switch (c.type) {
+    case Converted::kInteger: return sqlite3_bind_int64(statement, i, c.integer);
+    case Converted::kReal: return sqlite3_bind_double(statement, i, c.real);
+    case Converted::kText: return sqlite3_bind_text(statement, i, c.text.data(), static_cast<int>(c.text.size()), SQLITE_STATIC);
+    case Converted::kNull: break;
   }
-  return sqlite3_bind_null(insert, i);
+  return sqlite3_bind_null(statement, i);
 }
 
-}  // namespace
+void ResultValue(sqlite3_context* context, ValueKind kind, const std::string& value, std::string& utf8) {
+  const Converted c = Convert(kind, value, utf8);
+  switch (c.type) {
+    case Converted::kInteger: sqlite3_result_int64(context, c.integer); return;
+    case Converted::kReal: sqlite3_result_double(context, c.real); return;
+    case Converted::kText:
+      sqlite3_result_text(context, c.text.data(), static_cast<int>(c.text.size()), SQLITE_TRANSIENT);
+      return;
+    case Converted::kNull: break;
+  }
+  sqlite3_result_null(context);
+}
 
 void ConfigureSqlite() {
   // One thread uses SQLite here: no locks, and no count of its memory.
@@ -109,23 +147,26 @@ bool Exec(sqlite3* sql, const char* statement, std::string* error) {
   return false;
 }
 
+std::string ColumnList(const CPDBDatabase& db) {
+  std::string list = "(";
+  for (WORD f = 0; f < db.m_nFieldCount; ++f) {
+    if (f) list += ", ";
+    list += QuoteIdentifier(db.GetFieldName(f).ToUtf8()) + ColumnType(cli::KindOf(db.GetFieldType(f)));
+  }
+  return list + ")";
+}
+
 bool LoadTable(sqlite3* sql, CPDBDatabase& db, const std::string& name, std::string* error) {
   const WORD fields = db.m_nFieldCount;
   std::vector<WORD> types(fields);
   std::vector<ValueKind> kinds(fields);
-  std::string create = "CREATE TABLE " + QuoteIdentifier(name) + "(";
+  const std::string create = "CREATE TABLE " + QuoteIdentifier(name) + ColumnList(db);
   std::string row = "(";
   for (WORD f = 0; f < fields; ++f) {
     types[f] = db.GetFieldType(f);
-    kinds[f] = KindOf(types[f]);
-    if (f) {
-      create += ", ";
-      row += ",";
-    }
-    create += QuoteIdentifier(db.GetFieldName(f).ToUtf8()) + ColumnType(kinds[f]);
-    row += "?";
+    kinds[f] = cli::KindOf(types[f]);
+    row += f ? ",?" : "?";
   }
-  create += ")";
   row += ")";
   if (!Exec(sql, create.c_str(), error)) return false;
 
@@ -155,8 +196,8 @@ bool LoadTable(sqlite3* sql, CPDBDatabase& db, const std::string& name, std::str
       for (WORD f = 0; f < fields; ++f) {
         const size_t at = static_cast<size_t>(k) * fields + f;
         values[at].clear();
-        AppendStoredValue(db, offset, f, types[f], values[at], scratch);
-        if (Bind(insert, static_cast<int>(at) + 1, kinds[f], values[at], utf8[at]) != SQLITE_OK) {
+        cli::AppendStoredValue(db, offset, f, types[f], values[at], scratch);
+        if (BindValue(insert, static_cast<int>(at) + 1, kinds[f], values[at], utf8[at]) != SQLITE_OK) {
           *error = sqlite3_errmsg(sql);
           return false;
         }
@@ -172,4 +213,4 @@ bool LoadTable(sqlite3* sql, CPDBDatabase& db, const std::string& name, std::str
   return true;
 }
 
-}  // namespace cli
+}  // namespace qsql

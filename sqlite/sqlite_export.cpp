@@ -3,15 +3,15 @@
 // that has no table of that name yet; --force replaces a table of that name.
 // Everything happens in one transaction: a failure leaves OUT.db as it was,
 // and removes it when the export created it.
-#include <sqlite3.h>
+#include "sqlite/sqlite_export.h"
 
 #include <string>
 
-#include "cli/cli_internal.h"
-#include "cli/sqlite_table.h"
 #include "platform/core/device.h"
+#include "sqlite/sqlite_api.h"
+#include "sqlite/sqlite_table.h"
 
-namespace cli {
+namespace qsql {
 namespace {
 
 // A table or view named name (SQLite compares names without regard to ASCII
@@ -32,7 +32,7 @@ bool HasTable(sqlite3* sql, const std::string& name, std::string* error) {
 
 }  // namespace
 
-int ExportSqlite(CPDBDatabase& db, const char* out, bool force) {
+bool ExportTable(CPDBDatabase& db, const char* out, bool force, std::string* message) {
   std::string name = HeaderName(db);
   platform::FileSystem& fs = platform::Device::Current().Fs();
   platform::FileInfo info;
@@ -42,7 +42,8 @@ int ExportSqlite(CPDBDatabase& db, const char* out, bool force) {
   if (sqlite3_open_v2(out, &sql, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     const std::string why = sql ? sqlite3_errmsg(sql) : "out of memory";
     sqlite3_close(sql);
-    return Fail(std::string("quorva: export: cannot open ") + out + ": " + why);
+    *message = std::string("cannot open ") + out + ": " + why;
+    return false;
   }
   sqlite3_busy_timeout(sql, 2000);
   std::string error;
@@ -75,12 +76,13 @@ int ExportSqlite(CPDBDatabase& db, const char* out, bool force) {
     done = false;
     error = "cannot close it";
   }
-  if (done) return kOk;
+  if (done) return true;
   if (!existed && !refused) {
     fs.Remove(out);
     fs.Remove(std::string(out) + "-journal");
   }
-  return Fail(std::string("quorva: export: ") + out + ": " + error);
+  *message = std::string(out) + ": " + error;
+  return false;
 }
 
-}  // namespace cli
+}  // namespace qsql

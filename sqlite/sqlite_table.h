@@ -1,0 +1,51 @@
+// A Quorva table as an SQLite table: its columns and its values as SQLite
+// sees them, for the `pdb` module, `export --format sqlite` and `sql`.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cli/stored_value.h"
+#include "engine/pdb_database.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+struct sqlite3_context;
+
+namespace qsql {
+
+// Sets SQLite up for this process; before any other SQLite call.
+void ConfigureSqlite();
+
+// name as an SQL identifier: in double quotes, its double quotes doubled.
+std::string QuoteIdentifier(std::string_view utf8);
+
+// The database's name from its header, as UTF-8.
+std::string HeaderName(const CPDBDatabase& db);
+
+// The column list of db's table: "(\"Name\" TEXT, \"Price\" REAL, ...)", one
+// column per field in field order, named after it and typed by what it holds
+// (TEXT, REAL, INTEGER; dates and times as ISO 8601 TEXT; no type for a field
+// that holds no value).
+std::string ColumnList(const CPDBDatabase& db);
+
+// A stored value (as AppendStoredValue writes it for a field of kind) as
+// the SQLite value export writes: a text as UTF-8, a number as INTEGER or
+// REAL (a NaN as its text: SQLite holds none), TRUE/FALSE as 1 or 0. The
+// text set may point into value or utf8, which must not change until SQLite
+// has taken it.
+int BindValue(sqlite3_stmt* statement, int i, cli::ValueKind kind, const std::string& value, std::string& utf8);
+void ResultValue(sqlite3_context* context, cli::ValueKind kind, const std::string& value, std::string& utf8);
+
+// Creates table `name` (UTF-8) in sql with ColumnList's columns and inserts
+// every record of db. The caller holds the transaction. false, with *error
+// set, when SQLite refuses. Raises CFileException when db cannot be read.
+bool LoadTable(sqlite3* sql, CPDBDatabase& db, const std::string& name, std::string* error);
+
+// A statement run to its end: false, with *error set, when it fails.
+bool Exec(sqlite3* sql, const char* statement, std::string* error);
+
+// 8-bit text (byte b standing for U+0000 + b) as UTF-8, into out.
+void Latin1ToUtf8(std::string_view latin1, std::string& out);
+
+}  // namespace qsql
