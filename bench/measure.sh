@@ -25,6 +25,8 @@
 #   memory (bench/browse_time, headless 80 x 24), against quorva dump
 #   a Down, Right, Page Down and End key in that grid against the same key in
 #   a grid of 10 records; Change View, then Down and Right in the form
+#   and on a table of the six types as sqlite3 holds them: quorva dump, export
+#   and import against sqlite3's select, select -csv and .import --csv
 # The append goes to a 64,000-record copy (a table holds at most 64,001
 # records, so the full one refuses it) and makes it 64,001; set and delete
 # work on a copy of the full one. Each run starts from a fresh copy, flushed to
@@ -195,6 +197,56 @@ measure "sqlite3 '.import --csv' (empty table)" "fresh_empty" \
   "sqlite3 \"$work/empty.db\" \".import --csv --skip 1 $work/rows.csv t\""
 [ "$(sqlite3 "$work/empty.db" 'select count(*) from t')" = 64001 ] ||
   { echo "sqlite imported too few rows" >&2; exit 1; }
+
+# The table of every type the design view makes: Name TEXT ("Customer 000001
+# of the list"), Price NUMBER (0.5, 1.75, 3, ...), Active TRUE/FALSE
+# alternating, Born DATE from 1950-01-01 on, Alarm TIME, Stamp DATE/TIME;
+# sqlite3 holds the same rows from quorva's export. Its three ratios (dump,
+# export, import to sqlite3's) are printed below the table.
+awk 'function civil(days,   z, era, doe, yoe, y, doy, mp, d, m) {
+       z = days + 719468; era = int(z / 146097); doe = z - era * 146097
+       yoe = int((doe - int(doe / 1460) + int(doe / 36524) - int(doe / 146096)) / 365)
+       y = yoe + era * 400; doy = doe - (365 * yoe + int(yoe / 4) - int(yoe / 100))
+       mp = int((5 * doy + 2) / 153); d = doy - int((153 * mp + 2) / 5) + 1
+       m = mp < 10 ? mp + 3 : mp - 9
+       return sprintf("%04d-%02d-%02d", y + (m <= 2), m, d)
+     }
+     BEGIN {
+       printf "Name,Price,Active,Born,Alarm,Stamp\r\n"
+       for (i = 0; i < 64001; i++) {
+         price = sprintf("%.2f", 0.5 + 1.25 * i); sub(/0+$/, "", price); sub(/\.$/, "", price)
+         s = i * 3607
+         printf "Customer %06d of the list,%s,%s,%s,%02d:%02d,%sT%02d:%02d:%02d\r\n", i + 1, price,
+           i % 2 ? "FALSE" : "TRUE", civil(-7305 + i % 29000), int(i / 60) % 24, i % 60,
+           civil(-7305 + int(s / 86400)), int(s / 3600) % 24, int(s / 60) % 60, s % 60
+       }
+     }' > "$work/six.csv"
+six_fields="Name:TEXT Price:NUMBER Active:TRUE/FALSE Born:DATE Alarm:TIME Stamp:DATE/TIME"
+six_table='create table t(Name text, Price real, Active text, Born text, Alarm text, Stamp text)'
+rm -f "$work/six.pdb"
+"$quorva" create "$work/six.pdb" $six_fields
+"$quorva" import "$work/six.pdb" "$work/six.csv"
+"$quorva" export --output "$work/six-rows.csv" "$work/six.pdb"
+cmp -s "$work/six.csv" "$work/six-rows.csv" || { echo "the six-field table did not export as it was imported" >&2; exit 1; }
+sqlite3 "$work/six.db" "$six_table" ".import --csv --skip 1 $work/six.csv t"
+fresh_six() {
+  rm -f "$work/six-empty.pdb" "$work/six-empty.db"
+  "$quorva" create "$work/six-empty.pdb" $six_fields
+  sqlite3 "$work/six-empty.db" "$six_table"
+}
+declare -a ratios
+measure "six types: sqlite3 'select * from t'" ":" "sqlite3 \"$work/six.db\" 'select * from t' > /dev/null"
+measure "six types: quorva dump" ":" "\"$quorva\" dump \"$work/six.pdb\" > /dev/null" "$median_us"
+ratios+=("dump $(echo "${table[-1]}" | awk '{print $NF}')")
+measure "six types: sqlite3 -csv 'select * from t'" ":" "sqlite3 -csv \"$work/six.db\" 'select * from t' > /dev/null"
+measure "six types: quorva export" ":" "\"$quorva\" export \"$work/six.pdb\" > /dev/null" "$median_us"
+ratios+=("export $(echo "${table[-1]}" | awk '{print $NF}')")
+measure "six types: sqlite3 '.import --csv'" "fresh_six" \
+  "sqlite3 \"$work/six-empty.db\" \".import --csv --skip 1 $work/six.csv t\""
+measure "six types: quorva import" "fresh_six" "\"$quorva\" import \"$work/six-empty.pdb\" \"$work/six.csv\"" "$median_us"
+ratios+=("import $(echo "${table[-1]}" | awk '{print $NF}')")
+cmp -s <(tail -c +79 "$work/six-empty.pdb") <(tail -c +79 "$work/six.pdb") ||
+  { echo "the six-field import did not rebuild the same records" >&2; exit 1; }
 measure "browser: open to the first painted grid" ":" "\"$build/bench/browse_time\" \"$work/full.pdb\" > /dev/null"
 
 # The same from inside the process: start of the browser to its first painted
@@ -233,6 +285,7 @@ echo "64,001 records, $(stat -c %s "$work/full.pdb") bytes; $runs runs each, wal
 printf '%-44s %10s %10s %10s\n' "operation" "median" "best" "ratio"
 printf '%s\n' "${table[@]}"
 echo "ratio: the dump's to sqlite3's select (at most 0.5 is the aim); every other one's to cp + sync"
+echo "six types, each to its sqlite3 yardstick (at most 0.5 is the aim): ${ratios[*]}"
 if [ -x /usr/bin/time ]; then
   fresh_empty
   peak=$(/usr/bin/time -f %M "$quorva" import "$work/empty.pdb" "$work/rows.csv" 2>&1 >/dev/null)

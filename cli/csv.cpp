@@ -1,5 +1,6 @@
 #include "cli/csv.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace csv {
@@ -28,6 +29,21 @@ bool Reader::Fill() {
   return m_end > 0;
 }
 
+bool Reader::Take(std::string& field, size_t from, size_t to) {
+  const size_t n = to - from;
+  if (n > m_limits.fieldBytes - field.size()) {
+    m_refused = Status::kFieldTooLong;
+    return false;
+  }
+  if (n > m_limits.rowBytes - m_rowBytes) {
+    m_refused = Status::kRowTooLong;
+    return false;
+  }
+  m_rowBytes += n;
+  field.append(m_buffer.data() + from, n);
+  return true;
+}
+
 Reader::Status Reader::Next(std::vector<std::string>& fields) {
   if (!m_started) {
     m_started = true;
@@ -44,41 +60,63 @@ Reader::Status Reader::Next(std::vector<std::string>& fields) {
     ++m_row;
   }
   ++m_row;
+  m_rowBytes = 0;
   size_t n = 0;
+  // Whole stretches of the buffer at a time: the bytes up to the next quote
+  // in a quoted field, up to the next comma or line end in another.
   for (;;) {
-    if (n == fields.size()) fields.emplace_back();
-    std::string& field = fields[n++];
+    if (n <= m_limits.fields && n == fields.size()) fields.emplace_back();
+    std::string& field = n <= m_limits.fields ? fields[n] : m_spare;
+    m_column = n++;
     field.clear();
-    int c = Get();
-    if (c == '"') {
+    int c;
+    if (Peek() == '"') {
+      ++m_pos;
       for (;;) {
-        c = Get();
-        if (c == kEof) {
-          m_column = n - 1;
-          return Status::kUnclosedQuote;
-        }
-        if (c == '"') {
-          if (Peek() != '"') break;
-          Get();
-        }
-        field += static_cast<char>(c);
+        if (m_pos == m_end && !Fill()) return Status::kUnclosedQuote;
+        const char* from = m_buffer.data() + m_pos;
+        const auto* quote = static_cast<const char*>(std::memchr(from, '"', m_end - m_pos));
+        const size_t stop = quote ? static_cast<size_t>(quote - m_buffer.data()) : m_end;
+        if (!Take(field, m_pos, stop)) return m_refused;
+        m_pos = stop;
+        if (!quote) continue;
+        ++m_pos;
+        if (Peek() != '"') break;
+        if (!Take(field, m_pos, m_pos + 1)) return m_refused;  // a doubled quote
+        ++m_pos;
       }
       c = Get();
-      if (c != ',' && c != '\n' && c != '\r' && c != kEof) {
-        m_column = n - 1;
-        return Status::kStrayText;
-      }
+      if (c != ',' && c != '\n' && c != '\r' && c != kEof) return Status::kStrayText;
     } else {
-      while (c != ',' && c != '\n' && c != '\r' && c != kEof) {
-        field += static_cast<char>(c);
-        c = Get();
+      for (;;) {
+        if (m_pos == m_end && !Fill()) {
+          c = kEof;
+          break;
+        }
+        const char* buffer = m_buffer.data();
+        size_t stop = m_pos;
+        while (stop < m_end && buffer[stop] != ',' && buffer[stop] != '\n' && buffer[stop] != '\r') ++stop;
+        if (!Take(field, m_pos, stop)) return m_refused;
+        m_pos = stop;
+        if (stop < m_end) {
+          c = static_cast<unsigned char>(buffer[m_pos++]);
+          break;
+        }
       }
     }
-    if (c == ',') continue;
+    if (c == ',') {
+      // The separators count, so that a line of nothing but commas ends too.
+      if (m_rowBytes++ == m_limits.rowBytes) {
+        m_refused = Status::kRowTooLong;
+        return m_refused;
+      }
+      continue;
+    }
     if (c == '\r' && Peek() == '\n') Get();
     break;
   }
-  fields.resize(n);
+  m_count = n;
+  fields.resize(std::min(n, m_limits.fields == SIZE_MAX ? n : m_limits.fields + 1));
   return Status::kRow;
 }
 

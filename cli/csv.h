@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,14 +30,30 @@ class Reader {
     kEnd,            // no more records
     kUnclosedQuote,  // the input ended inside a quoted field
     kStrayText,      // text follows a quoted field's closing quote
+    kFieldTooLong,   // a field passed Limits::fieldBytes
+    kRowTooLong,     // a record's fields passed Limits::rowBytes together
+  };
+
+  // What a record may take, so that memory stays bounded whatever the input:
+  // reading stops at the first byte past a limit. Fields past `fields` are
+  // read and counted, not kept.
+  struct Limits {
+    size_t fieldBytes = SIZE_MAX;
+    size_t rowBytes = SIZE_MAX;
+    size_t fields = SIZE_MAX;
   };
 
   explicit Reader(Source source) : m_source(std::move(source)) {}
+  Reader(Source source, Limits limits) : m_source(std::move(source)), m_limits(limits) {}
 
   // The next record's fields, quotes removed, bytes as they stand. A
   // record's last line end belongs to it. An empty line is no record (a
-  // record of one empty field is written ""), and it is skipped.
+  // record of one empty field is written ""), and it is skipped. A record of
+  // more than Limits::fields fields gives the first Limits::fields + 1.
   Status Next(std::vector<std::string>& fields);
+
+  // How many fields the record Next read last has, those not kept included.
+  size_t Count() const { return m_count; }
 
   // The number of the record Next read last, counted from 1 with the empty
   // lines skipped before it.
@@ -55,8 +72,15 @@ class Reader {
     return static_cast<unsigned char>(m_buffer[m_pos]);
   }
   bool Fill();
+  // Appends [from, to) of the buffer to field, within the limits.
+  bool Take(std::string& field, size_t from, size_t to);
 
   Source m_source;
+  Limits m_limits;
+  std::string m_spare;  // fields not kept
+  size_t m_rowBytes = 0;
+  size_t m_count = 0;
+  Status m_refused = Status::kFieldTooLong;
   std::vector<char> m_buffer = std::vector<char>(1 << 16);
   size_t m_pos = 0;
   size_t m_end = 0;

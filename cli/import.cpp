@@ -3,6 +3,7 @@
 // of the file or none at all.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -14,6 +15,8 @@
 #include "cli/values.h"
 #include "engine/coding.h"
 #include "engine/record_builder.h"
+#include "platform/core/device.h"
+#include "platform/core/fifo.h"
 
 namespace cli {
 namespace {
@@ -21,12 +24,33 @@ namespace {
 // Why a value was refused; empty when it was not.
 using Why = std::string;
 
+// A record holds at most 65,535 bytes, and a stored character takes at most
+// two bytes of UTF-8 (a line break stored as CR LF takes one or two): no
+// field can take a longer value.
+constexpr size_t kMaxValueBytes = 2 * 65535;
+// A row's values together: a record's worth, with room for numbers written
+// out at length.
+constexpr size_t kMaxRowBytes = 1 << 20;
+
+// Most values: ASCII without a line break or a NUL, the same in every reading.
+bool IsPlain(std::string_view utf8) {
+  for (char ch : utf8) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80 || c == '\r' || c == '\n' || c == 0) return false;
+  }
+  return true;
+}
+
 // UTF-8 bytes as device text, one code unit per stored 8-bit character. In a
 // text (inText) each line break (LF, CR LF, or a CR alone as old Mac files
 // have it) becomes CR LF, as the editor holds a line break, so that lengths
 // are counted as the editor counts them.
 Why Decode(std::string_view utf8, bool inText, std::u16string& out) {
   out.clear();
+  if (IsPlain(utf8)) {
+    out.append(utf8.begin(), utf8.end());  // byte b is U+0000 + b
+    return {};
+  }
   for (size_t i = 0; i < utf8.size();) {
     const auto c = static_cast<unsigned char>(utf8[i]);
     char32_t cp = c;
@@ -78,8 +102,13 @@ class RowBuilder {
     value.selection = -1;
     value.kept.clear();
     const bool inText = type == PDB_TEXT || type == PDB_NUMERIC;
-    if (Why why = Decode(utf8, inText, m_decoded); !why.empty()) return why;
-    value.text = CString(m_decoded);
+    const bool picked = type == PDB_BOOLEAN || type == PDB_DATE || type == PDB_TIME || type == PDB_TIMESTAMP;
+    // A picked value's text comes with its parsed value: decoded here only to
+    // refuse what is no text at all.
+    if (!picked || !IsPlain(utf8)) {
+      if (Why why = Decode(utf8, inText, m_decoded); !why.empty()) return why;
+    }
+    value.text = picked ? CString() : CString(m_decoded);
     switch (type) {
       case PDB_TEXT:
       case PDB_NUMERIC: return {};
@@ -94,7 +123,7 @@ class RowBuilder {
         // Every form export writes, a date no calendar knows included.
         std::optional<FieldValue> parsed = ParseValue(type, utf8, ValueForms::kExport);
         if (!parsed) return Expected(type);
-        value = *parsed;
+        value = std::move(*parsed);
         return {};
       }
       default:
@@ -128,11 +157,26 @@ class RowBuilder {
   std::u16string m_decoded;
 };
 
-// Reads standard input, or a file opened for reading beside other readers.
+bool IsFifo(const char* path) {
+  platform::FileInfo info;
+  return platform::Device::Current().Fs().Inspect(path, true, &info) == 0 && info.kind == platform::FileKind::kFifo;
+}
+
+// Reads standard input, a file opened for reading beside other readers, or a
+// FIFO (a named pipe, or a process substitution's /dev/fd/N), read as a
+// stream as standard input is.
 class Input {
  public:
   bool Open(const char* path, std::string* error) {
     if (std::strcmp(path, "-") == 0) return true;
+    if (IsFifo(path)) {
+      int err = 0;
+      m_name = CString::FromHostName(path);
+      m_stream = platform::OpenFifo(path, &err);
+      if (m_stream) return true;
+      *error = Shown(std::string(path)) + ": " + std::strerror(err);
+      return false;
+    }
     CFileException e;
     if (!m_file.Open(CString::FromHostName(path), CFile::modeRead, &e)) {
       *error = e.what();
@@ -140,19 +184,82 @@ class Input {
     }
     return true;
   }
-  // The CSV's length when known (a file), else 0.
-  size_t Length() { return m_file.IsOpen() ? static_cast<size_t>(m_file.GetLength()) : 0; }
   size_t Read(char* buf, size_t n) {
     if (m_file.IsOpen()) return m_file.Read(buf, static_cast<UINT>(n));
+    if (m_stream) {
+      size_t got = 0;
+      if (int err = m_stream->Read(buf, n, &got)) throw CFileException(CFileException::genericException, err, m_name);
+      return got;
+    }
     for (;;) {
       ssize_t got = ::read(STDIN_FILENO, buf, n);
       if (got >= 0) return static_cast<size_t>(got);
       if (errno != EINTR) throw CFileException(CFileException::genericException, errno, u"standard input");
     }
   }
+  // The file itself, closed before the database is changed: import may read
+  // the database it writes.
+  void Close() { m_file.Close(); }
 
  private:
   CFile m_file;
+  std::unique_ptr<platform::ByteStream> m_stream;
+  CString m_name;
+};
+
+// The records built from the input, in an unnamed file beside the rebuild's
+// own temporary file rather than in memory, until the one rebuild takes them.
+class Spool {
+ public:
+  Spool() : m_buffer(kBuffer) {}
+  ~Spool() {
+    if (!m_file.IsOpen()) return;
+    m_file.Abort();
+    platform::Device::Current().Fs().Remove(m_file.GetHostPath());
+  }
+  void Open() {
+    platform::Device& dev = platform::Device::Current();
+    if (int err = dev.CreateRootDir()) Fault(err, "cannot make the folder " + dev.RootDir());
+    const CString path = CString(u"\\TempQuorvaImport-") + CString::FromUtf8(std::to_string(::getpid())) + u".spool";
+    CFileException e;
+    if (!m_file.Open(path, CFile::modeCreate | CFile::modePrivate | CFile::modeReadWrite, &e)) throw e;
+    // Nameless from here on: nothing is left behind, whatever ends the import.
+    dev.Fs().Remove(m_file.GetHostPath());
+  }
+  void Write(const BYTE* data, size_t n) {
+    m_size += n;
+    while (n > 0) {
+      const size_t take = std::min(n, kBuffer - m_used);
+      std::memcpy(m_buffer.data() + m_used, data, take);
+      m_used += take;
+      data += take;
+      n -= take;
+      if (m_used == kBuffer) Flush();
+    }
+  }
+  unsigned long long Size() const { return m_size; }
+  // Ready to be read from the start.
+  void Rewind() {
+    Flush();
+    m_file.Seek(0, CFile::begin);
+  }
+  size_t Read(BYTE* buf, size_t n) { return m_file.Read(buf, static_cast<UINT>(n)); }
+
+ private:
+  static constexpr size_t kBuffer = 1 << 20;
+  void Flush() {
+    m_file.Write(m_buffer.data(), static_cast<UINT>(m_used));
+    m_used = 0;
+  }
+  [[noreturn]] static void Fault(int err, const std::string& what) {
+    throw CFileException::WithMessage(CFileException::genericException, err, CString(),
+                                      what + ": " + std::strerror(err));
+  }
+
+  CFile m_file;
+  std::vector<BYTE> m_buffer;
+  size_t m_used = 0;
+  unsigned long long m_size = 0;
 };
 
 // field: as the CSV or the table names it, escaped for the terminal. Row 0
@@ -164,7 +271,8 @@ std::string RowError(long row, const std::string& field, const Why& why) {
 // The CSV's records as rows.
 class CsvSource : public RowSource {
  public:
-  explicit CsvSource(Input& input) : m_input(input), m_reader([&](char* buf, size_t n) { return m_input.Read(buf, n); }) {}
+  CsvSource(Input& input, csv::Reader::Limits limits)
+      : m_input(input), m_reader([&](char* buf, size_t n) { return m_input.Read(buf, n); }, limits) {}
   Status Next(std::vector<std::string>& cells) override {
     m_status = m_reader.Next(cells);
     switch (m_status) {
@@ -175,11 +283,18 @@ class CsvSource : public RowSource {
   }
   long Row() const override { return m_reader.Row(); }
   size_t Column() const override { return m_reader.Column(); }
+  size_t Count() const override { return m_reader.Count(); }
   std::string Problem() const override {
-    return m_status == csv::Reader::Status::kUnclosedQuote ? "a quoted value is not closed"
-                                                            : "text follows a closing quote";
+    switch (m_status) {
+      case csv::Reader::Status::kUnclosedQuote: return "a quoted value is not closed";
+      case csv::Reader::Status::kFieldTooLong:
+        return "longer than any field can be (more than " + std::to_string(kMaxValueBytes) + " bytes)";
+      case csv::Reader::Status::kRowTooLong:
+        return "the row is longer than any record can be (more than " + std::to_string(kMaxRowBytes) + " bytes)";
+      default: return "text follows a closing quote";
+    }
   }
-  size_t Length() override { return m_input.Length(); }
+  void Close() override { m_input.Close(); }
 
  private:
   Input& m_input;
@@ -199,23 +314,51 @@ int Import(int argc, char** argv) {
                  : argc < 2 ? "missing CSV (- for standard input) or SOURCE.db"
                             : "one FILE and one CSV or SOURCE.db only");
   }
-  if (table || IsSqliteFile(argv[1])) {
+  // A stream is only ever a CSV: peeking at it would take its first bytes.
+  const bool stream = std::strcmp(argv[1], "-") == 0 || IsFifo(argv[1]);
+  if (table || (!stream && IsSqliteFile(argv[1]))) {
     if (!header) return Usage("--no-header is for a CSV; an SQLite table names its columns");
     CPDBDatabase db;
-    if (int rc = OpenTable(db, argv[0], true)) return rc;
+    if (int rc = OpenTable(db, argv[0], false)) return rc;
     return ImportSqlite(db, argv[1], table);
   }
   CPDBDatabase db;
-  if (int rc = OpenTable(db, argv[0], true)) return rc;
+  if (int rc = OpenTable(db, argv[0], false)) return rc;
+  db.ReleaseFile();  // a FIFO's open waits for its writer: hold nothing meanwhile
   Input input;
   std::string error;
   if (!input.Open(argv[1], &error)) return Fail("cannot open " + error);
-  CsvSource source(input);
+  // No value can be longer, no record's values together, and a row of more
+  // values than the table has fields is refused however many it holds.
+  CsvSource source(input, {kMaxValueBytes, kMaxRowBytes, db.m_nFieldCount});
   return AppendRows(db, source, header);
 }
 
+namespace {
+
+struct FieldShape {
+  WORD type, size, scale;
+  CString name;
+  bool operator==(const FieldShape&) const = default;
+};
+
+std::vector<FieldShape> ShapeOf(const CPDBDatabase& db) {
+  std::vector<FieldShape> shape;
+  for (WORD f = 0; f < db.m_nFieldCount; ++f) {
+    shape.push_back({db.GetFieldType(f), db.GetFieldSize(f), db.GetFieldScale(f), db.GetFieldName(f)});
+  }
+  return shape;
+}
+
+}  // namespace
+
 int AppendRows(CPDBDatabase& db, RowSource& reader, bool header) {
   const WORD fields = db.m_nFieldCount;
+  const std::string path = db.GetHostPath();
+  const std::vector<FieldShape> shape = ShapeOf(db);
+  // The input is read and checked with the file let go: a slow producer
+  // keeps nobody else from reading or changing the database meanwhile.
+  db.ReleaseFile();
   std::vector<std::string> cells;
   std::vector<std::string> columnNames;  // as the CSV names them
   std::vector<int> columnOfField(fields, -1);
@@ -228,18 +371,19 @@ int AppendRows(CPDBDatabase& db, RowSource& reader, bool header) {
     return Fail(RowError(reader.Row(), columnName(reader.Column()), reader.Problem()));
   };
 
-  std::vector<BYTE> data;
+  Spool spool;
   std::vector<DWORD> ends;
   try {
+    spool.Open();
     size_t columns = fields;
     if (header) {
       RowSource::Status status = reader.Next(cells);
-      if (status == RowSource::Status::kEnd) return kOk;  // no header, no rows
+      if (status == RowSource::Status::kEnd) return Fail("the input is empty: no header row, no rows");
       if (status != RowSource::Status::kRow) return readerError(status);
       columnNames = cells;
-      columns = cells.size();
+      columns = std::max(cells.size(), reader.Count());
       std::u16string name;
-      for (size_t c = 0; c < columns; ++c) {
+      for (size_t c = 0; c < cells.size(); ++c) {
         const bool decoded = Decode(cells[c], false, name).empty();
         int match = -1;
         bool taken = false;
@@ -267,22 +411,26 @@ int AppendRows(CPDBDatabase& db, RowSource& reader, bool header) {
       for (WORD f = 0; f < fields; ++f) columnOfField[f] = f;
     }
 
-    // The records take about as many bytes as their CSV: one allocation, not
-    // a series of doublings, holds them.
-    data.reserve(std::min<size_t>(reader.Length(), 0xFFFFFFFFULL));
     RowBuilder row(db);
     std::vector<BYTE> record;
     const size_t room = size_t{pdb::kMaxRecordsBeforeAppend} + 1 - std::min<size_t>(db.GetRecordCount(), 64001);
+    bool any = header;
     for (;;) {
       RowSource::Status status = reader.Next(cells);
       if (status == RowSource::Status::kEnd) break;
       if (status != RowSource::Status::kRow) return readerError(status);
+      any = true;
       const long n = reader.Row();
-      if (cells.size() != columns) {
-        const size_t at = std::min(cells.size(), columns);
+      const size_t values = std::max(cells.size(), reader.Count());
+      if (values != columns) {
+        const size_t at = std::min(values, columns);
         const std::string count =
-            " (the row has " + std::to_string(cells.size()) + " values, " + std::to_string(columns) + " expected)";
-        return Fail(RowError(n, columnName(at), (cells.size() < columns ? "missing" : "one value too many") + count));
+            " (the row has " + std::to_string(values) + " values, " + std::to_string(columns) + " expected)";
+        return Fail(RowError(n, columnName(at), (values < columns ? "missing" : "one value too many") + count));
+      }
+      if (ends.size() == room) {
+        return Fail("row " + std::to_string(n) + ": the table is full (it holds at most " +
+                    std::to_string(size_t{pdb::kMaxRecordsBeforeAppend} + 1) + " records)");
       }
       for (WORD f = 0; f < fields; ++f) {
         const int c = columnOfField[f];
@@ -292,22 +440,35 @@ int AppendRows(CPDBDatabase& db, RowSource& reader, bool header) {
       Why why;
       const int bad = row.Build(record, why);
       if (bad >= 0) return Fail(RowError(n, Shown(db.GetFieldName(static_cast<WORD>(bad))), why));
-      if (ends.size() == room) {
-        return Fail("row " + std::to_string(n) + ": the table is full (it holds at most " +
-                    std::to_string(size_t{pdb::kMaxRecordsBeforeAppend} + 1) + " records)");
-      }
-      if (data.size() + record.size() > 0xFFFFFFFFULL) {  // file offsets are 32-bit
+      if (spool.Size() + record.size() > 0xFFFFFFFFULL) {  // file offsets are 32-bit
         return Fail("row " + std::to_string(n) + ": the records would make the file larger than its offsets reach");
       }
-      data.insert(data.end(), record.begin(), record.end());
-      ends.push_back(static_cast<DWORD>(data.size()));
+      spool.Write(record.data(), record.size());
+      ends.push_back(static_cast<DWORD>(spool.Size()));
     }
+    if (!any) return Fail("the input is empty: no rows");
+    reader.Close();
     if (ends.empty()) return kOk;
-    if (!db.AppendRecords(data.data(), ends.data(), static_cast<WORD>(ends.size()))) {
-      return Fail("the records could not be added: " + ChangeRefusal(db));
+
+    // Only now the database, for the one rebuild that adds every row.
+    CPDBDatabase target;
+    if (int rc = OpenTable(target, path.c_str(), true)) return rc;
+    if (ShapeOf(target) != shape) {
+      return Fail(Shown(CString::FromHostName(path.c_str())) +
+                  ": its fields changed while the input was read; nothing was added");
+    }
+    if (size_t{target.GetRecordCount()} + ends.size() > size_t{pdb::kMaxRecordsBeforeAppend} + 1) {
+      return Fail("the table is full: it holds " + std::to_string(target.GetRecordCount()) + " records now, and " +
+                  std::to_string(ends.size()) + " more would pass its limit of " +
+                  std::to_string(size_t{pdb::kMaxRecordsBeforeAppend} + 1) + "; nothing was added");
+    }
+    spool.Rewind();
+    if (!target.AppendRecords([&](BYTE* buf, size_t n) { return spool.Read(buf, n); }, ends.data(),
+                              static_cast<WORD>(ends.size()))) {
+      return Fail("the records could not be added: " + ChangeRefusal(target));
     }
     // Done; perhaps with a word on what the next open finishes.
-    if (!db.GetChangeNote().empty()) Fail(db.GetChangeNote());
+    if (!target.GetChangeNote().empty()) Fail(target.GetChangeNote());
   } catch (const CFileException& e) {
     return Fail(std::string("failed: ") + e.what());
   }

@@ -23,13 +23,19 @@ class RowSource {
   // After kBad: the column it lies in, counted from 0, and why.
   virtual size_t Column() const = 0;
   virtual std::string Problem() const = 0;
-  // About how many bytes the rows take; 0 when not known.
-  virtual size_t Length() { return 0; }
+  // How many values the row Next read last has: more than it gave when the
+  // source stops keeping them past a limit.
+  virtual size_t Count() const { return 0; }
+  // Called once every row is read, before the database is changed.
+  virtual void Close() {}
 };
 
-// Appends every row of source to db (open for writing). header: the first
-// row names the columns, matched to fields by name. kOk, or the exit code
-// after a message; db is unchanged unless every row was taken.
+// Appends every row of source to db (open, for reading will do). Every row is
+// read, checked and built first, with db's file let go (db keeps only its
+// fields); then the file is opened for writing for one rebuild. header: the
+// first row names the columns, matched to fields by name. An input without a
+// single row (a header row counts) is refused. kOk, or the exit code after a
+// message; the file is unchanged unless every row was taken.
 int AppendRows(CPDBDatabase& db, RowSource& source, bool header);
 
 }  // namespace cli

@@ -103,9 +103,11 @@ std::optional<FieldValue> EditorValue(WORD type, const std::string& utf8) {
   value.text = CString::FromUtf8(utf8);
   // The record editor holds a line break as CR LF, and counts it so; a CR
   // alone (an old Mac line end) is a line break too.
-  value.text.Replace(u"\r\n", u"\n");
-  value.text.Replace(u"\r", u"\n");
-  value.text.Replace(u"\n", u"\r\n");
+  if (utf8.find('\r') != std::string::npos || utf8.find('\n') != std::string::npos) {
+    value.text.Replace(u"\r\n", u"\n");
+    value.text.Replace(u"\r", u"\n");
+    value.text.Replace(u"\n", u"\r\n");
+  }
   size_t pos = 0;
   switch (type) {
     case PDB_BOOLEAN: {

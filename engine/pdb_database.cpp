@@ -119,6 +119,11 @@ void CPDBDatabase::CloseDatabase() {
   m_bWindow = false;
 }
 
+void CPDBDatabase::ReleaseFile() {
+  if (m_bOpen) Close();
+  m_bOpen = FALSE;
+}
+
 void CPDBDatabase::ReadHeader() {
   BYTE bytes[kHeaderSize];
   Seek(0, begin);

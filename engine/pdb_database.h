@@ -2,6 +2,8 @@
 // memory; every record offset and value is read from the file on request.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +43,10 @@ class CPDBDatabase : public CFile {
   // it); "" when it can, or when it is no database at all.
   const std::string& GetDamage() const { return m_strDamage; }
   void CloseDatabase();
+  // Closes the file but keeps the header and the schema, for checking a long
+  // input against the fields without holding the file meanwhile. Reads and
+  // changes then find no file open.
+  void ReleaseFile();
 
   WORD GetRecordCount() const { return m_header.numRecords; }
   // 0xFFFF (or "") when field >= m_nFieldCount.
@@ -103,6 +109,11 @@ class CPDBDatabase : public CFile {
   // Memory beyond the caller's data: the record list, 8 bytes a record.
   // REQUIRES: ends holds count entries, data ends[count - 1] bytes.
   BOOL AppendRecords(const BYTE* data, const DWORD* ends, WORD count);
+  // The same with the records' bytes from source, which fills up to n bytes
+  // and says how many (0 only past the end; it raises CFileException when it
+  // cannot read): records larger than memory can hold go in one rebuild.
+  using RecordSource = std::function<size_t(BYTE* buf, size_t n)>;
+  BOOL AppendRecords(const RecordSource& source, const DWORD* ends, WORD count);
   // One record of the table RewriteRecords writes: the old record `from`
   // (its bytes, attributes and id as they are), or, when from is -1, the
   // size bytes at data (a new record).
@@ -167,6 +178,7 @@ class CPDBDatabase : public CFile {
   // Rebuild steps. BeginChange takes the rebuild lock and settles what an
   // earlier change left; FALSE (with the note set) when the change cannot start.
   BOOL BeginChange(std::unique_ptr<pdb::RebuildLock>* lock);
+  BOOL AppendRecordsWith(const DWORD* ends, WORD count, const std::function<void(CFile& temp)>& writeNew);
   BOOL OpenTempFile(CFile& temp);
   void DiscardTempFile(CFile& temp);
   void CopyStretch(CFile& temp, DWORD from, DWORD to);
@@ -186,11 +198,12 @@ class CPDBDatabase : public CFile {
   // Writes the new file into temp: header (78 bytes, its counts set), a
   // record list for pieces, the database's bytes [keepFrom, keepTo), then the
   // pieces in list order, neighbours in the database copied as one stretch.
-  // Sets *offsets to the new records' offsets. FALSE (nothing written) when
-  // the file would outgrow its 32-bit offsets.
+  // Sets *offsets to the new records' offsets. Only the first `written`
+  // pieces' bytes are written: the caller writes the rest. PlanFits is FALSE
+  // when the file would outgrow its 32-bit offsets.
   BOOL PlanFits(const std::vector<Piece>& pieces, DWORD keepFrom, DWORD keepTo) const;
   void WriteRebuild(CFile& temp, const std::vector<BYTE>& header, const std::vector<Piece>& pieces, DWORD keepFrom,
-                    DWORD keepTo, std::vector<DWORD>* offsets);
+                    DWORD keepTo, std::vector<DWORD>* offsets, size_t written = SIZE_MAX);
   // The header with numRecords records, the app-info block right after the
   // record list and the sort-info block moved as far as the app-info block.
   std::vector<BYTE> RebuiltHeader(WORD numRecords);

@@ -118,7 +118,7 @@ BOOL CPDBDatabase::PlanFits(const std::vector<Piece>& pieces, DWORD keepFrom, DW
 }
 
 void CPDBDatabase::WriteRebuild(CFile& temp, const std::vector<BYTE>& header, const std::vector<Piece>& pieces,
-                                DWORD keepFrom, DWORD keepTo, std::vector<DWORD>* offsets) {
+                                DWORD keepFrom, DWORD keepTo, std::vector<DWORD>* offsets, size_t written) {
   // Header and the whole record list in one write.
   std::vector<BYTE> front = header;
   front.resize(kHeaderSize + kRecordEntrySize * pieces.size(), 0);
@@ -135,7 +135,8 @@ void CPDBDatabase::WriteRebuild(CFile& temp, const std::vector<BYTE>& header, co
   CopyStretch(temp, keepFrom, keepTo);
   // Records that lie side by side in the database go as one stretch: a file
   // in list order is copied in a few stretches, whatever its size.
-  for (size_t i = 0; i < pieces.size();) {
+  const size_t last = std::min(written, pieces.size());
+  for (size_t i = 0; i < last;) {
     if (pieces[i].data) {
       temp.Write(pieces[i].data, pieces[i].size);
       ++i;
@@ -143,7 +144,7 @@ void CPDBDatabase::WriteRebuild(CFile& temp, const std::vector<BYTE>& header, co
     }
     const DWORD from = pieces[i].from;
     DWORD to = from + pieces[i].size;
-    for (++i; i < pieces.size() && !pieces[i].data && pieces[i].from == to; ++i) to += pieces[i].size;
+    for (++i; i < last && !pieces[i].data && pieces[i].from == to; ++i) to += pieces[i].size;
     CopyStretch(temp, from, to);
   }
 }
@@ -227,6 +228,28 @@ BOOL CPDBDatabase::AppendRecord(const BYTE* data, int n) {
 }
 
 BOOL CPDBDatabase::AppendRecords(const BYTE* data, const DWORD* ends, WORD count) {
+  return AppendRecordsWith(ends, count, [&](CFile& temp) { temp.Write(data, ends[count - 1]); });
+}
+
+BOOL CPDBDatabase::AppendRecords(const RecordSource& source, const DWORD* ends, WORD count) {
+  return AppendRecordsWith(ends, count, [&](CFile& temp) {
+    const DWORD total = ends[count - 1];
+    std::vector<BYTE> chunk(std::min<DWORD>(total, 1 << 20));
+    for (DWORD done = 0; done < total;) {
+      const size_t want = std::min<size_t>(chunk.size(), total - done);
+      const size_t got = source(chunk.data(), want);
+      if (got == 0 || got > want) {
+        throw CFileException::WithMessage(CFileException::endOfFile, 0, GetFilePath(),
+                                          "the records to add ended after " + std::to_string(done) + " of " +
+                                              std::to_string(total) + " bytes");
+      }
+      temp.Write(chunk.data(), static_cast<UINT>(got));
+      done += static_cast<DWORD>(got);
+    }
+  });
+}
+
+BOOL CPDBDatabase::AppendRecordsWith(const DWORD* ends, WORD count, const std::function<void(CFile& temp)>& writeNew) {
   m_strChangeNote.clear();
   m_strLayoutReason.clear();
   if (count == 0) return TRUE;
@@ -251,7 +274,7 @@ BOOL CPDBDatabase::AppendRecords(const BYTE* data, const DWORD* ends, WORD count
   }
   for (WORD i = 0; i < count; ++i) {
     const DWORD from = i ? ends[i - 1] : 0;
-    pieces.push_back({0, ends[i] - from, data + from, nullptr});
+    pieces.push_back({0, ends[i] - from, nullptr, nullptr});
   }
   const DWORD A = m_header.appInfoID;
   if (!PlanFits(pieces, A, layout.FirstStart())) return RefuseLayout("it would outgrow its 32-bit offsets");
@@ -262,8 +285,10 @@ BOOL CPDBDatabase::AppendRecords(const BYTE* data, const DWORD* ends, WORD count
   std::vector<DWORD> offsets;
   try {
     header = RebuiltHeader(static_cast<WORD>(N + count));
-    // The gap between the record list and the schema goes.
-    WriteRebuild(temp, header, pieces, A, layout.FirstStart(), &offsets);
+    // The gap between the record list and the schema goes; the new records
+    // follow the old ones, written by writeNew.
+    WriteRebuild(temp, header, pieces, A, layout.FirstStart(), &offsets, N);
+    writeNew(temp);
   } catch (const CFileException&) {
     DiscardTempFile(temp);
     throw;

@@ -56,7 +56,9 @@ double WcsToD(const CString& s, int* end) {
     if (end) *end = 0;
     return 0.0;
   }
-  std::string ascii = s.Mid(i, len).ToUtf8();
+  // What ScanDecimal takes is ASCII: narrowed in place, no copies on the way.
+  std::string ascii(static_cast<size_t>(len), '\0');
+  for (int k = 0; k < len; ++k) ascii[static_cast<size_t>(k)] = static_cast<char>(s[i + k]);
   if (end) *end = i + len;
   return strtod_l(ascii.c_str(), nullptr, CLocale());
 }

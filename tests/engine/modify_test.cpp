@@ -101,6 +101,46 @@ TEST_F(ModifyTest, AppendRecordsInOneRebuildMatchesAppendingOneByOne) {
   EXPECT_EQ(FileBytes(), want);
 }
 
+TEST_F(ModifyTest, AppendRecordsFromASourceReadsItInPiecesAndFailsWhole) {
+  // More bytes than one read of the source takes: read in several pieces.
+  std::vector<Bytes> added;
+  for (unsigned i = 0; i < 30; ++i) added.push_back(Record({Text(std::string(50000, 'k')), U32(i)}));
+  Bytes data;
+  std::vector<DWORD> ends;
+  for (const Bytes& r : added) {
+    data.insert(data.end(), r.begin(), r.end());
+    ends.push_back(static_cast<DWORD>(data.size()));
+  }
+  PdbBuilder expected = Table(2);
+  for (const Bytes& r : added) expected.records.push_back(r);
+  Bytes want = expected.Build();
+  for (size_t i = 2; i < 32; ++i) std::fill_n(want.begin() + static_cast<long>(pdb::kHeaderSize + 8 * i + 4), 4, 0);
+
+  OpenBytes(Table(2).Build());
+  const Bytes before = FileBytes();
+  // A source that ends early fails the change and leaves the file as it was.
+  size_t pos = 0, reads = 0;
+  auto from = [&](size_t stop) {
+    return [&, stop](BYTE* buf, size_t n) {
+      ++reads;
+      n = std::min(n, stop - pos);
+      std::copy_n(data.data() + pos, n, buf);
+      pos += n;
+      return n;
+    };
+  };
+  EXPECT_THROW(db.AppendRecords(from(data.size() - 1), ends.data(), 30), CFileException);
+  EXPECT_EQ(FileBytes(), before);
+  EXPECT_EQ(db.GetRecordCount(), 2);
+  EXPECT_FALSE(TempFileExists());
+
+  pos = reads = 0;
+  ASSERT_TRUE(db.AppendRecords(from(data.size()), ends.data(), 30));
+  EXPECT_GT(reads, 1u);
+  EXPECT_EQ(FileBytes(), want);
+  EXPECT_EQ(AllTexts()[31][1], CString(u"29"));
+}
+
 TEST_F(ModifyTest, RewriteRecordsKeepsOldRecordsWholeAndPlacesNewOnes) {
   PdbBuilder old = Table(4, 2);
   OpenBytes(old.Build());
