@@ -499,6 +499,8 @@ TEST_F(EndToEnd, AClickBelowTheLastRowLeavesNoRecordCurrent) {
   ASSERT_TRUE(WaitFor("Books.pdb")) << Screen();
   Keys("Enter");
   ASSERT_TRUE(WaitFor("Back F2")) << Screen();
+  // The rows are drawn at the window's new size before the clicks land.
+  ASSERT_TRUE(WaitFor("Four")) << Screen();
   // Press and release of the left button at column x, row y (counted from 0).
   auto click = [&](int x, int y) {
     const std::string at = std::to_string(x + 1) + ";" + std::to_string(y + 1);
