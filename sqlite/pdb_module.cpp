@@ -279,22 +279,29 @@ long UpperBound(sqlite3_value* v, bool open) {
   return static_cast<long>(open ? std::ceil(d) - 1 : std::floor(d));
 }
 
+// Opens the table's file for reading, with the fields it was declared with;
+// SQLITE_OK, or the error code with the table's message set.
+int OpenDeclared(PdbTable& table, std::unique_ptr<CPDBDatabase>* out) {
+  auto db = std::make_unique<CPDBDatabase>();
+  const std::string why = OpenDatabaseFile(*db, table.path);
+  if (!why.empty()) {
+    SetError(&table.base, why);
+    return SQLITE_ERROR;
+  }
+  if (db->m_nFieldCount != table.types.size()) {
+    SetError(&table.base, table.path + ": its fields changed since the table was declared; declare it again");
+    return SQLITE_SCHEMA;
+  }
+  *out = std::move(db);
+  return SQLITE_OK;
+}
+
 int Filter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlite3_value** argv) {
   PdbCursor& cursor = CursorOf(base);
   PdbTable& table = TableOf(base);
   try {
     if (!cursor.db) {
-      auto db = std::make_unique<CPDBDatabase>();
-      const std::string why = OpenDatabaseFile(*db, table.path);
-      if (!why.empty()) {
-        SetError(&table.base, why);
-        return SQLITE_ERROR;
-      }
-      if (db->m_nFieldCount != table.types.size()) {
-        SetError(&table.base, table.path + ": its fields changed since the table was declared; declare it again");
-        return SQLITE_SCHEMA;
-      }
-      cursor.db = std::move(db);
+      if (int rc = OpenDeclared(table, &cursor.db)) return rc;
     }
   } catch (const CFileException& e) {
     SetError(&table.base, std::string("cannot read ") + e.what());
@@ -424,16 +431,8 @@ bool ValueText(sqlite3_value* v, std::string& text, std::string* why) {
 // record pending as it is.
 int BeginChange(PdbTable& table) {
   if (table.held) return SQLITE_OK;
-  auto db = std::make_unique<CPDBDatabase>();
-  const std::string why = OpenDatabaseFile(*db, table.path);
-  if (!why.empty()) {
-    SetError(&table.base, why);
-    return SQLITE_ERROR;
-  }
-  if (db->m_nFieldCount != table.types.size()) {
-    SetError(&table.base, table.path + ": its fields changed since the table was declared; declare it again");
-    return SQLITE_SCHEMA;
-  }
+  std::unique_ptr<CPDBDatabase> db;
+  if (int rc = OpenDeclared(table, &db)) return rc;
   table.heldId = db->GetIdentity();
   table.heldLength = db->GetLength();
   table.rows.assign(db->GetRecordCount(), PendingRow());

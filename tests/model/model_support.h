@@ -15,6 +15,7 @@
 #include "cli/cli.h"
 #include "engine/pdb_types.h"
 #include "platform/core/filesystem.h"
+#include "platform/core/utf.h"
 #include "support/pdb_builder.h"
 
 namespace model {
@@ -170,23 +171,7 @@ inline std::u32string CodePoints(const std::string& utf8) {
   return out;
 }
 
-inline void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
+using platform::AppendUtf8;
 
 inline bool AllDigits(const std::string& s, size_t from = 0, size_t to = std::string::npos) {
   to = std::min(to, s.size());
