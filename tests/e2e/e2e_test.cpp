@@ -46,6 +46,19 @@ std::string ReadAll(const std::string& path) {
   return ss.str();
 }
 
+// The terminal's modes as `stty -a` prints them, without the window size:
+// a test may resize the pane, and the size is not a mode the program restores.
+std::string Modes(const std::string& path) {
+  std::string s = ReadAll(path);
+  for (const char* key : {"rows ", "columns "}) {
+    size_t at = s.find(key);
+    if (at == std::string::npos) continue;
+    size_t end = s.find("; ", at);
+    s.erase(at, end == std::string::npos ? std::string::npos : end + 2 - at);
+  }
+  return s;
+}
+
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -76,6 +89,9 @@ class EndToEnd : public ::testing::Test {
                          Quote(Docs()) + "; echo rc=$? > " + Quote(m_dir / "rc") + "; stty -a > " +
                          Quote(m_dir / "stty-after") + "; echo ended; sleep 60";
     Shell(m_tmux + " new-session -d -x 80 -y 24 " + Quote("sh -c " + Quote(script)));
+    // The modes are recorded before a test goes on to resize the pane.
+    for (int i = 0; i < 100 && ReadAll(m_dir / "stty-before").find("speed") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   std::string Screen() { return Shell(m_tmux + " capture-pane -p").first; }
   void Keys(const std::string& keys) {
@@ -94,7 +110,7 @@ class EndToEnd : public ::testing::Test {
   void ExpectCleanExit() {
     ASSERT_TRUE(WaitFor("ended")) << Screen();
     EXPECT_EQ(ReadAll(m_dir / "rc"), "rc=0\n");
-    EXPECT_EQ(ReadAll(m_dir / "stty-after"), ReadAll(m_dir / "stty-before"));
+    EXPECT_EQ(Modes(m_dir / "stty-after"), Modes(m_dir / "stty-before"));
     EXPECT_EQ(Screen().find("Profile Name"), std::string::npos) << "the program's screen is gone";
   }
 
@@ -199,7 +215,7 @@ TEST_F(EndToEnd, ATerminalThatCannotPlaceTheCursorIsRefused) {
   ASSERT_TRUE(WaitFor("ended")) << Screen();
   EXPECT_NE(Screen().find("the terminal \"dumb\" cannot place the cursor"), std::string::npos) << Screen();
   EXPECT_EQ(ReadAll(m_dir / "rc"), "rc=1\n");
-  EXPECT_EQ(ReadAll(m_dir / "stty-after"), ReadAll(m_dir / "stty-before"));
+  EXPECT_EQ(Modes(m_dir / "stty-after"), Modes(m_dir / "stty-before"));
 }
 
 TEST_F(EndToEnd, TheFormShowsOneRecordAndMovesBetweenRecords) {
