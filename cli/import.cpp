@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -33,34 +32,13 @@ constexpr size_t kMaxValueBytes = 2 * 65535;
 // out at length.
 constexpr size_t kMaxRowBytes = 1 << 20;
 
-// Most values: ASCII without a line break or a NUL, the same in every reading.
-// Read eight bytes at a time: this runs over every byte of every import.
-bool IsPlain(std::string_view utf8) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHigh = 0x8080808080808080ULL;
-  auto hasZeroByte = [](uint64_t w) { return ((w - kOnes) & ~w & kHigh) != 0; };
-  size_t i = 0;
-  for (; i + 8 <= utf8.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, utf8.data() + i, 8);
-    if ((w & kHigh) != 0 || hasZeroByte(w) || hasZeroByte(w ^ (kOnes * '\n')) || hasZeroByte(w ^ (kOnes * '\r'))) {
-      return false;
-    }
-  }
-  for (; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c >= 0x80 || c == '\r' || c == '\n' || c == 0) return false;
-  }
-  return true;
-}
-
 // UTF-8 bytes as device text, one code unit per stored 8-bit character. In a
 // text (inText) each line break (LF, CR LF, or a CR alone as old Mac files
 // have it) becomes CR LF, as the editor holds a line break, so that lengths
 // are counted as the editor counts them.
 Why Decode(std::string_view utf8, bool inText, std::u16string& out) {
   out.clear();
-  if (IsPlain(utf8)) {
+  if (IsPlainText(utf8)) {
     out.resize(utf8.size());
     for (size_t i = 0; i < utf8.size(); ++i) out[i] = static_cast<unsigned char>(utf8[i]);  // byte b is U+0000 + b
     return {};
@@ -114,7 +92,7 @@ class RowBuilder {
     const WORD type = m_db.GetFieldType(f);
     FieldValue& value = m_values[f];
     value.selection = -1;
-    const bool plain = IsPlain(utf8);
+    const bool plain = IsPlainText(utf8);
     // Most values are plain: their bytes straight from the cell.
     if (cell && plain && PlainValueBytes(m_db, f, utf8, ValueForms::kExport, value.kept)) return {};
     value.kept.clear();

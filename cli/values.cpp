@@ -1,7 +1,9 @@
 #include "cli/values.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/coding.h"
 
@@ -177,6 +179,26 @@ std::optional<FieldValue> ParseValue(WORD type, const std::string& utf8, ValueFo
   FieldValue value;
   if (!ParseValue(type, utf8, forms, value)) return std::nullopt;
   return value;
+}
+
+// Eight bytes at a time: this runs over every byte of every import.
+bool IsPlainText(std::string_view utf8) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  auto hasZeroByte = [](uint64_t w) { return ((w - kOnes) & ~w & kHigh) != 0; };
+  size_t i = 0;
+  for (; i + 8 <= utf8.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, utf8.data() + i, 8);
+    if ((w & kHigh) != 0 || hasZeroByte(w) || hasZeroByte(w ^ (kOnes * '\n')) || hasZeroByte(w ^ (kOnes * '\r'))) {
+      return false;
+    }
+  }
+  for (; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0x80 || c == '\r' || c == '\n' || c == 0) return false;
+  }
+  return true;
 }
 
 std::string Unstorable(char32_t c) {

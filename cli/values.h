@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/record_builder.h"
 
@@ -24,6 +25,10 @@ bool ParseValue(WORD type, const std::string& utf8, ValueForms forms, FieldValue
 // Why field f refuses value (ValidateRecord or ParseValue said no), naming
 // the form it expects: "expected a whole number from -128 to 127".
 std::string Refusal(const CPDBDatabase& db, WORD f, const FieldValue& value, ValueForms forms = ValueForms::kEditor);
+
+// Most values: ASCII without a line break or a NUL, the same in every
+// reading (PlainValueBytes takes them as they stand).
+bool IsPlainText(std::string_view utf8);
 
 // Why a value or name holding c (above U+00FF) is refused.
 std::string Unstorable(char32_t c);

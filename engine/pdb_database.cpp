@@ -238,9 +238,10 @@ void CPDBDatabase::ReadDate(PDBDate& out) { out = DecodeDate(ReadWord()); }
 
 void CPDBDatabase::ReadTime(BYTE out[2]) { ReadValueExact(out, 2); }
 
-CString CPDBDatabase::ReadTextLimitedRaw(size_t maxChars) {
+template <typename Text>
+Text CPDBDatabase::ReadTextUpTo(size_t maxChars) {
   // Chunks through the file's page cache, then leaves the position after what was taken.
-  std::u16string text;
+  Text text;
   BYTE chunk[256];
   for (;;) {
     ULONGLONG start = GetPosition();
@@ -252,15 +253,19 @@ CString CPDBDatabase::ReadTextLimitedRaw(size_t maxChars) {
       text.append(chunk, chunk + room);
       bool nulNext = nul && avail == room;
       Seek(static_cast<LONGLONG>(start + room + (nulNext ? 1 : 0)), begin);
-      return CString(std::move(text));
+      return text;
     }
     text.append(chunk, chunk + avail);
     if (nul || got < sizeof chunk) {
       Seek(static_cast<LONGLONG>(start + avail + (nul ? 1 : 0)), begin);
-      return CString(std::move(text));
+      return text;
     }
   }
 }
+
+CString CPDBDatabase::ReadTextLimitedRaw(size_t maxChars) { return CString(ReadTextUpTo<std::u16string>(maxChars)); }
+
+std::string CPDBDatabase::ReadTextBytes() { return ReadTextUpTo<std::string>(SIZE_MAX); }
 
 CString CPDBDatabase::ReadText() { return ReadTextLimitedRaw(SIZE_MAX); }
 

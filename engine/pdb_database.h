@@ -80,6 +80,8 @@ class CPDBDatabase : public CFile {
   void ReadTime(BYTE out[2]);
   // Up to the NUL byte or the end of the file; byte b becomes U+0000 + b.
   CString ReadText();
+  // The same as the bytes stored, without the NUL.
+  std::string ReadTextBytes();
   // As ReadText, cut after nMax + 1 characters with "...".
   CString ReadTextLimited(int nMax);
 
@@ -223,6 +225,8 @@ class CPDBDatabase : public CFile {
 
   // Text up to the NUL, the end of the file or maxChars characters.
   CString ReadTextLimitedRaw(size_t maxChars);
+  template <typename Text>
+  Text ReadTextUpTo(size_t maxChars);
 
   BOOL m_bOpen = FALSE;
   BOOL m_bHasSchema = FALSE;

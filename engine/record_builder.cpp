@@ -331,6 +331,7 @@ bool PlainValueBytes(const CPDBDatabase& db, WORD f, std::string_view ascii, Val
   const WORD type = db.GetFieldType(f);
   bytes.clear();
   if (IsNumberType(type)) {
+    bytes.reserve(8);
     const NumberReading reading = Number(type, ascii, forms);
     if (reading.status != NumberReading::kNumber) return false;
     PutNumber(bytes, type, reading.bits);
@@ -365,10 +366,14 @@ CString InvalidValueMessage(const CPDBDatabase& db, int field) {
 }
 
 std::vector<BYTE> StoredValueBytes(CPDBDatabase& db, WORD r, WORD f) {
+  return StoredValueBytesAt(db, db.GetRecordOffset(r), f);
+}
+
+std::vector<BYTE> StoredValueBytesAt(CPDBDatabase& db, DWORD recordOffset, WORD f) {
   const WORD type = db.GetFieldType(f);
-  db.Seek(db.GetFieldPosition(db.GetRecordOffset(r), f), CFile::begin);
+  db.Seek(db.GetFieldPosition(recordOffset, f), CFile::begin);
   if (type == PDB_TEXT || type == PDB_NUMERIC) {
-    const std::string text = db.ReadText().ToLatin1();
+    const std::string text = db.ReadTextBytes();
     Bytes bytes(text.begin(), text.end());
     bytes.push_back(0);
     return bytes;

@@ -24,6 +24,9 @@ struct FieldValue {
 // The stored bytes of field f of record r: a text with its NUL; empty for a
 // type that has no stored form.
 std::vector<BYTE> StoredValueBytes(CPDBDatabase& db, WORD r, WORD f);
+// The same for the record at recordOffset (GetRecordOffset), for a caller
+// that takes several fields of one record.
+std::vector<BYTE> StoredValueBytesAt(CPDBDatabase& db, DWORD recordOffset, WORD f);
 
 // Reads a whole number as the edit dialog does: blanks, a sign, digits; stops
 // at the first other character; no digits reads as 0. nullopt when the value

@@ -93,6 +93,8 @@ struct PdbTable {
   // At the commit: the file open for writing, its change checked and ready.
   std::unique_ptr<CPDBDatabase> writer;
   bool written = false;
+  // BuildRow's values, kept from row to row for their storage.
+  std::vector<FieldValue> values;
 };
 
 struct PdbCursor {
@@ -448,23 +450,26 @@ int BeginChange(PdbTable& table) {
 std::string BuildRow(PdbTable& table, size_t slot, sqlite3_value** argv, PendingRow& row) {
   CPDBDatabase& db = *table.held;
   const auto fields = static_cast<WORD>(table.types.size());
-  std::vector<FieldValue> values(fields);
+  std::vector<FieldValue>& values = table.values;  // each field is set below
+  values.resize(fields);
   std::vector<SetValue> set;
   std::string text, why;
   auto fieldError = [&](WORD f, const std::string& reason) {
     return "row " + std::to_string(slot + 1) + ", field " + db.GetFieldName(f).ToUtf8() + ": " + reason;
   };
+  const DWORD from = row.from >= 0 ? db.GetRecordOffset(static_cast<WORD>(row.from)) : 0;
   for (WORD f = 0; f < fields; ++f) {
     sqlite3_value* v = argv[f];
     if (row.from >= 0 && sqlite3_value_nochange(v)) {
-      values[f].kept = StoredValueBytes(db, static_cast<WORD>(row.from), f);
+      values[f].kept = StoredValueBytesAt(db, from, f);
       continue;
     }
     if (!ValueText(v, text, &why)) return fieldError(f, why);
     const WORD type = table.types[f];
-    std::optional<FieldValue> parsed = cli::ParseValue(type, text, ValueForms::kExport);
-    if (!parsed) return fieldError(f, cli::Expected(type));
-    values[f] = std::move(*parsed);
+    // As import takes a value: a plain one straight to its bytes.
+    if (!cli::IsPlainText(text) || !PlainValueBytes(db, f, text, ValueForms::kExport, values[f].kept)) {
+      if (!cli::ParseValue(type, text, ValueForms::kExport, values[f])) return fieldError(f, cli::Expected(type));
+    }
     SetValue shown;
     shown.field = f;
     shown.type = sqlite3_value_type(v);
