@@ -461,6 +461,8 @@ std::string BuildRow(PdbTable& table, size_t slot, sqlite3_value** argv, Pending
       continue;
     }
     if (!ValueText(v, text, &why)) return fieldError(f, why);
+    // A stored text ends at its first NUL: what follows would be lost.
+    if (text.find('\0') != std::string::npos) return fieldError(f, "a NUL character cannot be stored");
     const WORD type = table.types[f];
     std::optional<FieldValue> parsed = cli::ParseValue(type, text, ValueForms::kExport);
     if (!parsed) return fieldError(f, cli::Expected(type));
