@@ -254,10 +254,20 @@ void Commit(TableModel& m, const Slots& slots) {
   }
 }
 
-// Values an SQL statement gives a row's fields: mostly ones they take.
+// Values an SQL statement gives a row's fields: mostly ones they take, as
+// a text or a number, now and then any value of the field's edges or of
+// SQL's types.
 rc::Gen<std::string> SqlValueFor(size_t f) {
-  return SqlExpression(rc::gen::weightedOneOf<std::string>(
-      {{8, rc::gen::resize(100, ValidCell(kFields[f].type))}, {1, CellFor(kFields[f])}}));
+  const rc::Gen<std::string> valid = rc::gen::resize(100, ValidCell(kFields[f].type));
+  return rc::gen::weightedOneOf<std::string>({
+      {10, rc::gen::map(valid, SqlQuoted)},
+      {4, rc::gen::map(valid,
+                       [](const std::string& c) {
+                         const std::optional<std::string> number = SqlNumber(c);
+                         return number ? *number : SqlQuoted(c);
+                       })},
+      {1, SqlExpression(CellFor(kFields[f]))},
+  });
 }
 
 // field = value for one to three fields.
@@ -341,6 +351,8 @@ struct InsertRows : SqlStatement {
       return row;
     }));
   });
+  InsertRows() = default;
+  explicit InsertRows(std::vector<std::vector<std::string>> r) : rows(std::move(r)) {}
   std::string Text() const override {
     std::string text = "INSERT INTO t VALUES ";
     for (size_t r = 0; r < rows.size(); ++r) {
@@ -370,6 +382,7 @@ struct UpdateOne : SqlStatement {
   size_t rowid;
   Sets sets = *SetsGen();
   explicit UpdateOne(size_t records) : rowid(*rc::gen::inRange<size_t>(1, records + 2)) {}
+  UpdateOne(size_t r, Sets s) : rowid(r), sets(std::move(s)) {}
   std::string Text() const override {
     return "UPDATE t SET " + SetText(sets) + " WHERE rowid = " + std::to_string(rowid);
   }
@@ -385,6 +398,8 @@ struct UpdateOne : SqlStatement {
 struct UpdateWhere : SqlStatement {
   Where where = *WhereGen();
   Sets sets = *SetsGen();
+  UpdateWhere() = default;
+  UpdateWhere(Where w, Sets s) : where(w), sets(std::move(s)) {}
   std::string Text() const override { return "UPDATE t SET " + SetText(sets) + " WHERE " + where.Text(); }
   bool Apply(Slots& slots) const override {
     Slots next = slots;
@@ -453,6 +468,7 @@ struct SqlDeleteWhere : SqlWrite<DeleteWhere> {};
 struct SqlTransaction : Command {
   std::vector<std::shared_ptr<const SqlStatement>> statements;
   bool commit = *rc::gen::arbitrary<bool>();
+  SqlTransaction(std::vector<std::shared_ptr<const SqlStatement>> s, bool c) : statements(std::move(s)), commit(c) {}
   explicit SqlTransaction(const TableModel& m) {
     const size_t n = *rc::gen::inRange<size_t>(2, 5);
     size_t slots = m.rows.size();
@@ -514,3 +530,36 @@ void RunModel() {
 
 // The fixed budget and seed come from RC_PARAMS (set by the build for ./test).
 RC_GTEST_PROP(TableModelTest, TheFileAlwaysHoldsTheModelsRecords, ()) { RunModel(); }
+
+// Sequences the generated runs shrank to.
+TEST(TableModelTest, FixedCases) {
+  using Commands = rc::state::Commands<Command>;
+  const std::vector<std::string> row = {"''", "1", "'FALSE'", "'1904-01-01'", "'00:00'", "'2000-01-01 00:00:00'"};
+  const Commands cases[] = {
+      // Inside a transaction a new row reads as it will be stored (Active as
+      // 0, not as the text 'FALSE'), so the UPDATE's WHERE picks it.
+      {std::make_shared<SqlTransaction>(
+          std::vector<std::shared_ptr<const SqlStatement>>{
+              std::make_shared<InsertRows>(std::vector<std::vector<std::string>>{row}),
+              std::make_shared<UpdateWhere>(Where{Where::kActive, 2, 0}, Sets{{0, "' '"}})},
+          true)},
+      // A field an UPDATE does not set keeps what the transaction gave it:
+      // of a new record, and of one changed before.
+      {std::make_shared<SqlTransaction>(
+          std::vector<std::shared_ptr<const SqlStatement>>{
+              std::make_shared<InsertRows>(std::vector<std::vector<std::string>>{row}),
+              std::make_shared<UpdateOne>(1, Sets{{0, "'x'"}}), std::make_shared<UpdateOne>(1, Sets{{1, "2"}})},
+          true)},
+  };
+  for (const Commands& commands : cases) {
+    Table table;
+    try {
+      table.Create(false);
+      rc::state::runAll(commands, TableModel{}, table);
+    } catch (const rc::detail::CaseResult& r) {
+      std::ostringstream shown;
+      for (const auto& c : commands) c->show(shown);
+      ADD_FAILURE() << shown.str() << "\n" << r.description;
+    }
+  }
+}

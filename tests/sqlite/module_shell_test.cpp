@@ -188,7 +188,8 @@ TEST_F(ModuleTest, ATransactionReadsItsOwnChangesAndWritesThemAtTheCommit) {
                    "DELETE FROM b WHERE rowid = 1;\n"
                    "INSERT INTO b VALUES ('D', 4, 0, '2021-01-01');\n"
                    ".shell " + ShellQuote(QUORVA_BINARY_PATH) + " dump Books.pdb\n"
-                   // Numbers hold still until the commit; a failed statement is undone alone.
+                   // Numbers hold still until the commit, values read as they will be
+                   // stored (D's Price a REAL); a failed statement is undone alone.
                    "SELECT group_concat(rowid || Title || Price) FROM b;\n"
                    "UPDATE b SET Price = CASE rowid WHEN 2 THEN 7 ELSE 'x' END;\n"
                    "SELECT Price FROM b WHERE rowid = 2;\n"
@@ -197,7 +198,7 @@ TEST_F(ModuleTest, ATransactionReadsItsOwnChangesAndWritesThemAtTheCommit) {
                    false);
   EXPECT_EQ(r.out,
             "Title\tPrice\tRead\tBought\nA\t1.00\tTRUE\t2020-01-01\nB\t2.00\tFALSE\t2020-01-02\nC\t3.00\tTRUE\t2020-01-03\n"
-            "2B22.0,3C3.0,4D4\n"
+            "2B22.0,3C3.0,4D4.0\n"
             "Runtime error near line 9: row 3, field Price: expected a number such as 12, -0.5 or 1.5e+07 (19)\n"
             "2.0\n"
             "1B2,2C,3D\n");
