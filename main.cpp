@@ -1,4 +1,6 @@
 // quorva [DOCUMENTS]: the interactive program; quorva SUBCOMMAND ...: the CLI.
+#include <malloc.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -27,6 +29,11 @@ int main(int argc, char** argv) {
   // The screens install their own device, on the folder they are given.
   if (!cli::IsSubcommand(argc, argv)) return RunApp(argc, argv);
 #endif
+  // A subcommand takes and gives back buffers of a MB in turn (the CSV
+  // reader's, the spool's, a rebuild's copies): kept in the heap, they are
+  // not mapped, faulted in page by page and unmapped again each time.
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
   // The subcommands take host paths; the device root holds a change's temporary file and journal.
   platform::Device device = platform::Device::FromEnvironment();
   platform::ScopedDevice deviceScope(device);

@@ -1,6 +1,7 @@
 #include "cli/csv.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace csv {
@@ -20,6 +21,17 @@ void AppendLatin1Field(std::string& out, std::string_view latin1) {
   }
   if (quote) out += '"';
 }
+
+namespace {
+
+// The bytes that end an unquoted field: one lookup a byte.
+constexpr std::array<bool, 256> kEndsField = [] {
+  std::array<bool, 256> ends{};
+  ends[','] = ends['\n'] = ends['\r'] = true;
+  return ends;
+}();
+
+}  // namespace
 
 bool Reader::Fill() {
   if (m_atEnd) return false;
@@ -95,7 +107,7 @@ Reader::Status Reader::Next(std::vector<std::string>& fields) {
         }
         const char* buffer = m_buffer.data();
         size_t stop = m_pos;
-        while (stop < m_end && buffer[stop] != ',' && buffer[stop] != '\n' && buffer[stop] != '\r') ++stop;
+        while (stop < m_end && !kEndsField[static_cast<unsigned char>(buffer[stop])]) ++stop;
         if (!Take(field, m_pos, stop)) return m_refused;
         m_pos = stop;
         if (stop < m_end) {

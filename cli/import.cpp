@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -33,9 +34,21 @@ constexpr size_t kMaxValueBytes = 2 * 65535;
 constexpr size_t kMaxRowBytes = 1 << 20;
 
 // Most values: ASCII without a line break or a NUL, the same in every reading.
+// Read eight bytes at a time: this runs over every byte of every import.
 bool IsPlain(std::string_view utf8) {
-  for (char ch : utf8) {
-    const auto c = static_cast<unsigned char>(ch);
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  auto hasZeroByte = [](uint64_t w) { return ((w - kOnes) & ~w & kHigh) != 0; };
+  size_t i = 0;
+  for (; i + 8 <= utf8.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, utf8.data() + i, 8);
+    if ((w & kHigh) != 0 || hasZeroByte(w) || hasZeroByte(w ^ (kOnes * '\n')) || hasZeroByte(w ^ (kOnes * '\r'))) {
+      return false;
+    }
+  }
+  for (; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
     if (c >= 0x80 || c == '\r' || c == '\n' || c == 0) return false;
   }
   return true;
@@ -48,7 +61,8 @@ bool IsPlain(std::string_view utf8) {
 Why Decode(std::string_view utf8, bool inText, std::u16string& out) {
   out.clear();
   if (IsPlain(utf8)) {
-    out.append(utf8.begin(), utf8.end());  // byte b is U+0000 + b
+    out.resize(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) out[i] = static_cast<unsigned char>(utf8[i]);  // byte b is U+0000 + b
     return {};
   }
   for (size_t i = 0; i < utf8.size();) {
@@ -100,15 +114,18 @@ class RowBuilder {
     const WORD type = m_db.GetFieldType(f);
     FieldValue& value = m_values[f];
     value.selection = -1;
+    const bool plain = IsPlain(utf8);
+    // Most values are plain: their bytes straight from the cell.
+    if (cell && plain && PlainValueBytes(m_db, f, utf8, ValueForms::kExport, value.kept)) return {};
     value.kept.clear();
     const bool inText = type == PDB_TEXT || type == PDB_NUMERIC;
     const bool picked = type == PDB_BOOLEAN || type == PDB_DATE || type == PDB_TIME || type == PDB_TIMESTAMP;
-    // A picked value's text comes with its parsed value: decoded here only to
-    // refuse what is no text at all.
-    if (!picked || !IsPlain(utf8)) {
+    // A picked value is read from its UTF-8 as it stands: decoded here only
+    // to refuse what is no text at all.
+    if (!picked || !plain) {
       if (Why why = Decode(utf8, inText, m_decoded); !why.empty()) return why;
     }
-    value.text = picked ? CString() : CString(m_decoded);
+    if (!picked) value.text = CString(m_decoded);
     switch (type) {
       case PDB_TEXT:
       case PDB_NUMERIC: return {};
@@ -121,9 +138,7 @@ class RowBuilder {
         if (!cell) return "no column gives its value (" + Expected(type) + ")";
         if (utf8.empty()) return Expected(type);
         // Every form export writes, a date no calendar knows included.
-        std::optional<FieldValue> parsed = ParseValue(type, utf8, ValueForms::kExport);
-        if (!parsed) return Expected(type);
-        value = std::move(*parsed);
+        if (!ParseValue(type, utf8, ValueForms::kExport, value)) return Expected(type);
         return {};
       }
       default:
@@ -136,19 +151,13 @@ class RowBuilder {
   // Checks the record as the editor does (taking every form export writes)
   // and builds its bytes into record; -1, or the field refused (why says why).
   int Build(std::vector<BYTE>& record, Why& why) {
-    const int bad = ValidateRecord(m_db, m_values, ValueForms::kExport);
-    if (bad >= 0) {
-      const auto f = static_cast<WORD>(bad);
-      why = Refusal(m_db, f, m_values[f], ValueForms::kExport);
-      return bad;
-    }
-    std::optional<std::vector<BYTE>> built = BuildRecord(m_db, m_values);
-    if (!built) {
+    const int bad = CheckAndBuildRecord(m_db, m_values, ValueForms::kExport, record);
+    if (bad == kRecordTooLarge) {
       why = "the record would be larger than a record can be (64 KB)";
       return m_db.m_nFieldCount - 1;
     }
-    record = std::move(*built);
-    return -1;
+    if (bad >= 0) why = Refusal(m_db, static_cast<WORD>(bad), m_values[static_cast<size_t>(bad)], ValueForms::kExport);
+    return bad;
   }
 
  private:

@@ -98,8 +98,61 @@ std::vector<BYTE> StoredForm(WORD type, const std::string& text) {
   return bytes;
 }
 
-std::optional<FieldValue> EditorValue(WORD type, const std::string& utf8) {
-  FieldValue value;
+bool IsAscii(const std::string& s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+bool EqualsUpper(const std::string& s, const char* upper) {
+  size_t i = 0;
+  for (; upper[i]; ++i) {
+    if (i == s.size() || (s[i] >= 'a' && s[i] <= 'z' ? s[i] - 'a' + 'A' : s[i]) != upper[i]) return false;
+  }
+  return i == s.size();
+}
+
+// 1 for TRUE, 0 for FALSE, -1 for neither; in any case. Beyond ASCII the
+// wide upper case decides, as it always has.
+int TrueOrFalse(const std::string& utf8) {
+  if (IsAscii(utf8)) {
+    if (EqualsUpper(utf8, "TRUE") || utf8 == "1") return 1;
+    if (EqualsUpper(utf8, "FALSE") || utf8 == "0") return 0;
+    return -1;
+  }
+  CString upper = CString::FromUtf8(utf8);
+  upper.MakeUpper();
+  if (upper == u"TRUE") return 1;
+  if (upper == u"FALSE") return 0;
+  return -1;
+}
+
+bool EditorValue(WORD type, const std::string& utf8, FieldValue& value) {
+  value.selection = -1;
+  value.kept.clear();
+  size_t pos = 0;
+  // A picked value is its selection or time; it has no text.
+  switch (type) {
+    case PDB_BOOLEAN:
+      value.text.Empty();
+      value.selection = TrueOrFalse(utf8);
+      return value.selection >= 0;
+    case PDB_DATE:
+      value.text.Empty();
+      return ParseDate(utf8, &pos, &value.time) && pos == utf8.size();
+    case PDB_TIME:
+      value.text.Empty();
+      return ParseTime(utf8, &pos, &value.time, false) && pos == utf8.size();
+    case PDB_TIMESTAMP:
+      value.text.Empty();
+      if (!ParseDate(utf8, &pos, &value.time) || pos >= utf8.size() || (utf8[pos] != ' ' && utf8[pos] != 'T')) {
+        return false;
+      }
+      ++pos;
+      return ParseTime(utf8, &pos, &value.time, true) && pos == utf8.size();
+    default: break;
+  }
   value.text = CString::FromUtf8(utf8);
   // The record editor holds a line break as CR LF, and counts it so; a CR
   // alone (an old Mac line end) is a line break too.
@@ -108,48 +161,21 @@ std::optional<FieldValue> EditorValue(WORD type, const std::string& utf8) {
     value.text.Replace(u"\r", u"\n");
     value.text.Replace(u"\n", u"\r\n");
   }
-  size_t pos = 0;
-  switch (type) {
-    case PDB_BOOLEAN: {
-      CString upper = value.text;
-      upper.MakeUpper();
-      if (upper == u"TRUE" || upper == u"1") {
-        value.selection = 1;
-      } else if (upper == u"FALSE" || upper == u"0") {
-        value.selection = 0;
-      } else {
-        return std::nullopt;
-      }
-      return value;
-    }
-    case PDB_DATE:
-      if (!ParseDate(utf8, &pos, &value.time) || pos != utf8.size()) return std::nullopt;
-      return value;
-    case PDB_TIME:
-      if (!ParseTime(utf8, &pos, &value.time, false) || pos != utf8.size()) return std::nullopt;
-      return value;
-    case PDB_TIMESTAMP:
-      if (!ParseDate(utf8, &pos, &value.time) || pos >= utf8.size() || (utf8[pos] != ' ' && utf8[pos] != 'T')) {
-        return std::nullopt;
-      }
-      ++pos;
-      if (!ParseTime(utf8, &pos, &value.time, true) || pos != utf8.size()) return std::nullopt;
-      return value;
-    default: return value;
-  }
+  return true;
 }
 
 }  // namespace
 
+bool ParseValue(WORD type, const std::string& utf8, ValueForms forms, FieldValue& value) {
+  if (EditorValue(type, utf8, value)) return true;
+  if (forms != ValueForms::kExport) return false;
+  value.kept = StoredForm(type, utf8);
+  return !value.kept.empty();
+}
+
 std::optional<FieldValue> ParseValue(WORD type, const std::string& utf8, ValueForms forms) {
-  std::optional<FieldValue> value = EditorValue(type, utf8);
-  if (!value && forms == ValueForms::kExport) {
-    std::vector<BYTE> stored = StoredForm(type, utf8);
-    if (!stored.empty()) {
-      value.emplace();
-      value->kept = std::move(stored);
-    }
-  }
+  FieldValue value;
+  if (!ParseValue(type, utf8, forms, value)) return std::nullopt;
   return value;
 }
 

@@ -17,6 +17,9 @@ namespace cli {
 // no calendar knows (1904-00-00, 25:61) is kept as those bytes. nullopt when
 // the text has not the type's form. REQUIRES: utf8 is valid UTF-8.
 std::optional<FieldValue> ParseValue(WORD type, const std::string& utf8, ValueForms forms = ValueForms::kEditor);
+// The same into value, whose storage is reused (a row of many values); false
+// for nullopt, value then unspecified.
+bool ParseValue(WORD type, const std::string& utf8, ValueForms forms, FieldValue& value);
 
 // Why field f refuses value (ValidateRecord or ParseValue said no), naming
 // the form it expects: "expected a whole number from -128 to 127".

@@ -1,7 +1,11 @@
 #include "engine/record_builder.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cwctype>
+#include <string_view>
+#include <type_traits>
 
 #include "engine/coding.h"
 #include "platform/core/numbers.h"
@@ -24,66 +28,98 @@ bool FitsInBytes(const CString& text) {
   return true;
 }
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+// The number rule reads device text (char16_t) and, for the many plain
+// values of an import, ASCII (char) alike: the same code for both.
+template <typename C>
+using View = std::basic_string_view<C>;
+
+std::u16string_view ViewOf(const CString& text) { return text.str(); }
+
+template <typename C>
+bool IsDigit(C c) {
+  return c >= '0' && c <= '9';
+}
 
 // The length of the digits at text[i...].
-int Digits(const CString& text, int i) {
-  int n = 0;
-  while (i + n < text.GetLength() && IsDigit(text[i + n])) ++n;
+template <typename C>
+size_t Digits(View<C> text, size_t i) {
+  size_t n = 0;
+  while (i + n < text.size() && IsDigit(text[i + n])) ++n;
   return n;
 }
 
 // An optional '-', digits with at most one '.' among them and, when allowed,
 // an exponent: true when text is all of that.
-bool IsDecimalForm(const CString& text, bool exponent) {
-  const int n = text.GetLength();
-  int i = text.Find(u'-') == 0 ? 1 : 0;
-  int digits = Digits(text, i);
+template <typename C>
+bool IsDecimalForm(View<C> text, bool exponent) {
+  const size_t n = text.size();
+  size_t i = n > 0 && text[0] == '-' ? 1 : 0;
+  size_t digits = Digits(text, i);
   i += digits;
-  if (i < n && text[i] == u'.') {
-    const int fraction = Digits(text, i + 1);
+  if (i < n && text[i] == '.') {
+    const size_t fraction = Digits(text, i + 1);
     digits += fraction;
     i += 1 + fraction;
   }
   if (digits == 0) return false;
-  if (exponent && i < n && (text[i] == u'e' || text[i] == u'E')) {
+  if (exponent && i < n && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
-    const int e = Digits(text, i);
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    const size_t e = Digits(text, i);
     if (e == 0) return false;
     i += e;
   }
   return i == n;
 }
 
-bool HasNonZeroDigit(const CString& text) {
-  for (char16_t c : text.str()) {
-    if (c == u'e' || c == u'E') break;
-    if (c >= u'1' && c <= u'9') return true;
+template <typename C>
+bool HasNonZeroDigit(View<C> text) {
+  for (C c : text) {
+    if (c == 'e' || c == 'E') break;
+    if (c >= '1' && c <= '9') return true;
   }
   return false;
 }
 
+template <typename C>
+bool Is(View<C> text, std::string_view ascii) {
+  return std::equal(text.begin(), text.end(), ascii.begin(), ascii.end(),
+                    [](C a, char b) { return a == static_cast<unsigned char>(b); });
+}
+
 // The texts export and the display write for the numbers that are no numbers.
-std::optional<double> NonFinite(const CString& text) {
-  if (text == u"inf") return HUGE_VAL;
-  if (text == u"-inf") return -HUGE_VAL;
-  if (text == u"nan") return std::copysign(std::nan(""), 1.0);
-  if (text == u"-nan") return std::copysign(std::nan(""), -1.0);
+template <typename C>
+std::optional<double> NonFinite(View<C> text) {
+  if (text.empty() || (text[0] != 'i' && text[0] != 'n' && text[0] != '-')) return std::nullopt;
+  if (Is(text, "inf")) return HUGE_VAL;
+  if (Is(text, "-inf")) return -HUGE_VAL;
+  if (Is(text, "nan")) return std::copysign(std::nan(""), 1.0);
+  if (Is(text, "-nan")) return std::copysign(std::nan(""), -1.0);
   return std::nullopt;
 }
 
-NumberReading Real(WORD type, const CString& text) {
+// A text of the decimal form, which is ASCII, as the C library reads it.
+template <typename C>
+double DecimalValue(View<C> text) {
+  if constexpr (std::is_same_v<C, char>) {
+    return platform::DecimalToDouble(text);
+  } else {
+    std::string ascii(text.size(), '\0');
+    for (size_t i = 0; i < text.size(); ++i) ascii[i] = static_cast<char>(text[i]);
+    return platform::DecimalToDouble(ascii);
+  }
+}
+
+template <typename C>
+NumberReading Real(WORD type, View<C> text) {
   NumberReading reading;
   double d = 0;
-  if (text.IsEmpty()) {
+  if (text.empty()) {
     d = 0;
   } else if (std::optional<double> special = NonFinite(text)) {
     d = *special;
   } else if (IsDecimalForm(text, true)) {
-    int end = 0;
-    d = platform::WcsToD(text, &end);
-    if (end != text.GetLength()) return reading;
+    d = DecimalValue(text);
     // A number too large becomes infinite, one too small 0: neither is what was written.
     const double held = type == PDB_FLOAT ? static_cast<double>(static_cast<float>(d)) : d;
     if (std::isinf(held) || (held == 0 && HasNonZeroDigit(text))) {
@@ -105,17 +141,35 @@ NumberReading Real(WORD type, const CString& text) {
   return reading;
 }
 
-NumberReading Whole(WORD type, const CString& text, ValueForms forms) {
+template <typename C>
+std::optional<long long> WholeNumber(View<C> text) {
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n && std::iswspace(static_cast<wint_t>(static_cast<std::make_unsigned_t<C>>(text[i])))) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  // Checked before each step, so no length of digits can wrap around.
+  constexpr unsigned long long kLimit = 1ULL << 62;  // beyond every range checked
+  unsigned long long v = 0;
+  for (; i < n && IsDigit(text[i]); ++i) {
+    const auto digit = static_cast<unsigned>(text[i] - '0');
+    if (v > (kLimit - digit) / 10) return std::nullopt;
+    v = v * 10 + digit;
+  }
+  return negative ? -static_cast<long long>(v) : static_cast<long long>(v);
+}
+
+template <typename C>
+NumberReading Whole(WORD type, View<C> text, ValueForms forms) {
   NumberReading reading;
-  if (text.IsEmpty()) {
+  if (text.empty()) {
     reading.status = NumberReading::kNumber;
     return reading;
   }
-  const bool negative = text[0] == u'-';
-  const int start = negative ? 1 : 0;
-  if (start == text.GetLength() || Digits(text, start) != text.GetLength() - start) return reading;
+  const size_t start = text[0] == '-' ? 1 : 0;
+  if (start == text.size() || Digits(text, start) != text.size() - start) return reading;
   const WholeRange range = WholeNumberRange(type, forms);
-  std::optional<long long> v = ReadWholeNumber(text);
+  std::optional<long long> v = WholeNumber(text);
   if (!v || *v < range.low || *v > range.high) {
     reading.status = NumberReading::kOutOfRange;
     return reading;
@@ -125,64 +179,120 @@ NumberReading Whole(WORD type, const CString& text, ValueForms forms) {
   return reading;
 }
 
-bool IsValid(const CPDBDatabase& db, WORD f, const FieldValue& value, ValueForms forms) {
-  if (!value.kept.empty()) return true;
+template <typename C>
+NumberReading Number(WORD type, View<C> text, ValueForms forms) {
+  if (type == PDB_DOUBLE || type == PDB_FLOAT) return Real(type, text);
+  if (IsNumberType(type)) return Whole(type, text, forms);
+  return {};
+}
+
+// A number's bytes as its field stores them.
+void PutNumber(Bytes& out, WORD type, ULONGLONG bits) {
+  switch (type) {
+    case PDB_DOUBLE: PutQword(out, bits); break;
+    case PDB_FLOAT:
+    case PDB_LONG:
+    case PDB_ULONG: PutDword(out, static_cast<DWORD>(bits)); break;
+    case PDB_SMALLINT:
+    case PDB_USHORT: PutWord(out, static_cast<WORD>(bits)); break;
+    default: out.push_back(static_cast<BYTE>(bits)); break;
+  }
+}
+
+// The file keeps a line break as LF alone; a text beyond its longest is cut.
+void PutText(Bytes& out, const CString& text) {
+  const std::u16string& s = text.str();
+  const size_t breaks = static_cast<size_t>(std::count(s.begin(), s.end(), u'\r'));
+  const size_t kept = s.size() - breaks > size_t{kMaxStoredTextChars} ? size_t{kCutTextChars} : s.size() - breaks;
+  size_t at = out.size();
+  out.resize(at + kept + 1);  // the NUL included
+  for (auto it = s.begin(); at < out.size() - 1; ++it) {
+    if (*it != u'\r') out[at++] = static_cast<BYTE>(*it & 0xFF);
+  }
+}
+
+// Appends field f's stored bytes for value to out, and says whether its type,
+// size and scale take the value. A number they refuse is stored as 0 and a
+// text too long is cut, for the callers that build without checking.
+bool PutValue(Bytes& out, const CPDBDatabase& db, WORD f, const FieldValue& value, ValueForms forms) {
+  if (!value.kept.empty()) {
+    out.insert(out.end(), value.kept.begin(), value.kept.end());
+    return true;
+  }
   const CString& text = value.text;
+  const WORD type = db.GetFieldType(f);
+  if (IsNumberType(type)) {
+    const NumberReading reading = ReadNumber(type, text, forms);
+    PutNumber(out, type, reading.bits);
+    return reading.status == NumberReading::kNumber;
+  }
   const int len = text.GetLength();
   const int size = db.GetFieldSize(f);
   const int scale = db.GetFieldScale(f);
-  const WORD type = db.GetFieldType(f);
-  if (IsNumberType(type)) return ReadNumber(type, text, forms).status == NumberReading::kNumber;
   switch (type) {
-    case PDB_TEXT: return len <= size - scale && FitsInBytes(text);
+    case PDB_TEXT:
+      PutText(out, text);
+      return len <= size - scale && FitsInBytes(text);
     case PDB_NUMERIC: {
+      PutText(out, text);
       // Empty is the empty number, as a whole-number field takes empty as 0.
       if (!text.IsEmpty() && !IsDecimalNumber(text)) return false;
       int point = text.Find(u'.');
       return len <= size - scale && (point < 0 || len - point - 1 <= scale || forms == ValueForms::kExport);
     }
+    case PDB_BOOLEAN:
+      // Nothing chosen stores FALSE: a stray 255 would read back as TRUE.
+      out.push_back(value.selection == 1 ? 1 : 0);
+      return true;
     case PDB_TIMESTAMP: {
+      PDBTimestamp ts;
+      SystemTimeToTimestamp(value.time, ts);
+      PutWord(out, ts.year);
+      PutWord(out, ts.month);
+      PutWord(out, ts.day);
+      PutWord(out, ts.hour);
+      PutWord(out, ts.minute);
+      PutWord(out, ts.second);
+      PutDword(out, ts.milliseconds);
       // What the display cannot convert (years before 100) would show as
       // another time; the calendar date must also be one.
       DATE d;
       return SystemTimeToVariantTime(value.time, &d) != FALSE;
     }
+    case PDB_TIME:
+      out.push_back(static_cast<BYTE>(value.time.wHour));
+      out.push_back(static_cast<BYTE>(value.time.wMinute));
+      return true;
     case PDB_DATE:
+      PutWord(out, EncodeDate(value.time));
       // The packed date holds the years 1904 to 2031 only.
       return value.time.wYear >= 1904 && value.time.wYear <= 2031 &&
              platform::IsValidCalendarDate(value.time.wYear, value.time.wMonth, value.time.wDay);
-    default: return true;
+    default: return true;  // an unknown type has no stored form
   }
 }
 
-void PutText(Bytes& out, CString text) {
-  text.Remove(u'\r');
-  if (text.GetLength() > kMaxStoredTextChars) text = text.Left(kCutTextChars);
-  std::string bytes = text.ToLatin1();
-  out.insert(out.end(), bytes.begin(), bytes.end());
-  out.push_back(0);
+// Builds the record into record and returns the first refused field (-1:
+// none). With check false every value is stored as PutValue stores it.
+int Build(const CPDBDatabase& db, const std::vector<FieldValue>& values, ValueForms forms, Bytes& record,
+          bool* tooLarge) {
+  const WORD n = db.m_nFieldCount;
+  record.assign(size_t{n} * 2, 0);
+  int refused = -1;
+  *tooLarge = false;
+  for (WORD f = 0; f < n && f < values.size(); ++f) {
+    if (record.size() > kMaxBlockOffset) *tooLarge = true;
+    if (!*tooLarge) SetWord(record.data() + 2 * f, static_cast<WORD>(record.size()));
+    if (!PutValue(record, db, f, values[f], forms) && refused < 0) refused = f;
+  }
+  return refused;
 }
 
 }  // namespace
 
-std::optional<long long> ReadWholeNumber(const CString& text) {
-  int i = 0;
-  const int n = text.GetLength();
-  while (i < n && std::iswspace(static_cast<wint_t>(text[i]))) ++i;
-  bool negative = false;
-  if (i < n && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  // Checked before each step, so no length of digits can wrap around.
-  constexpr unsigned long long kLimit = 1ULL << 62;  // beyond every range checked
-  unsigned long long v = 0;
-  for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    const unsigned digit = static_cast<unsigned>(text[i] - u'0');
-    if (v > (kLimit - digit) / 10) return std::nullopt;
-    v = v * 10 + digit;
-  }
-  return negative ? -static_cast<long long>(v) : static_cast<long long>(v);
-}
+std::optional<long long> ReadWholeNumber(const CString& text) { return WholeNumber(ViewOf(text)); }
 
-bool IsDecimalNumber(const CString& text) { return IsDecimalForm(text, false); }
+bool IsDecimalNumber(const CString& text) { return IsDecimalForm(ViewOf(text), false); }
 
 bool IsNumberType(WORD type) {
   switch (type) {
@@ -213,16 +323,41 @@ WholeRange WholeNumberRange(WORD type, ValueForms forms) {
 }
 
 NumberReading ReadNumber(WORD type, const CString& text, ValueForms forms) {
-  if (type == PDB_DOUBLE || type == PDB_FLOAT) return Real(type, text);
-  if (IsNumberType(type)) return Whole(type, text, forms);
-  return {};
+  return Number(type, ViewOf(text), forms);
+}
+
+bool PlainValueBytes(const CPDBDatabase& db, WORD f, std::string_view ascii, ValueForms forms,
+                     std::vector<BYTE>& bytes) {
+  const WORD type = db.GetFieldType(f);
+  bytes.clear();
+  if (IsNumberType(type)) {
+    const NumberReading reading = Number(type, ascii, forms);
+    if (reading.status != NumberReading::kNumber) return false;
+    PutNumber(bytes, type, reading.bits);
+    return true;
+  }
+  // A text no longer than the field takes and than a text is ever stored.
+  if (type != PDB_TEXT || ascii.size() > size_t{kMaxStoredTextChars} ||
+      static_cast<int>(ascii.size()) > db.GetFieldSize(f) - db.GetFieldScale(f)) {
+    return false;
+  }
+  bytes.assign(ascii.begin(), ascii.end());
+  bytes.push_back(0);
+  return true;
 }
 
 int ValidateRecord(const CPDBDatabase& db, const std::vector<FieldValue>& values, ValueForms forms) {
-  for (WORD f = 0; f < db.m_nFieldCount && f < values.size(); ++f) {
-    if (!IsValid(db, f, values[f], forms)) return f;
-  }
-  return -1;
+  Bytes record;
+  bool tooLarge;
+  return Build(db, values, forms, record, &tooLarge);
+}
+
+int CheckAndBuildRecord(const CPDBDatabase& db, const std::vector<FieldValue>& values, ValueForms forms,
+                        std::vector<BYTE>& record) {
+  bool tooLarge;
+  const int refused = Build(db, values, forms, record, &tooLarge);
+  if (refused >= 0) return refused;
+  return tooLarge ? kRecordTooLarge : -1;
 }
 
 CString InvalidValueMessage(const CPDBDatabase& db, int field) {
@@ -261,57 +396,9 @@ std::vector<BYTE> StoredValueBytes(CPDBDatabase& db, WORD r, WORD f) {
 }
 
 std::optional<std::vector<BYTE>> BuildRecord(const CPDBDatabase& db, const std::vector<FieldValue>& values) {
-  const WORD n = db.m_nFieldCount;
-  Bytes record(size_t{n} * 2);
-  for (WORD f = 0; f < n; ++f) {
-    if (record.size() > kMaxBlockOffset) return std::nullopt;
-    SetWord(record.data() + 2 * f, static_cast<WORD>(record.size()));
-    const FieldValue& value = values[f];
-    if (!value.kept.empty()) {
-      record.insert(record.end(), value.kept.begin(), value.kept.end());
-      continue;
-    }
-    switch (db.GetFieldType(f)) {
-      case PDB_TEXT:
-      case PDB_NUMERIC: PutText(record, value.text); break;
-      // Validated first: a text the rule refuses stores 0.
-      case PDB_DOUBLE: PutQword(record, ReadNumber(PDB_DOUBLE, value.text, ValueForms::kExport).bits); break;
-      case PDB_FLOAT:
-      case PDB_LONG:
-      case PDB_ULONG:
-        PutDword(record, static_cast<DWORD>(ReadNumber(db.GetFieldType(f), value.text, ValueForms::kExport).bits));
-        break;
-      case PDB_SMALLINT:
-      case PDB_USHORT:
-        PutWord(record, static_cast<WORD>(ReadNumber(db.GetFieldType(f), value.text, ValueForms::kExport).bits));
-        break;
-      case PDB_CHAR:
-      case PDB_BYTE:
-        record.push_back(static_cast<BYTE>(ReadNumber(db.GetFieldType(f), value.text, ValueForms::kExport).bits));
-        break;
-      case PDB_BOOLEAN:
-        // Nothing chosen stores FALSE: a stray 255 would read back as TRUE.
-        record.push_back(value.selection == 1 ? 1 : 0);
-        break;
-      case PDB_TIMESTAMP: {
-        PDBTimestamp ts;
-        SystemTimeToTimestamp(value.time, ts);
-        PutWord(record, ts.year);
-        PutWord(record, ts.month);
-        PutWord(record, ts.day);
-        PutWord(record, ts.hour);
-        PutWord(record, ts.minute);
-        PutWord(record, ts.second);
-        PutDword(record, ts.milliseconds);
-        break;
-      }
-      case PDB_TIME:
-        record.push_back(static_cast<BYTE>(value.time.wHour));
-        record.push_back(static_cast<BYTE>(value.time.wMinute));
-        break;
-      case PDB_DATE: PutWord(record, EncodeDate(value.time)); break;
-      default: break;  // an unknown type has no stored form
-    }
-  }
+  Bytes record;
+  bool tooLarge;
+  Build(db, values, ValueForms::kExport, record, &tooLarge);
+  if (tooLarge) return std::nullopt;
   return record;
 }

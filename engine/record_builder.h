@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/pdb_database.h"
@@ -59,6 +60,14 @@ NumberReading ReadNumber(WORD type, const CString& text, ValueForms forms = Valu
 // digits with at most one '.' among them. What a NUMERIC field takes (or empty).
 bool IsDecimalNumber(const CString& text);
 
+// The stored bytes of field f for a value typed as plain ASCII (no line
+// break, no NUL), when it is a number or a TEXT the field takes as it
+// stands: what ParseValue, CheckAndBuildRecord would store for it, without
+// the detour through device text. False otherwise (the full reading then
+// decides, and says why when it refuses).
+bool PlainValueBytes(const CPDBDatabase& db, WORD f, std::string_view ascii, ValueForms forms,
+                     std::vector<BYTE>& bytes);
+
 // True for the types whose value ReadNumber reads.
 bool IsNumberType(WORD type);
 
@@ -83,5 +92,12 @@ CString InvalidValueMessage(const CPDBDatabase& db, int field);
 // when a value would begin beyond byte 65,535 of the record, which the
 // format's offsets cannot reach. REQUIRES: values.size() == db.m_nFieldCount.
 std::optional<std::vector<BYTE>> BuildRecord(const CPDBDatabase& db, const std::vector<FieldValue>& values);
+
+// ValidateRecord and BuildRecord in one pass, each value read once: -1 with
+// the record's bytes in record; the index of the first field refused; or
+// kRecordTooLarge when every value is valid but the record cannot hold them.
+constexpr int kRecordTooLarge = -2;
+int CheckAndBuildRecord(const CPDBDatabase& db, const std::vector<FieldValue>& values, ValueForms forms,
+                        std::vector<BYTE>& record);
 
 extern const char16_t kRecordTooLargeMessage[];

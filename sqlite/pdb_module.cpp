@@ -458,14 +458,14 @@ std::string BuildRow(PdbTable& table, size_t slot, sqlite3_value** argv, Pending
     if (!parsed) return fieldError(f, cli::Expected(type));
     values[f] = std::move(*parsed);
   }
-  const int bad = ValidateRecord(db, values, ValueForms::kExport);
+  const int bad = CheckAndBuildRecord(db, values, ValueForms::kExport, row.bytes);
+  if (bad == kRecordTooLarge) {
+    return "row " + std::to_string(slot + 1) + ": the record would be larger than a record can be (64 KB)";
+  }
   if (bad >= 0) {
     const auto f = static_cast<WORD>(bad);
     return fieldError(f, cli::Refusal(db, f, values[f], ValueForms::kExport));
   }
-  std::optional<std::vector<BYTE>> built = BuildRecord(db, values);
-  if (!built) return "row " + std::to_string(slot + 1) + ": the record would be larger than a record can be (64 KB)";
-  row.bytes = std::move(*built);
   row.changed = true;
   return "";
 }

@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cwctype>
@@ -56,11 +57,28 @@ double WcsToD(const CString& s, int* end) {
     if (end) *end = 0;
     return 0.0;
   }
-  // What ScanDecimal takes is ASCII: narrowed in place, no copies on the way.
-  std::string ascii(static_cast<size_t>(len), '\0');
-  for (int k = 0; k < len; ++k) ascii[static_cast<size_t>(k)] = static_cast<char>(s[i + k]);
+  // What ScanDecimal takes is ASCII, and most numbers are short: narrowed
+  // onto the stack.
+  char small[64];
+  std::string big;
+  char* ascii = small;
+  if (static_cast<size_t>(len) > sizeof small) {
+    big.resize(static_cast<size_t>(len));
+    ascii = big.data();
+  }
+  for (int k = 0; k < len; ++k) ascii[k] = static_cast<char>(s[i + k]);
   if (end) *end = i + len;
-  return strtod_l(ascii.c_str(), nullptr, CLocale());
+  return DecimalToDouble(std::string_view(ascii, static_cast<size_t>(len)));
+}
+
+double DecimalToDouble(std::string_view ascii) {
+  // from_chars rounds as strtod does, much faster; it takes no '+' and leaves
+  // a value out of range to strtod, which makes it infinite or 0.
+  double d = 0;
+  const auto [ptr, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), d);
+  if (ec == std::errc() && ptr == ascii.data() + ascii.size()) return d;
+  const std::string terminated(ascii);
+  return strtod_l(terminated.c_str(), nullptr, CLocale());
 }
 
 long WcsToL(const CString& s, int* end) {
