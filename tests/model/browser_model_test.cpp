@@ -489,9 +489,12 @@ void RunBrowser(const std::vector<std::vector<std::string>>& seeds, const Comman
 
 void RunBrowserModel() {
   const auto seeds = *rc::gen::resize(10, rc::gen::container<std::vector<std::vector<std::string>>>(SeedRow()));
-  const auto generated = *rc::state::gen::commands(
-      Plan{}, rc::state::gen::execOneOfWithArgs<SortColumn, SortColumn, DeleteShown, ModifyShown, AddOne, Undo, Undo,
-                                                ChangeView>());
+  // Half as many commands as the size: each one is many keys, and undo's
+  // depth shows within fifty.
+  const auto generated = *rc::gen::scale(
+      0.5, rc::state::gen::commands(Plan{}, rc::state::gen::execOneOfWithArgs<SortColumn, SortColumn, DeleteShown,
+                                                                                ModifyShown, AddOne, Undo, Undo,
+                                                                                ChangeView>()));
   Commands commands;
   for (const auto& c : generated) commands.push_back(std::dynamic_pointer_cast<const BrowserCommand>(c));
   RunBrowser(seeds, commands);
