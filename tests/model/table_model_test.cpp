@@ -141,7 +141,7 @@ struct Add : Command {
     if (std::optional<Row> r = RowRecord(cells, Entry::kEditor)) m.rows.push_back(*r);
   }
   void run(const TableModel& m, Table& t) const override {
-    std::vector<std::string> args = {"add", t.path};
+    std::vector<std::string> args = {"add", t.path, "--"};
     args.insert(args.end(), cells.begin(), cells.end());
     const CliRun r = RunCli(args);
     TableModel next = m;
@@ -163,7 +163,7 @@ struct Set : Command {
     if (Accepted(m)) m.rows[n - 1] = *RowRecord(cells, Entry::kEditor);
   }
   void run(const TableModel& m, Table& t) const override {
-    std::vector<std::string> args = {"set", t.path, std::to_string(n)};
+    std::vector<std::string> args = {"set", t.path, std::to_string(n), "--"};
     args.insert(args.end(), cells.begin(), cells.end());
     const CliRun r = RunCli(args);
     TableModel next = m;
@@ -441,6 +441,7 @@ struct SqlWrite : Command {
     if (statement.Apply(slots)) Commit(m, slots);
   }
   void run(const TableModel& m, Table& t) const override {
+    const Bytes before = ReadFileBytes(t.path);
     CliRun r;
     if (viaCli) {
       r = RunCli({"sql", "--write", t.device.Documents(), statement.Text()});
@@ -451,6 +452,7 @@ struct SqlWrite : Command {
     TableModel next = m;
     apply(next);
     Agree(next, t, r, Accepted(m));
+    if (!Accepted(m)) RC_ASSERT(ReadFileBytes(t.path) == before);
   }
   void show(std::ostream& os) const override { os << (viaCli ? "sql --write " : "sql ") << statement.Text(); }
 };
@@ -488,6 +490,7 @@ struct SqlTransaction : Command {
     Commit(m, slots);
   }
   void run(const TableModel& m, Table& t) const override {
+    const Bytes before = ReadFileBytes(t.path);
     {
       SqlConnection sql("t", t.path);
       std::string message;
@@ -510,6 +513,7 @@ struct SqlTransaction : Command {
     TableModel next = m;
     apply(next);
     Agree(next, t, CliRun{}, true);
+    if (!commit) RC_ASSERT(ReadFileBytes(t.path) == before);
   }
   void show(std::ostream& os) const override {
     os << "BEGIN;";

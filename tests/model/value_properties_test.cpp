@@ -103,7 +103,7 @@ void CheckCell(const FieldSpec& f, const std::string& cell) {
   // add (an argument holds no NUL).
   if (!hasNul) {
     s.Write("t.pdb", empty);
-    CheckChange(s, "add", RunCli({"add", s.Path("t.pdb"), cell}), empty, editor, "quorva: add: field F: ", 0);
+    CheckChange(s, "add", RunCli({"add", s.Path("t.pdb"), "--", cell}), empty, editor, "quorva: add: field F: ", 0);
   }
 
   // CSV import into an empty table.
@@ -171,7 +171,7 @@ void CheckSet(const FieldSpec& f, const std::string& cell) {
     s.Write("t.pdb", b.Build());
   }
   const testing_pdb::Bytes before = s.Read("t.pdb");
-  CheckChange(s, "set", RunCli({"set", s.Path("t.pdb"), "1", cell}), before, Expected(f, cell, Entry::kEditor),
+  CheckChange(s, "set", RunCli({"set", s.Path("t.pdb"), "1", "--", cell}), before, Expected(f, cell, Entry::kEditor),
               "quorva: set: field F: ", 0);
 }
 
@@ -211,6 +211,7 @@ TEST(ValueProperties, FixedCases) {
       {PDB_TEXT, "x\r\ny"},
       {PDB_TEXT, "\r"},
       {PDB_TEXT, std::string(1, '\0')},
+      {PDB_NUMERIC, "--5"},  // a value, after the "--" that ends the options
   };
   for (const auto& c : cases) {
     for (const FieldSpec& f : EveryType()) {
