@@ -247,12 +247,11 @@ class Spool {
     }
   }
   unsigned long long Size() const { return m_size; }
-  // Ready to be read from the start.
-  void Rewind() {
+  // Every record written, in the file.
+  CFile& Records() {
     Flush();
-    m_file.Seek(0, CFile::begin);
+    return m_file;
   }
-  size_t Read(BYTE* buf, size_t n) { return m_file.Read(buf, static_cast<UINT>(n)); }
 
  private:
   static constexpr size_t kBuffer = 1 << 20;
@@ -471,9 +470,7 @@ int AppendRows(CPDBDatabase& db, RowSource& reader, bool header) {
                   std::to_string(ends.size()) + " more would pass its limit of " +
                   std::to_string(size_t{pdb::kMaxRecordsBeforeAppend} + 1) + "; nothing was added");
     }
-    spool.Rewind();
-    if (!target.AppendRecords([&](BYTE* buf, size_t n) { return spool.Read(buf, n); }, ends.data(),
-                              static_cast<WORD>(ends.size()))) {
+    if (!target.AppendRecords(spool.Records(), ends.data(), static_cast<WORD>(ends.size()))) {
       return Fail("the records could not be added: " + ChangeRefusal(target));
     }
     // Done; perhaps with a word on what the next open finishes.

@@ -114,6 +114,9 @@ class CPDBDatabase : public CFile {
   // cannot read): records larger than memory can hold go in one rebuild.
   using RecordSource = std::function<size_t(BYTE* buf, size_t n)>;
   BOOL AppendRecords(const RecordSource& source, const DWORD* ends, WORD count);
+  // The same with the records' bytes the first ends[count - 1] of source,
+  // copied from file to file.
+  BOOL AppendRecords(CFile& source, const DWORD* ends, WORD count);
   // One record of the table RewriteRecords writes: the old record `from`
   // (its bytes, attributes and id as they are), or, when from is -1, the
   // size bytes at data (a new record).

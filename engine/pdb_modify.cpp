@@ -249,6 +249,10 @@ BOOL CPDBDatabase::AppendRecords(const RecordSource& source, const DWORD* ends, 
   });
 }
 
+BOOL CPDBDatabase::AppendRecords(CFile& source, const DWORD* ends, WORD count) {
+  return AppendRecordsWith(ends, count, [&](CFile& temp) { temp.CopyFrom(source, 0, ends[count - 1]); });
+}
+
 BOOL CPDBDatabase::AppendRecordsWith(const DWORD* ends, WORD count, const std::function<void(CFile& temp)>& writeNew) {
   m_strChangeNote.clear();
   m_strLayoutReason.clear();

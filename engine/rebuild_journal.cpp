@@ -240,27 +240,27 @@ bool RemoveTempFile(const JournalSlot& slot) {
 
 namespace {
 
-// Writes [from, to) of the new content, which `read` supplies chunk by chunk.
-template <typename Read>
-void WriteRange(CFile& target, ULONGLONG from, ULONGLONG to, Read read) {
+// Writes [from, to) of the new content in chunks: write(pos, n) puts its
+// bytes [pos, pos + n) at pos of target.
+template <typename Write>
+void WriteRange(ULONGLONG from, ULONGLONG to, Write write) {
   for (ULONGLONG pos = from; pos < to;) {
     const size_t n = static_cast<size_t>(std::min<ULONGLONG>(kChunk, to - pos));
-    const BYTE* bytes = read(pos, n);
-    target.Seek(static_cast<LONGLONG>(pos), CFile::begin);
-    target.Write(bytes, static_cast<UINT>(n));
+    write(pos, n);
     pos += n;
   }
 }
 
-// The new content is `read` over [offset, end); target ends `length` long.
-template <typename Read>
-void Apply(CFile& target, ULONGLONG offset, ULONGLONG end, DWORD length, bool* touched, Read read) {
+// The new content over [offset, end), which `write` puts in place; target
+// ends `length` long.
+template <typename Write>
+void Apply(CFile& target, ULONGLONG offset, ULONGLONG end, DWORD length, bool* touched, Write write) {
   if (touched) *touched = false;
   const ULONGLONG oldLength = target.GetLength();
   if (end > oldLength) {
     // Growing: claim the new space first, while the old content is still whole.
     try {
-      WriteRange(target, std::max(offset, oldLength), end, read);
+      WriteRange(std::max(offset, oldLength), end, write);
       target.Flush();
     } catch (const CFileException&) {
       try {
@@ -272,7 +272,7 @@ void Apply(CFile& target, ULONGLONG offset, ULONGLONG end, DWORD length, bool* t
     }
   }
   if (touched) *touched = true;
-  WriteRange(target, offset, std::min(end, std::max(offset, oldLength)), read);
+  WriteRange(offset, std::min(end, std::max(offset, oldLength)), write);
   target.SetLength(length);
   target.Flush();
 }
@@ -280,18 +280,16 @@ void Apply(CFile& target, ULONGLONG offset, ULONGLONG end, DWORD length, bool* t
 }  // namespace
 
 void WritePatch(CFile& target, DWORD offset, const BYTE* data, size_t n, DWORD length, bool* touched) {
-  Apply(target, offset, ULONGLONG{offset} + n, length, touched,
-        [&](ULONGLONG pos, size_t) { return data + (pos - offset); });
+  Apply(target, offset, ULONGLONG{offset} + n, length, touched, [&](ULONGLONG pos, size_t k) {
+    target.Seek(static_cast<LONGLONG>(pos), CFile::begin);
+    target.Write(data + (pos - offset), static_cast<UINT>(k));
+  });
 }
 
 void CopyBack(CFile& source, CFile& target, DWORD length, bool* touched) {
-  std::vector<BYTE> buffer(std::min<size_t>(length, kChunk));
   Apply(target, 0, length, length, touched, [&](ULONGLONG pos, size_t n) {
-    source.Seek(static_cast<LONGLONG>(pos), CFile::begin);
-    if (source.Read(buffer.data(), static_cast<UINT>(n)) != n) {
-      throw CFileException(CFileException::endOfFile, EIO, source.GetFilePath(), source.GetHostPath());
-    }
-    return static_cast<const BYTE*>(buffer.data());
+    target.Seek(static_cast<LONGLONG>(pos), CFile::begin);
+    target.CopyFrom(source, pos, n);
   });
 }
 
@@ -589,8 +587,10 @@ bool RecoverInterruptedRebuild() {
     if (name.ends_with(kJournal)) base = name.substr(0, name.size() - kJournal.size());
     else if (name.ends_with(kTemp)) base = name.substr(0, name.size() - kTemp.size());
     else continue;
-    const CString journal = CString::FromUtf8("\\" + std::string(base) + std::string(kJournal));
-    const CString temp = CString::FromUtf8("\\" + std::string(base) + std::string(kTemp));
+    std::string path(1, '\\');
+    path += base;
+    const CString journal = CString::FromUtf8(path + std::string(kJournal));
+    const CString temp = CString::FromUtf8(path + std::string(kTemp));
     if (std::none_of(slots.begin(), slots.end(), [&](const JournalSlot& s) { return s.journal == journal; })) {
       slots.push_back({journal, temp});
     }

@@ -158,6 +158,13 @@ void CFile::Write(const void* buf, UINT count) {
   m_pos += count;
 }
 
+void CFile::CopyFrom(CFile& source, ULONGLONG from, ULONGLONG n) {
+  if (!m_handle || !source.m_handle) Throw(EBADF);
+  DropBuffers();
+  if (int err = m_handle->CopyFrom(*source.m_handle, from, n, m_pos)) Throw(err);
+  m_pos += n;
+}
+
 platform::FileId CFile::GetIdentity() const {
   if (!m_handle) Throw(EBADF);
   platform::FileId id;

@@ -78,6 +78,9 @@ class CFile {
   // Returns the bytes read: fewer than count at the end of the file.
   UINT Read(void* buf, UINT count);
   void Write(const void* buf, UINT count);
+  // Writes the n bytes of source at from here, as Write would: in the
+  // kernel where the file system can.
+  void CopyFrom(CFile& source, ULONGLONG from, ULONGLONG n);
   ULONGLONG GetLength();
   void SetLength(ULONGLONG length);
   // Down to the storage, not just out of this process.

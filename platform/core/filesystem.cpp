@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "platform/core/fifo.h"
 
@@ -70,6 +72,27 @@ class PosixHandle final : public FileHandle {
 
   int SetPermissions(unsigned permissions) override {
     return ::fchmod(m_fd, static_cast<mode_t>(permissions & 07777)) == 0 ? 0 : errno;
+  }
+
+  // Inside the kernel, from page cache to page cache: the bytes never pass
+  // through this process.
+  int CopyFrom(FileHandle& source, uint64_t from, uint64_t n, uint64_t to) override {
+    auto* posix = dynamic_cast<PosixHandle*>(&source);
+    uint64_t done = 0;
+    while (posix && done < n) {
+      auto in = static_cast<off_t>(from + done), out = static_cast<off_t>(to + done);
+      const ssize_t r = ::copy_file_range(posix->m_fd, &in, m_fd, &out, static_cast<size_t>(n - done), 0);
+      if (r > 0) {
+        done += static_cast<uint64_t>(r);
+      } else if (r == 0) {
+        return EIO;  // the source ended
+      } else if (errno != EINTR) {
+        // Files on two file systems, or one that cannot: the plain copy.
+        if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) return errno;
+        break;
+      }
+    }
+    return done == n ? 0 : FileHandle::CopyFrom(source, from + done, n - done, to + done);
   }
 
  private:
@@ -291,6 +314,19 @@ std::unique_ptr<ByteStream> OpenFifo(const std::string& path, int* err) {
     return nullptr;
   }
   return std::make_unique<PosixStream>(fd);
+}
+
+int FileHandle::CopyFrom(FileHandle& source, uint64_t from, uint64_t n, uint64_t to) {
+  std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(n, 1 << 20)));
+  for (uint64_t done = 0; done < n;) {
+    const auto want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), n - done));
+    size_t got = 0;
+    if (int err = source.ReadAt(buffer.data(), want, from + done, &got)) return err;
+    if (got == 0) return EIO;
+    if (int err = WriteAt(buffer.data(), got, to + done)) return err;
+    done += got;
+  }
+  return 0;
 }
 
 }  // namespace platform

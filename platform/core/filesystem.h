@@ -47,6 +47,9 @@ class FileHandle {
     (void)permissions;
     return 0;
   }
+  // Writes the n bytes of source at from here at to; EIO when source ends
+  // first. Through ReadAt and WriteAt unless a file system copies faster.
+  virtual int CopyFrom(FileHandle& source, uint64_t from, uint64_t n, uint64_t to);
 };
 
 // Held until destroyed.

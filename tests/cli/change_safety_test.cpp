@@ -21,6 +21,9 @@ using Bytes = std::vector<unsigned char>;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// A rebuild copies its new content into the database file to file.
+constexpr char kCopyCall[] = "copy_file_range";
+
 std::string ReadText(const std::string& path) {
   Bytes b = ReadFileBytes(path);
   return std::string(b.begin(), b.end());
@@ -42,6 +45,12 @@ class ChangeSafety : public ::testing::Test {
     options.push_back(QUORVA_BINARY_PATH);
     options.insert(options.end(), args.begin(), args.end());
     return box.Run(options, out);
+  }
+
+  // quorva ARGS killed at the entry of the ordinal-th call of that name.
+  ProcessResult KilledAt(const std::string& call, int ordinal, const std::vector<std::string>& args) {
+    return Traced({"-e", "trace=" + call, "-e", "inject=" + call + ":signal=KILL:when=" + std::to_string(ordinal)},
+                  args);
   }
 
   // The ordinal, among all calls of that name, of the nth one on a file whose
@@ -124,9 +133,8 @@ TEST_F(ChangeSafety, AJournalThatCannotBeReadIsKeptAndTheDatabaseRefusedUntilItC
   const std::string otherBefore = Dump("other.pdb");
   // An add cut short inside its copy-back: the file is neither old nor new.
   const std::vector<std::string> addNew = {"add", "t.pdb", "new", "9"};
-  const int copyBack = Ordinal(addNew, "pwrite64", "/t.pdb", 2);  // after the space at the end is claimed
-  ProcessResult crash =
-      Traced({"-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=" + std::to_string(copyBack)}, addNew);
+  const int copyBack = Ordinal(addNew, kCopyCall, "/t.pdb", 2);  // after the space at the end is claimed
+  ProcessResult crash = KilledAt(kCopyCall, copyBack, addNew);
   ASSERT_TRUE(crash.killed || crash.status == 128 + SIGKILL) << crash.status << crash.err;
   ASSERT_TRUE(std::filesystem::exists(box.Journal()));
 
@@ -316,7 +324,7 @@ TEST_F(ChangeSafety, AReaderSeesTheDatabaseOldOrNewWhenAWriterDiesBesideIt) {
   const size_t first = after.find('\n') + 1;
   after.erase(first, after.find('\n', first) + 1 - first);
   const std::vector<std::string> del = {"delete", "big.pdb", "1"};
-  const int second = Ordinal(del, "pwrite64", "/big.pdb", 2);
+  const int second = Ordinal(del, kCopyCall, "/big.pdb", 2);
 
   // The reader is held just before it locks the database: whatever it checked
   // before that, the writer now writes its journal and dies in its copy-back.
@@ -325,8 +333,7 @@ TEST_F(ChangeSafety, AReaderSeesTheDatabaseOldOrNewWhenAWriterDiesBesideIt) {
                  QUORVA_BINARY_PATH, "dump", box.Path("big.pdb")},
                 box.Path("reader.out"));
   ASSERT_TRUE(HeldAt(reader, SYS_flock));
-  ProcessResult crash =
-      Traced({"-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=" + std::to_string(second)}, del);
+  ProcessResult crash = KilledAt(kCopyCall, second, del);
   ASSERT_TRUE(crash.killed || crash.status == 128 + SIGKILL) << crash.status << crash.err;
   ASSERT_TRUE(std::filesystem::exists(box.Journal()));
 
@@ -340,9 +347,8 @@ TEST_F(ChangeSafety, AReaderSeesTheDatabaseOldOrNewWhenAWriterDiesBesideIt) {
 TEST_F(ChangeSafety, AReplacementIsNeverUndoneByAJournalOfTheFileItReplaced) {
   MakeTable("t.pdb", {"a", "b", "c"});
   const std::vector<std::string> addNew = {"add", "t.pdb", "new", "9"};
-  const int copyBack = Ordinal(addNew, "pwrite64", "/t.pdb", 2);
-  ProcessResult crash =
-      Traced({"-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=" + std::to_string(copyBack)}, addNew);
+  const int copyBack = Ordinal(addNew, kCopyCall, "/t.pdb", 2);
+  ProcessResult crash = KilledAt(kCopyCall, copyBack, addNew);
   ASSERT_TRUE(crash.killed || crash.status == 128 + SIGKILL) << crash.status << crash.err;
   ASSERT_TRUE(std::filesystem::exists(box.Journal()));
 
@@ -397,10 +403,9 @@ TEST_F(ChangeSafety, TheJournalAndTheTemporaryFileAreTheOwnersOnly) {
   const std::string root = box.dir / "state/quorva";
   std::filesystem::remove_all(box.dir / "state");
   const std::vector<std::string> addNew = {"add", "t.pdb", "new", "9"};
-  const int copyBack = Ordinal(addNew, "pwrite64", "/t.pdb", 2);
+  const int copyBack = Ordinal(addNew, kCopyCall, "/t.pdb", 2);
   std::filesystem::remove_all(box.dir / "state");
-  ProcessResult crash =
-      Traced({"-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=" + std::to_string(copyBack)}, addNew);
+  ProcessResult crash = KilledAt(kCopyCall, copyBack, addNew);
   ASSERT_TRUE(crash.killed || crash.status == 128 + SIGKILL) << crash.status << crash.err;
   auto mode = [](const std::string& path) {
     struct stat st {};
@@ -437,8 +442,7 @@ TEST_F(ChangeSafety, AJournalIsAppliedOnlyToTheFileItWasWrittenFor) {
   MakeTable("other.pdb", {"x"});
   const std::vector<std::string> setSame = {"set", "t.pdb", "2", "PWNED", "2"};  // written in place
   const int patch = Ordinal(setSame, "pwrite64", "/t.pdb", 1);
-  ProcessResult crash =
-      Traced({"-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=" + std::to_string(patch)}, setSame);
+  ProcessResult crash = KilledAt("pwrite64", patch, setSame);
   ASSERT_TRUE(crash.killed || crash.status == 128 + SIGKILL) << crash.status << crash.err;
   ASSERT_TRUE(std::filesystem::exists(box.Journal()));
   const Bytes journal = ReadFileBytes(box.Journal());
@@ -584,9 +588,8 @@ TEST_F(ChangeSafety, AStuckChangeBlocksOnlyItsOwnDatabase) {
   MakeTable("b.pdb", {"b1"});
   // set is killed inside its copy-back: a.pdb is neither old nor new.
   const std::vector<std::string> set = {"set", "a.pdb", "1", "a much longer first value", "1"};
-  const int copyBack = Ordinal(set, "pwrite64", "/a.pdb", 2);
-  ProcessResult crash =
-      Traced({"-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=" + std::to_string(copyBack)}, set);
+  const int copyBack = Ordinal(set, kCopyCall, "/a.pdb", 2);
+  ProcessResult crash = KilledAt(kCopyCall, copyBack, set);
   ASSERT_TRUE(crash.killed || crash.status == 128 + SIGKILL) << crash.status << crash.err;
   const std::string journal = box.Journal(box.Path("a.pdb"));
   ASSERT_TRUE(std::filesystem::exists(journal));
@@ -612,9 +615,8 @@ TEST_F(ChangeSafety, AJournalOfTheSingleSlotOfOlderBuildsIsStillFinished) {
   MakeTable("t.pdb", {"a", "b", "c"});
   MakeTable("other.pdb", {"x"});
   const std::vector<std::string> addNew = {"add", "t.pdb", "new", "9"};
-  const int copyBack = Ordinal(addNew, "pwrite64", "/t.pdb", 2);
-  ProcessResult crash =
-      Traced({"-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=KILL:when=" + std::to_string(copyBack)}, addNew);
+  const int copyBack = Ordinal(addNew, kCopyCall, "/t.pdb", 2);
+  ProcessResult crash = KilledAt(kCopyCall, copyBack, addNew);
   ASSERT_TRUE(crash.killed || crash.status == 128 + SIGKILL) << crash.status << crash.err;
   // What an older build left: the same journal under the one name it used.
   const std::string legacy = box.dir / "state/quorva/TempQuorvaFile";

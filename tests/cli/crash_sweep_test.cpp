@@ -26,7 +26,8 @@ using Bytes = std::vector<unsigned char>;
 
 // The calls that change what is on disk.
 constexpr char kWriteLike[] =
-    "write,pwrite64,pwritev,openat,ftruncate,fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat";
+    "write,pwrite64,pwritev,copy_file_range,openat,ftruncate,fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat,"
+    "mkdir,mkdirat";
 
 struct Call {
   std::string name;
@@ -85,8 +86,13 @@ std::vector<std::string> MissingFlushes(const std::vector<Call>& calls, Path pat
     expectBefore(rename, find(rename, "fsync", "<" + folder + ">"), "the rename is flushed into the folder");
     return missing;
   }
-  const size_t firstWrite = std::min(find(0, "pwrite64", "/t.pdb>"), find(0, "ftruncate", "/t.pdb>"));
-  const size_t lastWrite = std::max(findLast("pwrite64", "/t.pdb>"), findLast("ftruncate", "/t.pdb>"));
+  // Written by pwrite64 (a patch in place, a header) or copied in (a rebuild's content).
+  size_t firstWrite = calls.size(), lastWrite = calls.size();
+  for (const char* call : {"pwrite64", "ftruncate", "copy_file_range"}) {
+    firstWrite = std::min(firstWrite, find(0, call, "/t.pdb>"));
+    const size_t last = findLast(call, "/t.pdb>");
+    if (last < calls.size()) lastWrite = lastWrite == calls.size() ? last : std::max(lastWrite, last);
+  }
   // The database's own journal and temporary file: TempQuorvaFile-DEVICE-INODE.
   const size_t journalFlush = find(0, "fsync", ".journal>");
   const size_t unlink = find(0, "unlink", ".journal");
