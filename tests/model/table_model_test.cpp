@@ -548,12 +548,20 @@ TEST(TableModelTest, FixedCases) {
               std::make_shared<UpdateWhere>(Where{Where::kActive, 2, 0}, Sets{{0, "' '"}})},
           true)},
       // A field an UPDATE does not set keeps what the transaction gave it:
-      // of a new record, and of one changed before.
+      // of a new record, and of a stored one changed before (twice below).
       {std::make_shared<SqlTransaction>(
           std::vector<std::shared_ptr<const SqlStatement>>{
               std::make_shared<InsertRows>(std::vector<std::vector<std::string>>{row}),
               std::make_shared<UpdateOne>(1, Sets{{0, "'x'"}}), std::make_shared<UpdateOne>(1, Sets{{1, "2"}})},
           true)},
+      {std::make_shared<SqlTransaction>(
+           std::vector<std::shared_ptr<const SqlStatement>>{
+               std::make_shared<InsertRows>(std::vector<std::vector<std::string>>{row})},
+           true),
+       std::make_shared<SqlTransaction>(
+           std::vector<std::shared_ptr<const SqlStatement>>{std::make_shared<UpdateOne>(1, Sets{{0, "'x'"}}),
+                                                            std::make_shared<UpdateOne>(1, Sets{{1, "2"}})},
+           true)},
   };
   for (const Commands& commands : cases) {
     Table table;
@@ -562,7 +570,10 @@ TEST(TableModelTest, FixedCases) {
       rc::state::runAll(commands, TableModel{}, table);
     } catch (const rc::detail::CaseResult& r) {
       std::ostringstream shown;
-      for (const auto& c : commands) c->show(shown);
+      for (const auto& c : commands) {
+        c->show(shown);
+        shown << "; ";
+      }
       ADD_FAILURE() << shown.str() << "\n" << r.description;
     }
   }
