@@ -256,11 +256,6 @@ void AppendHexByte(std::string& out, unsigned byte) {
 
 }  // namespace
 
-bool IsPlainByte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b >= 0x20 && b != '\\' && b != 0x7F && b != 0xC2;
-}
-
 void AppendEscapedUtf8(std::string& out, std::string_view utf8) {
   // Control characters never reach the terminal as they are.
   for (size_t i = 0; i < utf8.size();) {

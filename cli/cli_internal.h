@@ -86,7 +86,11 @@ std::optional<WORD> FieldNamed(const CPDBDatabase& db, const char* name);
 int WriteOut(const std::string& out);
 using platform::AppendControlsEscaped;
 // Bytes AppendEscapedUtf8 writes as they are (0xC2 may start a C1 control).
-bool IsPlainByte(char c);
+// Inline: it is asked of every byte a dump writes.
+inline bool IsPlainByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 0x20 && b != '\\' && b != 0x7F && b != 0xC2;
+}
 // Appends value as UTF-8 with backslash, TAB, CR and LF written \\, \t, \r, \n,
 // and every other control character (C0, DEL and C1) as \xHH.
 void AppendEscaped(std::string& out, const CString& value);

@@ -16,6 +16,7 @@ std::string RecordLayout::Build(const PDBHeader& header, ULONGLONG fileLength, c
   m_known = false;
   m_starts.clear();
   m_owner.clear();
+  m_memo.valid = false;
   const WORD n = header.numRecords;
   const ULONGLONG listEnd = kHeaderSize + ULONGLONG{kRecordEntrySize} * n;
   if (listEnd > fileLength) {
@@ -57,6 +58,7 @@ void RecordLayout::Index(std::vector<std::pair<DWORD, WORD>> byOffset) {
   if (!m_inOrder) std::sort(byOffset.begin(), byOffset.end());
   m_starts.clear();
   m_owner.clear();
+  m_memo.valid = false;
   for (const auto& [offset, record] : byOffset) {
     if (!m_starts.empty() && m_starts.back() == offset) {
       m_owner.back() = record;  // the later one of the list holds the bytes
@@ -68,16 +70,26 @@ void RecordLayout::Index(std::vector<std::pair<DWORD, WORD>> byOffset) {
   m_known = true;
 }
 
+size_t RecordLayout::FirstStartFrom(DWORD offset) const {
+  if (!m_memo.valid || m_memo.offset != offset) {
+    m_memo.index = static_cast<size_t>(std::lower_bound(m_starts.begin(), m_starts.end(), offset) - m_starts.begin());
+    m_memo.offset = offset;
+    m_memo.valid = true;
+  }
+  return m_memo.index;
+}
+
 DWORD RecordLayout::EndOf(DWORD offset) const {
   if (!m_known) return 0xFFFFFFFF;
-  auto next = std::upper_bound(m_starts.begin(), m_starts.end(), offset);
-  return next == m_starts.end() ? std::max(m_length, offset) : *next;
+  size_t next = FirstStartFrom(offset);
+  if (next < m_starts.size() && m_starts[next] == offset) ++next;
+  return next == m_starts.size() ? std::max(m_length, offset) : m_starts[next];
 }
 
 bool RecordLayout::Owns(WORD r, DWORD offset) const {
   if (!m_known) return true;
-  auto at = std::lower_bound(m_starts.begin(), m_starts.end(), offset);
-  return at != m_starts.end() && *at == offset && m_owner[static_cast<size_t>(at - m_starts.begin())] == r;
+  const size_t at = FirstStartFrom(offset);
+  return at < m_starts.size() && m_starts[at] == offset && m_owner[at] == r;
 }
 
 bool RecordLayout::LastInFile(WORD r, DWORD offset) const {

@@ -49,10 +49,19 @@ class RecordLayout {
 
  private:
   void Index(std::vector<std::pair<DWORD, WORD>> byOffset);
+  // The index of the first start at or after offset.
+  size_t FirstStartFrom(DWORD offset) const;
 
   bool m_known = false;
   bool m_inOrder = true;
   DWORD m_length = 0;
   std::vector<DWORD> m_starts;  // distinct record offsets, ascending
   std::vector<WORD> m_owner;    // per start: the last record of the list there
+  // The last FirstStartFrom: a reader asks about one record once a field.
+  struct Memo {
+    bool valid = false;
+    DWORD offset = 0;
+    size_t index = 0;
+  };
+  mutable Memo m_memo;
 };
