@@ -181,7 +181,7 @@ void CViewDlg::SetView(BOOL bGrid, BOOL bKeepField) {
   if (record != -1)
     GoToRecord(record, bKeepField ? field : 0);
   else if (!bGrid)
-    UpdateHeaderText(m_recordView.m_nCurrentRecord);  // the strip names the database even without a record
+    FormGoToRecord(-1, -1);  // no record: the form shows none (not the one it showed last), the strip the database
 }
 
 void CViewDlg::GoToRecord(int nRecord, int nField) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/coding.h"
 #include "platform/core/numbers.h"
 
 namespace cli {
@@ -134,6 +135,87 @@ void AppendStoredValue(CPDBDatabase& db, DWORD record, WORD f, WORD type, std::s
       AppendDigits(out, st.wSecond, 2);
       break;
     }
+    default: break;
+  }
+}
+
+void AppendValueBytes(const BYTE* value, const BYTE* end, WORD type, std::string& out) {
+  const auto size = static_cast<size_t>(end - value);
+  auto fits = [&](size_t width) { return size >= width; };
+  switch (type) {
+    case PDB_TEXT:
+    case PDB_NUMERIC: {
+      const void* nul = std::memchr(value, 0, size);
+      out.append(reinterpret_cast<const char*>(value), nul ? static_cast<const BYTE*>(nul) - value : size);
+      break;
+    }
+    case PDB_DOUBLE:
+      if (fits(8)) {
+        const ULONGLONG bits = pdb::GetQword(value);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        AppendDouble(out, d);
+      }
+      break;
+    case PDB_FLOAT:
+      if (fits(4)) {
+        const DWORD bits = pdb::GetDword(value);
+        float x;
+        std::memcpy(&x, &bits, sizeof x);
+        AppendFloat(out, x);
+      }
+      break;
+    case PDB_LONG:
+      if (fits(4)) AppendNumber(out, static_cast<long>(static_cast<int32_t>(pdb::GetDword(value))));
+      break;
+    case PDB_ULONG:
+      if (fits(4)) AppendNumber(out, static_cast<unsigned long>(pdb::GetDword(value)));
+      break;
+    case PDB_SMALLINT:
+      if (fits(2)) AppendNumber(out, static_cast<int>(static_cast<int16_t>(pdb::GetWord(value))));
+      break;
+    case PDB_USHORT:
+      if (fits(2)) AppendNumber(out, static_cast<unsigned>(pdb::GetWord(value)));
+      break;
+    case PDB_CHAR:
+    case PDB_BYTE:
+    case PDB_BOOLEAN:
+      if (!fits(1)) break;
+      if (type == PDB_BOOLEAN) {
+        out += value[0] ? "TRUE" : "FALSE";
+      } else {
+        AppendNumber(out, type == PDB_CHAR ? static_cast<int>(static_cast<int8_t>(value[0])) : static_cast<int>(value[0]));
+      }
+      break;
+    case PDB_DATE:
+      if (fits(2)) {
+        const PDBDate d = DecodeDate(pdb::GetWord(value));
+        AppendDate(out, d.year, d.month, d.day);
+      }
+      break;
+    case PDB_TIME:
+      if (fits(2)) AppendTime(out, value[0], value[1]);
+      break;
+    case PDB_TIMESTAMP:
+      if (fits(kTimestampSize)) {
+        PDBTimestamp ts;
+        std::memcpy(&ts.year, value + 0, 2);
+        std::memcpy(&ts.month, value + 2, 2);
+        std::memcpy(&ts.day, value + 4, 2);
+        std::memcpy(&ts.hour, value + 6, 2);
+        std::memcpy(&ts.minute, value + 8, 2);
+        std::memcpy(&ts.second, value + 10, 2);
+        std::memcpy(&ts.milliseconds, value + 12, 4);
+        SwapTimestamp(ts);
+        SYSTEMTIME st;
+        TimestampToSystemTime(ts, st);
+        AppendDate(out, st.wYear, st.wMonth, st.wDay);
+        out += 'T';
+        AppendTime(out, st.wHour, st.wMinute);
+        out += ':';
+        AppendDigits(out, st.wSecond, 2);
+      }
+      break;
     default: break;
   }
 }

@@ -24,6 +24,11 @@ ValueKind KindOf(WORD type);
 // scratch is working space. Raises CFileException.
 void AppendStoredValue(CPDBDatabase& db, DWORD record, WORD f, WORD type, std::string& out, std::string& scratch);
 
+// Appends a value of type `type` from its stored bytes, [value, end) (end
+// the end of its record), as AppendStoredValue writes the same value read
+// from a file. A value cut short by end appends nothing.
+void AppendValueBytes(const BYTE* value, const BYTE* end, WORD type, std::string& out);
+
 // The 8-bit text of field f (TEXT or NUMERIC) of the record at offset
 // `record`, as stored. Raises CFileException.
 void ReadStoredText(CPDBDatabase& db, DWORD record, WORD f, std::string& latin1);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs the generated value properties and the table model with random seeds
-# for MINUTES minutes (default 30), as before a release. Each run's seed is
-# printed; a failure prints RapidCheck's shrunk case and its reproduce line,
-# is kept in build/soak/failures.log, and makes the exit status 1.
+# Runs the generated value properties and the models (the table, the
+# browser) with random seeds for MINUTES minutes (default 30), as before a
+# release. Each run's seed is printed; a failure prints RapidCheck's shrunk
+# case and its reproduce line, is kept in build/soak/failures.log, and makes
+# the exit status 1.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 minutes=${1:-30}

@@ -12,6 +12,7 @@
 
 #include "cli/stored_value.h"
 #include "cli/values.h"
+#include "engine/coding.h"
 #include "engine/pdb_database.h"
 #include "engine/record_builder.h"
 #include "sqlite/sqlite_api.h"
@@ -40,26 +41,25 @@ std::string OpenDatabaseFile(CPDBDatabase& db, const std::string& path) {
   return "";
 }
 
-// A value a change set, as the statement gave it: what reads inside the
-// transaction see until the commit writes its stored form.
-struct SetValue {
-  WORD field = 0;
-  int type = SQLITE_NULL;
-  long long integer = 0;
-  double real = 0;
-  std::string text;  // TEXT or BLOB bytes
-};
-
 // A record of the table as the transaction has it so far. Its number (rowid)
 // is its place in the list, which holds still until the commit: a deleted
 // record leaves a gap, an inserted one goes after the last.
 struct PendingRow {
   LONG from = -1;  // the record of the file it was, -1 for a new one
   bool deleted = false;
-  bool changed = false;       // bytes and set hold its new content
-  std::vector<BYTE> bytes;    // the record as it will be stored
-  std::vector<SetValue> set;  // the fields the statements set; the rest keep the file's bytes
+  bool changed = false;     // bytes hold its new content
+  std::vector<BYTE> bytes;  // the record as it will be stored; reads inside the transaction see it so
 };
+
+// Field f's stored value in a pending row's record: values lie one after
+// the other in field order, each from its offset to the next one's.
+std::vector<BYTE> PendingValue(const PendingRow& row, WORD f, WORD fields) {
+  const size_t start = pdb::GetWord(row.bytes.data() + 2 * f);
+  const size_t end = f + 1 < fields ? pdb::GetWord(row.bytes.data() + 2 * (f + 1)) : row.bytes.size();
+  if (start > end || end > row.bytes.size()) return {};
+  return std::vector<BYTE>(row.bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                           row.bytes.begin() + static_cast<std::ptrdiff_t>(end));
+}
 
 struct PdbTable;
 
@@ -348,34 +348,24 @@ int Eof(sqlite3_vtab_cursor* base) {
   return cursor.row > cursor.last;
 }
 
-void ResultSet(sqlite3_context* context, const SetValue& value) {
-  switch (value.type) {
-    case SQLITE_INTEGER: sqlite3_result_int64(context, value.integer); break;
-    case SQLITE_FLOAT: sqlite3_result_double(context, value.real); break;
-    case SQLITE_TEXT:
-      sqlite3_result_text(context, value.text.data(), static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
-      break;
-    case SQLITE_BLOB:
-      sqlite3_result_blob(context, value.text.data(), static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
-      break;
-    default: sqlite3_result_null(context); break;
-  }
-}
-
 int Column(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
   PdbCursor& cursor = CursorOf(base);
   PdbTable& table = TableOf(base);
   const auto f = static_cast<WORD>(column);
   long record = cursor.row;  // the file's record, from 1
   if (const PendingRow* row = PendingAt(table, cursor.row)) {
-    for (const SetValue& v : row->set) {
-      if (v.field == f) {
-        ResultSet(context, v);
-        return SQLITE_OK;
+    if (row->changed) {
+      if (sqlite3_vtab_nochange(context)) return SQLITE_OK;
+      // As it will be stored, so that a WHERE picks the same rows before
+      // the commit as after it.
+      const std::vector<BYTE> value = PendingValue(*row, f, static_cast<WORD>(table.types.size()));
+      cursor.value.clear();
+      cli::AppendValueBytes(value.data(), value.data() + value.size(), table.types[f], cursor.value);
+      if (table.kinds[f] == ValueKind::kNone) {
+        sqlite3_result_null(context);
+      } else {
+        ResultValue(context, table.kinds[f], cursor.value, cursor.utf8);
       }
-    }
-    if (row->from < 0) {
-      sqlite3_result_null(context);
       return SQLITE_OK;
     }
     record = row->from + 1;
@@ -452,7 +442,6 @@ std::string BuildRow(PdbTable& table, size_t slot, sqlite3_value** argv, Pending
   const auto fields = static_cast<WORD>(table.types.size());
   std::vector<FieldValue>& values = table.values;  // each field is set below
   values.resize(fields);
-  std::vector<SetValue> set;
   std::string text, why;
   auto fieldError = [&](WORD f, const std::string& reason) {
     return "row " + std::to_string(slot + 1) + ", field " + db.GetFieldName(f).ToUtf8() + ": " + reason;
@@ -460,23 +449,19 @@ std::string BuildRow(PdbTable& table, size_t slot, sqlite3_value** argv, Pending
   const DWORD from = row.from >= 0 ? db.GetRecordOffset(static_cast<WORD>(row.from)) : 0;
   for (WORD f = 0; f < fields; ++f) {
     sqlite3_value* v = argv[f];
-    if (row.from >= 0 && sqlite3_value_nochange(v)) {
-      values[f].kept = StoredValueBytesAt(db, from, f);
+    if ((row.changed || row.from >= 0) && sqlite3_value_nochange(v)) {
+      // A field this statement does not set keeps what the transaction gave it.
+      values[f].kept = row.changed ? PendingValue(row, f, fields) : StoredValueBytesAt(db, from, f);
       continue;
     }
     if (!ValueText(v, text, &why)) return fieldError(f, why);
+    // A stored text ends at its first NUL: what follows would be lost.
+    if (text.find('\0') != std::string::npos) return fieldError(f, "a NUL character cannot be stored");
     const WORD type = table.types[f];
     // As import takes a value: a plain one straight to its bytes.
     if (!cli::IsPlainText(text) || !PlainValueBytes(db, f, text, ValueForms::kExport, values[f].kept)) {
       if (!cli::ParseValue(type, text, ValueForms::kExport, values[f])) return fieldError(f, cli::Expected(type));
     }
-    SetValue shown;
-    shown.field = f;
-    shown.type = sqlite3_value_type(v);
-    shown.integer = sqlite3_value_int64(v);
-    shown.real = sqlite3_value_double(v);
-    if (shown.type == SQLITE_TEXT) shown.text = text;
-    set.push_back(std::move(shown));
   }
   const int bad = CheckAndBuildRecord(db, values, ValueForms::kExport, row.bytes);
   if (bad == kRecordTooLarge) {
@@ -486,7 +471,6 @@ std::string BuildRow(PdbTable& table, size_t slot, sqlite3_value** argv, Pending
     const auto f = static_cast<WORD>(bad);
     return fieldError(f, cli::Refusal(db, f, values[f], ValueForms::kExport));
   }
-  row.set = std::move(set);
   row.changed = true;
   return "";
 }

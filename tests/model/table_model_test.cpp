@@ -1,18 +1,23 @@
-// A plain model of one table, a list of records as their stored bytes, run
-// side by side with the command line on a real file: random sequences of
-// add, set, delete, import of a few rows and create --force. After every
-// command the file holds exactly the model's records and dump reads it; a
-// refused command changes neither.
+// A plain model of one table, a list of records of stored values, run side
+// by side with the program on a real file: random sequences of add, set,
+// delete, import of a few rows, create --force, and SQL INSERT, UPDATE and
+// DELETE through the `pdb` module (by `sql --write`, or in this process as
+// any program that loads the module, with transactions that commit or roll
+// back). After every command the file holds exactly the model's records and
+// dump reads it; a refused command changes neither.
 //
-// Each command is a class of its own, so SQL writes and the browser's sort
-// and undo join as further commands with their own apply (the model) and run
-// (the program) once they exist.
+// Each command is a class of its own. The browser's sort and undo have their
+// own model (browser_model_test.cpp): the browser holds the file while it is
+// open.
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 #include <rapidcheck/state.h>
 
+#include <set>
+
 #include "cli/every_type.h"
 #include "model_support.h"
+#include "sql_support.h"
 #include "support/test_device.h"
 
 using namespace model;
@@ -25,10 +30,14 @@ const std::vector<FieldSpec> kFields = {{PDB_TEXT, 32765, 0}, {PDB_DOUBLE, 18, 1
                                         {PDB_DATE, 0, 0},     {PDB_TIME, 0, 0},     {PDB_TIMESTAMP, 0, 0}};
 const std::vector<std::string> kColumns = {"Name:TEXT", "Price:NUMBER", "Active:TRUE/FALSE",
                                            "Born:DATE", "Alarm:TIME",   "Stamp:DATE/TIME"};
+const std::vector<std::string> kNames = {"Name", "Price", "Active", "Born", "Alarm", "Stamp"};
 const char kHeader[] = "Name,Price,Active,Born,Alarm,Stamp\r\n";
 
+// A record as its values, one per field.
+using Row = std::vector<Bytes>;
+
 struct TableModel {
-  std::vector<Bytes> records;
+  std::vector<Row> rows;
 };
 
 struct Table {
@@ -96,14 +105,14 @@ rc::Gen<std::vector<std::string>> RowCells(bool noNul) {
 }
 
 // The record the row makes, or nullopt when a cell is refused.
-std::optional<Bytes> RowRecord(const std::vector<std::string>& cells, Entry entry) {
-  std::vector<Bytes> values;
+std::optional<Row> RowRecord(const std::vector<std::string>& cells, Entry entry) {
+  Row values;
   for (size_t f = 0; f < kFields.size(); ++f) {
     std::optional<Bytes> v = Expected(kFields[f], cells[f], entry);
     if (!v) return std::nullopt;
     values.push_back(*v);
   }
-  return Record(values);
+  return values;
 }
 
 void ShowRow(std::ostream& os, const std::vector<std::string>& cells) {
@@ -114,12 +123,14 @@ void ShowRow(std::ostream& os, const std::vector<std::string>& cells) {
 void Agree(const TableModel& m, const Table& t, const CliRun& run, bool accepted) {
   RC_LOG() << "status " << run.status << " " << run.err << "\n";
   RC_ASSERT(run.status == (accepted ? 0 : 1));
+  std::vector<Bytes> expected;
+  for (const Row& row : m.rows) expected.push_back(Record(row));
   const std::vector<Bytes> records = testing_pdb::RecordsOf(ReadFileBytes(t.path));
-  RC_ASSERT(records == m.records);
+  RC_ASSERT(records == expected);
   const CliRun dump = RunCli({"dump", t.path});
   RC_ASSERT(dump.status == 0);
   // One line per record after the names, whatever the records hold.
-  RC_ASSERT(static_cast<size_t>(std::count(dump.out.begin(), dump.out.end(), '\n')) == m.records.size() + 1);
+  RC_ASSERT(static_cast<size_t>(std::count(dump.out.begin(), dump.out.end(), '\n')) == m.rows.size() + 1);
 }
 
 using Command = rc::state::Command<TableModel, Table>;
@@ -127,10 +138,10 @@ using Command = rc::state::Command<TableModel, Table>;
 struct Add : Command {
   std::vector<std::string> cells = *RowCells(true);
   void apply(TableModel& m) const override {
-    if (std::optional<Bytes> r = RowRecord(cells, Entry::kEditor)) m.records.push_back(*r);
+    if (std::optional<Row> r = RowRecord(cells, Entry::kEditor)) m.rows.push_back(*r);
   }
   void run(const TableModel& m, Table& t) const override {
-    std::vector<std::string> args = {"add", t.path};
+    std::vector<std::string> args = {"add", t.path, "--"};
     args.insert(args.end(), cells.begin(), cells.end());
     const CliRun r = RunCli(args);
     TableModel next = m;
@@ -146,13 +157,13 @@ struct Add : Command {
 struct Set : Command {
   size_t n;  // from 1; one past the end is refused
   std::vector<std::string> cells = *RowCells(true);
-  explicit Set(const TableModel& m) : n(*rc::gen::inRange<size_t>(1, m.records.size() + 2)) {}
-  bool Accepted(const TableModel& m) const { return n <= m.records.size() && RowRecord(cells, Entry::kEditor); }
+  explicit Set(const TableModel& m) : n(*rc::gen::inRange<size_t>(1, m.rows.size() + 2)) {}
+  bool Accepted(const TableModel& m) const { return n <= m.rows.size() && RowRecord(cells, Entry::kEditor); }
   void apply(TableModel& m) const override {
-    if (Accepted(m)) m.records[n - 1] = *RowRecord(cells, Entry::kEditor);
+    if (Accepted(m)) m.rows[n - 1] = *RowRecord(cells, Entry::kEditor);
   }
   void run(const TableModel& m, Table& t) const override {
-    std::vector<std::string> args = {"set", t.path, std::to_string(n)};
+    std::vector<std::string> args = {"set", t.path, std::to_string(n), "--"};
     args.insert(args.end(), cells.begin(), cells.end());
     const CliRun r = RunCli(args);
     TableModel next = m;
@@ -167,15 +178,15 @@ struct Set : Command {
 
 struct Delete : Command {
   size_t n;
-  explicit Delete(const TableModel& m) : n(*rc::gen::inRange<size_t>(1, m.records.size() + 2)) {}
+  explicit Delete(const TableModel& m) : n(*rc::gen::inRange<size_t>(1, m.rows.size() + 2)) {}
   void apply(TableModel& m) const override {
-    if (n <= m.records.size()) m.records.erase(m.records.begin() + static_cast<std::ptrdiff_t>(n - 1));
+    if (n <= m.rows.size()) m.rows.erase(m.rows.begin() + static_cast<std::ptrdiff_t>(n - 1));
   }
   void run(const TableModel& m, Table& t) const override {
     const CliRun r = RunCli({"delete", t.path, std::to_string(n)});
     TableModel next = m;
     apply(next);
-    Agree(next, t, r, n <= m.records.size());
+    Agree(next, t, r, n <= m.rows.size());
   }
   void show(std::ostream& os) const override { os << "delete " << n; }
 };
@@ -193,7 +204,7 @@ struct Import : Command {
   }
   void apply(TableModel& m) const override {
     if (!Accepted()) return;
-    for (const auto& row : rows) m.records.push_back(*RowRecord(row, Entry::kImport));
+    for (const auto& row : rows) m.rows.push_back(*RowRecord(row, Entry::kImport));
   }
   void run(const TableModel& m, Table& t) const override {
     std::string csv = kHeader;
@@ -219,7 +230,7 @@ struct Import : Command {
 };
 
 struct CreateForce : Command {
-  void apply(TableModel& m) const override { m.records.clear(); }
+  void apply(TableModel& m) const override { m.rows.clear(); }
   void run(const TableModel& m, Table& t) const override {
     t.Create(true);
     TableModel next = m;
@@ -229,14 +240,341 @@ struct CreateForce : Command {
   void show(std::ostream& os) const override { os << "create --force"; }
 };
 
+// ---- SQL writes ----
+
+// The table as a transaction has it: numbers hold still until the commit, so
+// a deleted record leaves an empty slot and a new one goes after the last.
+using Slots = std::vector<std::optional<Row>>;
+
+Slots SlotsOf(const TableModel& m) { return Slots(m.rows.begin(), m.rows.end()); }
+void Commit(TableModel& m, const Slots& slots) {
+  m.rows.clear();
+  for (const auto& slot : slots) {
+    if (slot) m.rows.push_back(*slot);
+  }
+}
+
+// Values an SQL statement gives a row's fields: mostly ones they take, as
+// a text or a number, now and then any value of the field's edges or of
+// SQL's types.
+rc::Gen<std::string> SqlValueFor(size_t f) {
+  const rc::Gen<std::string> valid = rc::gen::resize(100, ValidCell(kFields[f].type));
+  return rc::gen::weightedOneOf<std::string>({
+      {10, rc::gen::map(valid, SqlQuoted)},
+      {4, rc::gen::map(valid,
+                       [](const std::string& c) {
+                         const std::optional<std::string> number = SqlNumber(c);
+                         return number ? *number : SqlQuoted(c);
+                       })},
+      {1, SqlExpression(CellFor(kFields[f]))},
+  });
+}
+
+// field = value for one to three fields.
+using Sets = std::vector<std::pair<size_t, std::string>>;
+rc::Gen<Sets> SetsGen() {
+  return rc::gen::mapcat(rc::gen::container<std::set<size_t>>(rc::gen::inRange<size_t>(0, kFields.size())),
+                         [](const std::set<size_t>& picked) {
+                           std::vector<size_t> fields(picked.begin(), picked.end());
+                           if (fields.empty()) fields.push_back(0);
+                           if (fields.size() > 3) fields.resize(3);
+                           return rc::gen::exec([fields] {
+                             Sets sets;
+                             for (size_t f : fields) sets.emplace_back(f, *SqlValueFor(f));
+                             return sets;
+                           });
+                         });
+}
+
+// The row with sets applied, or nullopt when a value is refused.
+std::optional<Row> SetRow(Row row, const Sets& sets) {
+  for (const auto& [f, value] : sets) {
+    std::optional<Bytes> v = SqlExpected(kFields[f], value);
+    if (!v) return std::nullopt;
+    row[f] = *v;
+  }
+  return row;
+}
+
+std::string SetText(const Sets& sets) {
+  std::string text;
+  for (const auto& [f, value] : sets) text += (text.empty() ? "" : ", ") + kNames[f] + " = " + value;
+  return text;
+}
+
+// A WHERE that picks records by number or by a value.
+struct Where {
+  enum Kind { kRowidModulo, kActive, kNameStarts } kind;
+  int modulo = 2, rest = 0;
+  char letter = 'a';
+  std::string Text() const {
+    switch (kind) {
+      case kRowidModulo: return "rowid % " + std::to_string(modulo) + " = " + std::to_string(rest);
+      case kActive: return "Active = " + std::to_string(rest);
+      default: return std::string("Name LIKE '") + letter + "%'";
+    }
+  }
+  bool Picks(size_t rowid, const Row& row) const {
+    switch (kind) {
+      case kRowidModulo: return static_cast<int>(rowid % static_cast<size_t>(modulo)) == rest;
+      case kActive: return row[2] == testing_pdb::U8(static_cast<unsigned>(rest));
+      default: return std::tolower(row[0][0]) == letter;  // LIKE folds ASCII letters only
+    }
+  }
+};
+
+rc::Gen<Where> WhereGen() {
+  return rc::gen::apply(
+      [](int kind, int modulo, int rest, char letter) {
+        Where w{static_cast<Where::Kind>(kind)};
+        w.modulo = modulo;
+        w.rest = kind == Where::kActive ? rest % 2 : rest % modulo;
+        w.letter = letter;
+        return w;
+      },
+      rc::gen::inRange(0, 3), rc::gen::inRange(1, 4), rc::gen::inRange(0, 4), rc::gen::element('a', 'b', 'x'));
+}
+
+// One change statement: its text, and what it does to the slots (false when
+// it is refused, the slots then as they were).
+struct SqlStatement {
+  virtual ~SqlStatement() = default;
+  virtual std::string Text() const = 0;
+  virtual bool Apply(Slots& slots) const = 0;
+};
+
+struct InsertRows : SqlStatement {
+  std::vector<std::vector<std::string>> rows = *rc::gen::mapcat(rc::gen::inRange<size_t>(1, 4), [](size_t k) {
+    return rc::gen::container<std::vector<std::vector<std::string>>>(k, rc::gen::exec([] {
+      std::vector<std::string> row;
+      for (size_t f = 0; f < kFields.size(); ++f) row.push_back(*SqlValueFor(f));
+      return row;
+    }));
+  });
+  InsertRows() = default;
+  explicit InsertRows(std::vector<std::vector<std::string>> r) : rows(std::move(r)) {}
+  std::string Text() const override {
+    std::string text = "INSERT INTO t VALUES ";
+    for (size_t r = 0; r < rows.size(); ++r) {
+      text += r ? ", (" : "(";
+      for (size_t f = 0; f < rows[r].size(); ++f) text += (f ? ", " : "") + rows[r][f];
+      text += ")";
+    }
+    return text;
+  }
+  bool Apply(Slots& slots) const override {
+    Slots added;
+    for (const auto& values : rows) {
+      Sets sets;
+      for (size_t f = 0; f < values.size(); ++f) sets.emplace_back(f, values[f]);
+      std::optional<Row> row = SetRow(Row(kFields.size()), sets);
+      if (!row) return false;
+      added.push_back(row);
+    }
+    slots.insert(slots.end(), added.begin(), added.end());
+    return true;
+  }
+};
+
+// One record by its number (one past the end, or a deleted one, matches
+// nothing).
+struct UpdateOne : SqlStatement {
+  size_t rowid;
+  Sets sets = *SetsGen();
+  explicit UpdateOne(size_t records) : rowid(*rc::gen::inRange<size_t>(1, records + 2)) {}
+  UpdateOne(size_t r, Sets s) : rowid(r), sets(std::move(s)) {}
+  std::string Text() const override {
+    return "UPDATE t SET " + SetText(sets) + " WHERE rowid = " + std::to_string(rowid);
+  }
+  bool Apply(Slots& slots) const override {
+    if (rowid > slots.size() || !slots[rowid - 1]) return true;
+    std::optional<Row> row = SetRow(*slots[rowid - 1], sets);
+    if (!row) return false;
+    slots[rowid - 1] = row;
+    return true;
+  }
+};
+
+struct UpdateWhere : SqlStatement {
+  Where where = *WhereGen();
+  Sets sets = *SetsGen();
+  UpdateWhere() = default;
+  UpdateWhere(Where w, Sets s) : where(w), sets(std::move(s)) {}
+  std::string Text() const override { return "UPDATE t SET " + SetText(sets) + " WHERE " + where.Text(); }
+  bool Apply(Slots& slots) const override {
+    Slots next = slots;
+    for (size_t i = 0; i < next.size(); ++i) {
+      if (!next[i] || !where.Picks(i + 1, *next[i])) continue;
+      next[i] = SetRow(*next[i], sets);
+      if (!next[i]) return false;
+    }
+    slots = next;
+    return true;
+  }
+};
+
+struct DeleteWhere : SqlStatement {
+  Where where = *WhereGen();
+  std::string Text() const override { return "DELETE FROM t WHERE " + where.Text(); }
+  bool Apply(Slots& slots) const override {
+    for (size_t i = 0; i < slots.size(); ++i) {
+      if (slots[i] && where.Picks(i + 1, *slots[i])) slots[i].reset();
+    }
+    return true;
+  }
+};
+
+// One statement on its own: through `sql --write` or the module in this
+// process. The table's folder holds no other database, so its table is t.
+template <typename Statement>
+struct SqlWrite : Command {
+  Statement statement;
+  bool viaCli = *rc::gen::arbitrary<bool>();
+  SqlWrite() = default;
+  explicit SqlWrite(const TableModel& m) : statement(m.rows.size()) {}
+  bool Accepted(const TableModel& m) const {
+    Slots slots = SlotsOf(m);
+    return statement.Apply(slots);
+  }
+  void apply(TableModel& m) const override {
+    Slots slots = SlotsOf(m);
+    if (statement.Apply(slots)) Commit(m, slots);
+  }
+  void run(const TableModel& m, Table& t) const override {
+    const Bytes before = ReadFileBytes(t.path);
+    CliRun r;
+    if (viaCli) {
+      r = RunCli({"sql", "--write", t.device.Documents(), statement.Text()});
+    } else {
+      SqlConnection sql("t", t.path);
+      r.status = sql.Exec(statement.Text(), &r.err) == SQLITE_OK ? 0 : 1;
+    }
+    TableModel next = m;
+    apply(next);
+    Agree(next, t, r, Accepted(m));
+    if (!Accepted(m)) RC_ASSERT(ReadFileBytes(t.path) == before);
+  }
+  void show(std::ostream& os) const override { os << (viaCli ? "sql --write " : "sql ") << statement.Text(); }
+};
+
+struct SqlInsert : SqlWrite<InsertRows> {};
+struct SqlUpdate : SqlWrite<UpdateOne> {
+  explicit SqlUpdate(const TableModel& m) : SqlWrite(m) {}
+};
+struct SqlUpdateWhere : SqlWrite<UpdateWhere> {};
+struct SqlDeleteWhere : SqlWrite<DeleteWhere> {};
+
+// Several statements in one transaction that ends in COMMIT or ROLLBACK. A
+// refused statement changes nothing and the transaction goes on; inside it
+// the table reads its pending changes.
+struct SqlTransaction : Command {
+  std::vector<std::shared_ptr<const SqlStatement>> statements;
+  bool commit = *rc::gen::arbitrary<bool>();
+  SqlTransaction(std::vector<std::shared_ptr<const SqlStatement>> s, bool c) : statements(std::move(s)), commit(c) {}
+  explicit SqlTransaction(const TableModel& m) {
+    const size_t n = *rc::gen::inRange<size_t>(2, 5);
+    size_t slots = m.rows.size();
+    for (size_t i = 0; i < n; ++i) {
+      switch (*rc::gen::inRange(0, 4)) {
+        case 0: statements.push_back(std::make_shared<InsertRows>()); slots += 3; break;
+        case 1: statements.push_back(std::make_shared<UpdateOne>(slots)); break;
+        case 2: statements.push_back(std::make_shared<UpdateWhere>()); break;
+        default: statements.push_back(std::make_shared<DeleteWhere>()); break;
+      }
+    }
+  }
+  void apply(TableModel& m) const override {
+    if (!commit) return;
+    Slots slots = SlotsOf(m);
+    for (const auto& s : statements) s->Apply(slots);
+    Commit(m, slots);
+  }
+  void run(const TableModel& m, Table& t) const override {
+    const Bytes before = ReadFileBytes(t.path);
+    {
+      SqlConnection sql("t", t.path);
+      std::string message;
+      RC_ASSERT(sql.Exec("BEGIN", &message) == SQLITE_OK);
+      Slots slots = SlotsOf(m);
+      for (const auto& s : statements) {
+        const bool accepted = s->Apply(slots);
+        RC_LOG() << s->Text() << "\n";
+        const int rc = sql.Exec(s->Text(), &message);
+        RC_LOG() << "-> " << rc << " " << message << "\n";
+        RC_ASSERT((rc == SQLITE_OK) == accepted);
+        std::string live;
+        for (size_t i = 0; i < slots.size(); ++i) {
+          if (slots[i]) live += std::to_string(i + 1) + ",";
+        }
+        RC_ASSERT(sql.Column("SELECT rowid FROM t") == live);
+      }
+      RC_ASSERT(sql.Exec(commit ? "COMMIT" : "ROLLBACK", &message) == SQLITE_OK);
+    }
+    TableModel next = m;
+    apply(next);
+    Agree(next, t, CliRun{}, true);
+    if (!commit) RC_ASSERT(ReadFileBytes(t.path) == before);
+  }
+  void show(std::ostream& os) const override {
+    os << "BEGIN;";
+    for (const auto& s : statements) os << " " << s->Text() << ";";
+    os << (commit ? " COMMIT" : " ROLLBACK");
+  }
+};
+
 void RunModel() {
   Table table;
   table.Create(false);
   rc::state::check(TableModel{}, table,
-                   rc::state::gen::execOneOfWithArgs<Add, Add, Set, Delete, Import, CreateForce>());
+                   rc::state::gen::execOneOfWithArgs<Add, Add, Set, Delete, Import, CreateForce, SqlInsert, SqlUpdate,
+                                                     SqlUpdateWhere, SqlDeleteWhere, SqlTransaction>());
 }
 
 }  // namespace
 
 // The fixed budget and seed come from RC_PARAMS (set by the build for ./test).
 RC_GTEST_PROP(TableModelTest, TheFileAlwaysHoldsTheModelsRecords, ()) { RunModel(); }
+
+// Sequences the generated runs shrank to.
+TEST(TableModelTest, FixedCases) {
+  using Commands = rc::state::Commands<Command>;
+  const std::vector<std::string> row = {"''", "1", "'FALSE'", "'1904-01-01'", "'00:00'", "'2000-01-01 00:00:00'"};
+  const Commands cases[] = {
+      // Inside a transaction a new row reads as it will be stored (Active as
+      // 0, not as the text 'FALSE'), so the UPDATE's WHERE picks it.
+      {std::make_shared<SqlTransaction>(
+          std::vector<std::shared_ptr<const SqlStatement>>{
+              std::make_shared<InsertRows>(std::vector<std::vector<std::string>>{row}),
+              std::make_shared<UpdateWhere>(Where{Where::kActive, 2, 0}, Sets{{0, "' '"}})},
+          true)},
+      // A field an UPDATE does not set keeps what the transaction gave it:
+      // of a new record, and of a stored one changed before (twice below).
+      {std::make_shared<SqlTransaction>(
+          std::vector<std::shared_ptr<const SqlStatement>>{
+              std::make_shared<InsertRows>(std::vector<std::vector<std::string>>{row}),
+              std::make_shared<UpdateOne>(1, Sets{{0, "'x'"}}), std::make_shared<UpdateOne>(1, Sets{{1, "2"}})},
+          true)},
+      {std::make_shared<SqlTransaction>(
+           std::vector<std::shared_ptr<const SqlStatement>>{
+               std::make_shared<InsertRows>(std::vector<std::vector<std::string>>{row})},
+           true),
+       std::make_shared<SqlTransaction>(
+           std::vector<std::shared_ptr<const SqlStatement>>{std::make_shared<UpdateOne>(1, Sets{{0, "'x'"}}),
+                                                            std::make_shared<UpdateOne>(1, Sets{{1, "2"}})},
+           true)},
+  };
+  for (const Commands& commands : cases) {
+    Table table;
+    try {
+      table.Create(false);
+      rc::state::runAll(commands, TableModel{}, table);
+    } catch (const rc::detail::CaseResult& r) {
+      std::ostringstream shown;
+      for (const auto& c : commands) {
+        c->show(shown);
+        shown << "; ";
+      }
+      ADD_FAILURE() << shown.str() << "\n" << r.description;
+    }
+  }
+}

@@ -1,5 +1,5 @@
 // Generated values of every type through every entry: the record editor's
-// check, add, set, CSV import and SQLite import. Each must store what the
+// check, add, set, CSV import, SQLite import and an SQL INSERT. Each must store what the
 // model of values says, or refuse it with the field's message and leave the
 // file byte-identical; what is stored, export writes and import reads back
 // to the same bytes.
@@ -11,6 +11,7 @@
 #include "cli/every_type.h"
 #include "engine/record_builder.h"
 #include "model_support.h"
+#include "sql_support.h"
 #include "support/test_device.h"
 
 using namespace model;
@@ -102,7 +103,7 @@ void CheckCell(const FieldSpec& f, const std::string& cell) {
   // add (an argument holds no NUL).
   if (!hasNul) {
     s.Write("t.pdb", empty);
-    CheckChange(s, "add", RunCli({"add", s.Path("t.pdb"), cell}), empty, editor, "quorva: add: field F: ", 0);
+    CheckChange(s, "add", RunCli({"add", s.Path("t.pdb"), "--", cell}), empty, editor, "quorva: add: field F: ", 0);
   }
 
   // CSV import into an empty table.
@@ -117,6 +118,21 @@ void CheckCell(const FieldSpec& f, const std::string& cell) {
     RC_ASSERT(WriteSqliteSource(s.Path("in.db"), cell));
     CheckChange(s, "sqlite import", RunCli({"import", s.Path("t.pdb"), s.Path("in.db")}), empty, imported,
                 "quorva: import: row 1, field F: ", 0);
+  }
+
+  // An SQL INSERT of the cell as a text (NULL for the empty cell) takes what
+  // import takes. Where the cell reads as a number, the INSERT of that number
+  // hands over SQLite's INTEGER or REAL, which the module writes in decimal.
+  {
+    const std::string text = cell.empty() ? "NULL" : SqlQuoted(cell);
+    RC_ASSERT(SqlExpected(f, text) == imported);
+    std::vector<std::string> values = {text};
+    if (const std::optional<std::string> number = SqlNumber(cell)) values.push_back(*number);
+    for (const std::string& value : values) {
+      s.Write("t.pdb", empty);
+      CheckChange(s, "sql", RunCli({"sql", "--write", s.Path(""), "INSERT INTO Test VALUES (" + value + ")"}), empty,
+                  SqlExpected(f, value), "quorva: sql: row 1, field F: ", 0);
+    }
   }
 
   // What was stored, dump shows and export writes back to the same bytes.
@@ -155,7 +171,7 @@ void CheckSet(const FieldSpec& f, const std::string& cell) {
     s.Write("t.pdb", b.Build());
   }
   const testing_pdb::Bytes before = s.Read("t.pdb");
-  CheckChange(s, "set", RunCli({"set", s.Path("t.pdb"), "1", cell}), before, Expected(f, cell, Entry::kEditor),
+  CheckChange(s, "set", RunCli({"set", s.Path("t.pdb"), "1", "--", cell}), before, Expected(f, cell, Entry::kEditor),
               "quorva: set: field F: ", 0);
 }
 
@@ -194,6 +210,8 @@ TEST(ValueProperties, FixedCases) {
       {PDB_TEXT, "x\ry"},
       {PDB_TEXT, "x\r\ny"},
       {PDB_TEXT, "\r"},
+      {PDB_TEXT, std::string(1, '\0')},
+      {PDB_NUMERIC, "--5"},  // a value, after the "--" that ends the options
   };
   for (const auto& c : cases) {
     for (const FieldSpec& f : EveryType()) {
@@ -204,6 +222,62 @@ TEST(ValueProperties, FixedCases) {
       } catch (const rc::detail::CaseResult& r) {
         ADD_FAILURE() << "type " << c.type << " " << Show(c.cell) << ": " << r.description;
       }
+    }
+  }
+}
+
+// Where SQL's own types make a write differ from the same characters typed:
+// a number goes in as its decimal text, NULL as the empty cell; a BLOB and a
+// text that is no UTF-8 have no text at all.
+TEST(ValueProperties, SqlWritesTakeNumbersAsTheirDecimalText) {
+  const struct {
+    unsigned type;
+    const char* value;
+    std::optional<Bytes> stored;  // nullopt: refused, with why
+    const char* why;
+  } cases[] = {
+      {PDB_LONG, "5.0", testing_pdb::U32(5), ""},
+      {PDB_LONG, "'5.0'", std::nullopt, "expected"},
+      {PDB_BOOLEAN, "1.0", testing_pdb::U8(1), ""},
+      {PDB_BOOLEAN, "'1.0'", std::nullopt, "expected"},
+      {PDB_TEXT, "1e20", testing_pdb::Text("1e+20"), ""},
+      {PDB_TEXT, "0.1", testing_pdb::Text("0.1"), ""},
+      {PDB_TEXT, "-0", testing_pdb::Text("0"), ""},
+      {PDB_DOUBLE, "-0.0", testing_pdb::Double(-0.0), ""},
+      {PDB_DOUBLE, "1e999", testing_pdb::Double(HUGE_VAL), ""},
+      {PDB_DOUBLE, "'1e999'", std::nullopt, "expected"},
+      {PDB_LONG, "9223372036854775807", std::nullopt, "expected"},
+      {PDB_ULONG, "4294967295.0", testing_pdb::U32(4294967295UL), ""},
+      {PDB_DATE, "NULL", std::nullopt, "expected"},
+      {PDB_TEXT, "NULL", testing_pdb::Text(""), ""},
+      {PDB_TEXT, "X'41'", std::nullopt, "a BLOB cannot be stored"},
+      {PDB_TEXT, "CAST(X'FF' AS TEXT)", std::nullopt, "not UTF-8 text"},
+      {PDB_TEXT, "CAST(X'610062' AS TEXT)", std::nullopt, "a NUL character cannot be stored"},
+      {PDB_LONG, "CAST(X'3500' AS TEXT)", std::nullopt, "a NUL character cannot be stored"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const FieldSpec f = *std::find_if(EveryType().begin(), EveryType().end(),
+                                      [&](const FieldSpec& s) { return s.type == c.type; });
+    Scratch s;
+    PdbBuilder b;
+    b.fields = {{f.type, "F", f.size, f.scale}};
+    s.Write("t.pdb", b.Build());
+    const CliRun run = RunCli({"sql", "--write", s.Path(""), std::string("INSERT INTO Test VALUES (") + c.value + ")"});
+    if (c.stored) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(testing_pdb::RecordsOf(s.Read("t.pdb")), std::vector<Bytes>{Record({*c.stored})});
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err.rfind("quorva: sql: row 1, field F: ", 0), 0u) << run.err;
+      EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+      EXPECT_EQ(s.Read("t.pdb"), b.Build());
+    }
+    // The model of values says the same.
+    try {
+      EXPECT_EQ(SqlExpected(f, c.value), c.stored);
+    } catch (const rc::detail::CaseResult& r) {
+      ADD_FAILURE() << r.description;
     }
   }
 }

@@ -88,6 +88,29 @@ TEST_F(ModuleTest, EveryTypeReadsAsExportWritesIt) {
             "Time:TEXT,Date:TEXT,Char:INTEGER,Bool:INTEGER,ULong:INTEGER,UShort:INTEGER,Byte:INTEGER,Unknown:\n");
 }
 
+// A record a transaction changed reads, before the commit, as it reads from
+// the file after it: each value as it will be stored.
+TEST_F(ModuleTest, AChangedRecordReadsTheSameBeforeAndAfterTheCommit) {
+  PdbBuilder b;
+  b.fields = kEveryType;
+  b.records = {
+      Row("Zo\xEB\n2", "-0.000001", -0.0, 0.1f, -2147483647 - 1, -32768, Timestamp(2031, 12, 31, 23, 59, 59), Bytes{25, 61},
+          PackedDate(2000, 13, 31), -128, 1, 4294967295UL, 65535, 255),
+      Row("", "3", std::nan(""), -std::numeric_limits<float>::infinity(), 7, 1, Timestamp(0, 0, 0, 0, 0, 0),
+          Bytes{9, 5}, PackedDate(1904, 1, 1), 1, 0, 1, 1, 1),
+  };
+  Write("t.pdb", b);
+  const std::string read = "SELECT rowid, * FROM t;\n";
+  Shell r = Sqlite(".mode quote\nCREATE VIRTUAL TABLE t USING pdb('t.pdb');\nBEGIN;\n"
+                   "UPDATE t SET Long = Long, Double = '1.50', Bool = 'TRUE' WHERE rowid = 2;\n" +
+                   read + "COMMIT;\n" + read);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const size_t half = r.out.size() / 2;
+  EXPECT_EQ(r.out.substr(0, half), r.out.substr(half)) << r.out;
+  EXPECT_NE(r.out.find("2,'','3',1.5,"), std::string::npos) << r.out;
+  EXPECT_EQ(RecordsOf(File("t.pdb"))[0], b.records[0]);
+}
+
 TEST_F(ModuleTest, LookupsRangesJoinsAndChangesBetweenStatements) {
   Books("Books.pdb", {{"A", "1", "TRUE", "2020-01-01"}, {"B", "2", "FALSE", "2020-01-02"}, {"C", "3", "TRUE", "2020-01-03"}});
   ASSERT_EQ(Quorva({"create", "Loans.pdb", "Book:TEXT", "Who:TEXT"}).status, 0);
@@ -188,7 +211,8 @@ TEST_F(ModuleTest, ATransactionReadsItsOwnChangesAndWritesThemAtTheCommit) {
                    "DELETE FROM b WHERE rowid = 1;\n"
                    "INSERT INTO b VALUES ('D', 4, 0, '2021-01-01');\n"
                    ".shell " + ShellQuote(QUORVA_BINARY_PATH) + " dump Books.pdb\n"
-                   // Numbers hold still until the commit; a failed statement is undone alone.
+                   // Numbers hold still until the commit, values read as they will be
+                   // stored (D's Price a REAL); a failed statement is undone alone.
                    "SELECT group_concat(rowid || Title || Price) FROM b;\n"
                    "UPDATE b SET Price = CASE rowid WHEN 2 THEN 7 ELSE 'x' END;\n"
                    "SELECT Price FROM b WHERE rowid = 2;\n"
@@ -197,7 +221,7 @@ TEST_F(ModuleTest, ATransactionReadsItsOwnChangesAndWritesThemAtTheCommit) {
                    false);
   EXPECT_EQ(r.out,
             "Title\tPrice\tRead\tBought\nA\t1.00\tTRUE\t2020-01-01\nB\t2.00\tFALSE\t2020-01-02\nC\t3.00\tTRUE\t2020-01-03\n"
-            "2B22.0,3C3.0,4D4\n"
+            "2B22.0,3C3.0,4D4.0\n"
             "Runtime error near line 9: row 3, field Price: expected a number such as 12, -0.5 or 1.5e+07 (19)\n"
             "2.0\n"
             "1B2,2C,3D\n");

@@ -1,0 +1,528 @@
+// The record browser against a model, on the headless device: random
+// sequences of Sort by Column, Delete, Modify and Add at random places in the
+// order shown, Undo and Change View. The model's view order is a stable sort
+// of its records by the sorted field's type; the file is never reordered.
+// After every command the file holds the model's records, the grid shows them
+// in the model's order, and the record the model says is current is current
+// (in the form, its strip says "Record N of M").
+//
+// The browser holds the file while it runs, so the whole sequence is one key
+// script: each command queues its keys and a step that checks it and queues
+// the next command, as the browser's modal loop reaches it.
+#include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+#include <rapidcheck/state.h>
+
+#include <cmath>
+#include <functional>
+
+#include "app/quorva_app.h"
+#include "cli/every_type.h"
+#include "browse/view_dlg.h"
+#include "model_support.h"
+#include "platform/core/datetime.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/headless_device.h"
+#include "support/test_device.h"
+#include "support/test_launcher.h"
+#include "support/test_registry.h"
+
+using namespace model;
+using testing_pdb::Record;
+
+namespace {
+
+const std::vector<FieldSpec> kFields = {{PDB_TEXT, 32765, 0}, {PDB_DOUBLE, 18, 18}, {PDB_BOOLEAN, 0, 0},
+                                        {PDB_DATE, 0, 0},     {PDB_TIME, 0, 0},     {PDB_TIMESTAMP, 0, 0}};
+const std::vector<std::string> kColumns = {"Name:TEXT", "Price:NUMBER", "Active:TRUE/FALSE",
+                                           "Born:DATE", "Alarm:TIME",   "Stamp:DATE/TIME"};
+const std::vector<std::string> kNames = {"Name", "Price", "Active", "Born", "Alarm", "Stamp"};
+
+using Row = std::vector<Bytes>;
+
+// ---- The model ----
+
+// What a record sorts by: numbers (a date, time or date/time as its parts in
+// order), then a text folded as Find folds it and then as stored. NaN after
+// every number.
+struct SortKey {
+  bool nan = false;
+  std::vector<double> numbers;
+  Bytes text;
+};
+
+unsigned Word(const Bytes& b, size_t at) { return static_cast<unsigned>(b[at] << 8 | b[at + 1]); }
+
+SortKey KeyOf(unsigned type, const Bytes& v) {
+  SortKey key;
+  switch (type) {
+    case PDB_TEXT:
+      for (size_t i = 0; i + 1 < v.size(); ++i) {
+        const unsigned char c = v[i];
+        const bool upper = (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+        key.text.push_back(static_cast<unsigned char>(upper ? c + 32 : c));
+      }
+      key.text.push_back(0);
+      key.text.insert(key.text.end(), v.begin(), v.end());
+      break;
+    case PDB_DOUBLE: {
+      unsigned long long bits = 0;
+      for (unsigned char c : v) bits = bits << 8 | c;
+      double d;
+      std::memcpy(&d, &bits, sizeof d);
+      key.nan = std::isnan(d);
+      key.numbers = {key.nan ? 0 : d};
+      break;
+    }
+    case PDB_BOOLEAN: key.numbers = {static_cast<double>(v[0])}; break;
+    case PDB_DATE: key.numbers = {static_cast<double>(Word(v, 0))}; break;  // year, month, day in falling bits
+    case PDB_TIME: key.numbers = {static_cast<double>(v[0]), static_cast<double>(v[1])}; break;
+    default:
+      for (size_t at = 0; at < 12; at += 2) key.numbers.push_back(Word(v, at));
+      break;
+  }
+  return key;
+}
+
+bool Less(const SortKey& a, const SortKey& b) {
+  if (a.nan != b.nan) return b.nan;
+  if (a.numbers != b.numbers) return a.numbers < b.numbers;
+  return a.text < b.text;
+}
+
+struct BrowserModel {
+  std::vector<Row> rows;  // the file's records, in file order
+  int sortField = -1;     // -1: the file's order
+  bool descending = false;
+  int current = -1;  // the current record's number from 0; -1 for none
+  int field = 0;
+  bool form = false;  // the one-record form is shown, not the grid
+  struct Change {
+    enum Kind { kAdd, kModify, kDelete } kind;
+    size_t record;
+    Row before;
+  };
+  std::vector<Change> history;
+  size_t boxes = 0;  // message boxes shown so far
+
+  // The record numbers in the order shown.
+  std::vector<size_t> Order() const {
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    if (sortField < 0) return order;
+    const unsigned type = kFields[static_cast<size_t>(sortField)].type;
+    std::vector<SortKey> keys;
+    for (const Row& r : rows) keys.push_back(KeyOf(type, r[static_cast<size_t>(sortField)]));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return descending ? Less(keys[b], keys[a]) : Less(keys[a], keys[b]);
+    });
+    return order;
+  }
+  size_t PositionOf(size_t record) const {
+    const std::vector<size_t> order = Order();
+    return static_cast<size_t>(std::find(order.begin(), order.end(), record) - order.begin());
+  }
+  // The record shown at position row, the last one when row is past the end.
+  int RecordAtOrLast(size_t row) const {
+    if (rows.empty()) return -1;
+    return static_cast<int>(Order()[std::min(row, rows.size() - 1)]);
+  }
+};
+
+// ---- The browser ----
+
+struct Browser {
+  TestDevice files{NoSyncFileSystem::Get()};
+  TestRegistry registry;
+  RecordingLauncher launcher;
+  CQuorvaApp app;
+  ui::HeadlessDevice dev{100, 16};
+  ui::Desktop desktop{dev};
+  std::string path = files.Documents("t.pdb");
+  BrowserModel model;
+  CViewDlg* dlg = nullptr;
+
+  // The keys that make the record shown at position row current, field 0.
+  void GoToPosition(size_t row) {
+    dev.Key('4');  // First Record
+    for (size_t i = 0; i < row; ++i) dev.Key(model.form ? VK_RIGHT : VK_DOWN);
+  }
+};
+
+void CheckBrowser(Browser& b) {
+  const BrowserModel& m = b.model;
+  std::vector<Bytes> expected;
+  for (const Row& row : m.rows) expected.push_back(Record(row));
+  RC_ASSERT(testing_pdb::RecordsOf(ReadFileBytes(b.path)) == expected);
+  RC_ASSERT(b.dev.MessageBoxes().size() == m.boxes);
+  // The grid (shown or not) holds the records in the model's order.
+  CViewDlg& dlg = *b.dlg;
+  CPDBDatabase& db = b.app.m_database;
+  const std::vector<size_t> order = m.Order();
+  RC_ASSERT(dlg.m_grid.GetItemCount() == static_cast<int>(order.size()));
+  for (size_t row = 0; row < order.size(); ++row) {
+    const DWORD offset = db.GetRecordOffset(static_cast<WORD>(order[row]));
+    for (WORD f = 0; f < kFields.size(); ++f) {
+      // Rows filled when the browser opens keep their blanks, rows filled
+      // again after a change are trimmed: compare without them.
+      CString text = db.GetFieldText(offset, f, 0), shown = dlg.m_grid.GetItemText(static_cast<int>(row), f);
+      text.Trim();
+      shown.Trim();
+      RC_ASSERT(shown == text);
+    }
+  }
+  for (WORD f = 0; f < kFields.size(); ++f) {
+    std::string heading = kNames[f];
+    if (f == m.sortField) heading += m.descending ? " \xE2\x96\xBC" : " \xE2\x96\xB2";
+    RC_ASSERT(dlg.m_grid.GetColumnHeading(f).ToUtf8() == heading);
+  }
+  int field = -1;
+  const int current = dlg.GetCurrentPosition(field);
+  RC_LOG() << "current " << current << " field " << field << ", model " << m.current << " field " << m.field << "\n";
+  RC_ASSERT(current == m.current);
+  if (m.current >= 0) RC_ASSERT(field == m.field);
+  if (m.form) {
+    const std::string strip = "t : Record " + std::to_string(m.current + 1) + " of " + std::to_string(m.rows.size());
+    RC_ASSERT(dlg.m_fieldHeader.m_strText.ToUtf8() == strip);
+  } else if (m.current >= 0) {
+    RC_ASSERT(dlg.m_grid.m_nCurrentRow == static_cast<int>(m.PositionOf(static_cast<size_t>(m.current))));
+  }
+}
+
+// ---- The commands ----
+
+// The model takes no part in generating commands: a place is drawn as a
+// number that the run takes modulo the records there are then.
+struct Plan {};
+
+struct BrowserCommand : rc::state::Command<Plan, Browser> {
+  void run(const Plan&, Browser&) const override {}
+  // Queues the command's keys and updates b.model to what must follow.
+  virtual void Press(Browser& b) const = 0;
+  // Checks the browser against b.model once the keys are through.
+  virtual void Check(Browser& b) const { CheckBrowser(b); }
+};
+
+struct SortColumn : BrowserCommand {
+  size_t field = *rc::gen::inRange<size_t>(0, kFields.size());
+  SortColumn() = default;
+  explicit SortColumn(size_t f) : field(f) {}
+  void Press(Browser& b) const override {
+    BrowserModel& m = b.model;
+    if (m.current < 0) return;  // with no record there is no current column to go to
+    if (m.form) {
+      for (int f = m.field; f < static_cast<int>(field); ++f) b.dev.Key(VK_DOWN);
+      for (int f = m.field; f > static_cast<int>(field); --f) b.dev.Key(VK_UP);
+    } else {
+      for (size_t f = 0; f < kFields.size(); ++f) b.dev.Key(VK_LEFT);
+      for (size_t f = 0; f < field; ++f) b.dev.Key(VK_RIGHT);
+    }
+    b.dev.Key('O');
+    m.field = static_cast<int>(field);
+    if (m.sortField != static_cast<int>(field)) {
+      m.sortField = static_cast<int>(field);
+      m.descending = false;
+    } else if (!m.descending) {
+      m.descending = true;
+    } else {
+      m.sortField = -1;
+      m.descending = false;
+    }
+  }
+  void show(std::ostream& os) const override { os << "sort by " << kNames[field]; }
+};
+
+struct DeleteShown : BrowserCommand {
+  size_t place = *rc::gen::inRange<size_t>(0, 1000);
+  DeleteShown() = default;
+  explicit DeleteShown(size_t p) : place(p) {}
+  void Press(Browser& b) const override {
+    BrowserModel& m = b.model;
+    if (m.rows.empty()) {
+      b.dev.Key('3');  // nothing to delete: no question
+      return;
+    }
+    const size_t row = place % m.rows.size();
+    b.GoToPosition(row);
+    b.dev.Answer(IDYES).Key('3');
+    const size_t record = m.Order()[row];
+    m.history.push_back({BrowserModel::Change::kDelete, record, m.rows[record]});
+    m.rows.erase(m.rows.begin() + static_cast<std::ptrdiff_t>(record));
+    m.current = m.RecordAtOrLast(row);  // the next one shown takes its place
+    m.field = 0;
+    m.boxes += 1;
+  }
+  void show(std::ostream& os) const override { os << "delete the record shown at place " << place; }
+};
+
+// Texts a Name editor takes or refuses: letters in both cases (Latin-1
+// ones too), digits, blanks, and now and then a character no byte holds.
+rc::Gen<std::string> NameText() {
+  return rc::gen::map(rc::gen::container<std::vector<int>>(rc::gen::weightedOneOf<int>({
+                          {6, rc::gen::element<int>('a', 'A', 'b', 'B', 'z', ' ', '0', '9')},
+                          {2, rc::gen::element<int>(0xE9, 0xC9, 0xE0, 0xC0, 0xD7, 0xF7, 0xFF, 0xDF)},
+                          {1, rc::gen::inRange(0x21, 0x7F)},
+                          {1, rc::gen::element<int>(0x3A9)},
+                      })),
+                      [](const std::vector<int>& cps) {
+                        std::string s;
+                        for (size_t i = 0; i < cps.size() && i < 8; ++i) AppendUtf8(s, static_cast<char32_t>(cps[i]));
+                        return s;
+                      });
+}
+
+// Texts a number editor lets through (digits, '-' and '.'): numbers, and
+// forms no number has.
+rc::Gen<std::string> PriceText() {
+  return rc::gen::weightedOneOf<std::string>({
+      {6, rc::gen::map(rc::gen::inRange(-100000, 100000),
+                       [](int v) { return Format("%d.%02d", v / 100, std::abs(v % 100)); })},
+      {2, rc::gen::element<std::string>("0", "-0", "3", "3.00", "1", "-1", "")},
+      {1, rc::gen::element<std::string>("1-2", "-", ".", "1.2.3", "--1")},
+  });
+}
+
+// Types text into the editor that has the focus, after erasing the shown
+// text before it.
+void Retype(Browser& b, const CString& shown, const std::string& text) {
+  b.dev.Key(VK_END);
+  for (int i = 0; i < shown.GetLength(); ++i) b.dev.Key(VK_BACK);
+  b.dev.Type(text);
+}
+
+struct ModifyShown : BrowserCommand {
+  size_t place = *rc::gen::inRange<size_t>(0, 1000);
+  bool price = *rc::gen::arbitrary<bool>();
+  std::string text = price ? *PriceText() : *NameText();
+  ModifyShown() = default;
+  ModifyShown(size_t p, bool isPrice, std::string t) : place(p), price(isPrice), text(std::move(t)) {}
+  void Press(Browser& b) const override {
+    BrowserModel& m = b.model;
+    if (m.rows.empty()) {
+      b.dev.Key('2');  // nothing to modify: no dialog
+      return;
+    }
+    const size_t row = place % m.rows.size();
+    const size_t record = m.Order()[row];
+    b.GoToPosition(row);
+    b.dev.Key('2');
+    if (price) b.dev.Key(VK_TAB);
+    const size_t f = price ? 1 : 0;
+    CPDBDatabase& db = b.app.m_database;
+    const CString shown = db.GetFieldText(db.GetRecordOffset(static_cast<WORD>(record)), static_cast<WORD>(f), 2);
+    Retype(b, shown, text);
+    // A value typed as it was shown is stored as it was: the editor shows a
+    // number cut to the decimal digits.
+    const std::optional<Bytes> value =
+        CString::FromUtf8(text) == shown ? m.rows[record][f] : Expected(kFields[f], text, Entry::kEditor);
+    b.dev.Answer(IDYES).Key(VK_F1);  // "Do you want to save changes?"
+    m.boxes += 1;
+    if (!value) {
+      b.dev.Answer(IDOK).Key(VK_F2);  // the field's message, then Cancel
+      m.boxes += 1;
+    } else if (*value != m.rows[record][f]) {
+      m.history.push_back({BrowserModel::Change::kModify, record, m.rows[record]});
+      m.rows[record][f] = *value;
+    }
+    m.current = static_cast<int>(record);
+    m.field = 0;
+  }
+  void show(std::ostream& os) const override {
+    os << "modify the record shown at place " << place << ": " << (price ? "Price" : "Name") << " = " << Show(text);
+  }
+};
+
+Bytes PackedDate(const SYSTEMTIME& t) { return testing_pdb::U16((t.wYear - 1904u) * 512 + t.wMonth * 32u + t.wDay); }
+
+struct AddOne : BrowserCommand {
+  std::string name = *NameText();
+  std::string price = *PriceText();
+  AddOne() = default;
+  AddOne(std::string n, std::string p) : name(std::move(n)), price(std::move(p)) {}
+  // The pickers of a new record start at the time the dialog opens: the
+  // model learns which second from the file, within the clock's readings
+  // before and after.
+  mutable SYSTEMTIME before{};
+  void Press(Browser& b) const override {
+    BrowserModel& m = b.model;
+    b.dev.Key('1').Type(name).Key(VK_TAB).Type(price);
+    b.dev.Answer(IDYES).Key(VK_F1);  // "Do you want to insert new record?"
+    m.boxes += 1;
+    const std::optional<Bytes> n = Expected(kFields[0], name, Entry::kEditor);
+    const std::optional<Bytes> p = Expected(kFields[1], price, Entry::kEditor);
+    if (!n || !p) {
+      b.dev.Answer(IDOK).Key(VK_F2);
+      m.boxes += 1;
+      return;
+    }
+    m.rows.push_back({*n, *p, testing_pdb::U8(0), {}, {}, {}});  // the times follow in Check
+    m.history.push_back({BrowserModel::Change::kAdd, m.rows.size() - 1, {}});
+    m.current = static_cast<int>(m.rows.size() - 1);
+    m.field = 0;
+    before = GetLocalTime();
+  }
+  void Check(Browser& b) const override {
+    BrowserModel& m = b.model;
+    if (!m.rows.empty() && !m.history.empty() && m.history.back().kind == BrowserModel::Change::kAdd && m.rows.back()[3].empty()) {
+      const SYSTEMTIME after = GetLocalTime();
+      const std::vector<Bytes> records = testing_pdb::RecordsOf(ReadFileBytes(b.path));
+      RC_ASSERT(records.size() == m.rows.size());
+      bool matched = false;
+      for (const SYSTEMTIME& t : {before, after}) {
+        Row row = m.rows.back();
+        row[3] = PackedDate(t);
+        row[4] = Bytes{static_cast<unsigned char>(t.wHour), static_cast<unsigned char>(t.wMinute)};
+        row[5] = testing_pdb::Timestamp(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+        if (Record(row) == records.back()) {
+          m.rows.back() = row;
+          matched = true;
+          break;
+        }
+      }
+      RC_ASSERT(matched);
+    }
+    CheckBrowser(b);
+  }
+  void show(std::ostream& os) const override { os << "add Name = " << Show(name) << ", Price = " << Show(price); }
+};
+
+struct Undo : BrowserCommand {
+  void Press(Browser& b) const override {
+    BrowserModel& m = b.model;
+    if (m.history.empty()) {
+      b.dev.Answer(IDOK).Key('U');  // "There is nothing to undo."
+      m.boxes += 1;
+      return;
+    }
+    b.dev.Key('U');
+    const BrowserModel::Change change = m.history.back();
+    m.history.pop_back();
+    m.field = 0;
+    switch (change.kind) {
+      case BrowserModel::Change::kAdd: {
+        // The record is gone: the one shown in its place becomes current.
+        const size_t row = m.PositionOf(change.record);
+        m.rows.erase(m.rows.begin() + static_cast<std::ptrdiff_t>(change.record));
+        m.current = m.RecordAtOrLast(row);
+        return;
+      }
+      case BrowserModel::Change::kModify: m.rows[change.record] = change.before; break;
+      case BrowserModel::Change::kDelete:
+        m.rows.insert(m.rows.begin() + static_cast<std::ptrdiff_t>(change.record), change.before);
+        break;
+    }
+    m.current = static_cast<int>(change.record);
+  }
+  void show(std::ostream& os) const override { os << "undo"; }
+};
+
+struct ChangeView : BrowserCommand {
+  void Press(Browser& b) const override {
+    b.dev.Key('7');
+    b.model.form = !b.model.form;
+  }
+  void show(std::ostream& os) const override { os << "change view"; }
+};
+
+// Seed records, made by add: names that tie when folded, prices with NaN,
+// infinities and zeros of both signs, a few dates, times and booleans, so
+// that equal keys are common.
+rc::Gen<std::vector<std::string>> SeedRow() {
+  return rc::gen::exec([] {
+    return std::vector<std::string>{
+        *rc::gen::element<std::string>("", "a", "A", "b", "B", "\xC3\xA9", "\xC3\x89", "ab", "Ab", " a", "z"),
+        *rc::gen::element<std::string>("1", "-2.5", "3", "nan", "inf", "-inf", "-0", "0", "1e300", "0.001"),
+        *rc::gen::element<std::string>("TRUE", "FALSE"),
+        *rc::gen::element<std::string>("1904-01-01", "1969-12-31", "2000-02-29", "2031-12-31", "2000-01-01"),
+        *rc::gen::element<std::string>("00:00", "09:30", "23:59", "12:00"),
+        *rc::gen::element<std::string>("1960-05-05 12:00:00", "2001-01-01 00:00:00", "2001-01-01 00:00:01",
+                                       "9999-12-31 23:59:59", "0100-01-01 00:00:00"),
+    };
+  });
+}
+
+using Commands = std::vector<std::shared_ptr<const BrowserCommand>>;
+
+// Opens the browser on a table of the seed rows and runs the commands.
+void RunBrowser(const std::vector<std::vector<std::string>>& seeds, const Commands& commands) {
+  Browser b;
+  b.dev.SetOnDry([] { RC_FAIL("the browser waited for a key the model did not expect"); });
+  std::vector<std::string> create = {"create", b.path};
+  create.insert(create.end(), kColumns.begin(), kColumns.end());
+  RC_ASSERT(RunCli(create).status == 0);
+  for (const auto& cells : seeds) {
+    std::vector<std::string> add = {"add", b.path};
+    add.insert(add.end(), cells.begin(), cells.end());
+    RC_ASSERT(RunCli(add).status == 0);
+    Row row;
+    for (size_t f = 0; f < kFields.size(); ++f) row.push_back(*Expected(kFields[f], cells[f], Entry::kEditor));
+    b.model.rows.push_back(row);
+  }
+  b.model.current = b.model.rows.empty() ? -1 : 0;
+  b.app.m_strDatabasePath = CString(u"\\My Documents\\t.pdb");
+
+  CViewDlg dlg;
+  b.dlg = &dlg;
+  size_t next = 0;
+  std::function<void()> step = [&] {
+    if (next == commands.size()) {
+      b.dev.Key(VK_F2);  // leave the browser
+      return;
+    }
+    const BrowserCommand& command = *commands[next++];
+    RC_LOG() << "-- ";
+    command.show(RC_LOG());
+    RC_LOG() << "\n";
+    command.Press(b);
+    b.dev.Then([&] {
+      command.Check(b);
+      step();
+    });
+  };
+  b.dev.Then([&] {
+    CheckBrowser(b);
+    step();
+  });
+  dlg.DoModal();
+  RC_ASSERT(next == commands.size());
+}
+
+void RunBrowserModel() {
+  const auto seeds = *rc::gen::resize(10, rc::gen::container<std::vector<std::vector<std::string>>>(SeedRow()));
+  // Half as many commands as the size: each one is many keys, and undo's
+  // depth shows within fifty.
+  const auto generated = *rc::gen::scale(
+      0.5, rc::state::gen::commands(Plan{}, rc::state::gen::execOneOfWithArgs<SortColumn, SortColumn, DeleteShown,
+                                                                                ModifyShown, AddOne, Undo, Undo,
+                                                                                ChangeView>()));
+  Commands commands;
+  for (const auto& c : generated) commands.push_back(std::dynamic_pointer_cast<const BrowserCommand>(c));
+  RunBrowser(seeds, commands);
+}
+
+// A sequence a generated run shrank to, run once.
+void RunFixedCase(const std::vector<std::vector<std::string>>& seeds, const Commands& commands) {
+  try {
+    RunBrowser(seeds, commands);
+  } catch (const rc::detail::CaseResult& r) {
+    std::ostringstream shown;
+    for (const auto& c : commands) {
+      c->show(shown);
+      shown << "; ";
+    }
+    ADD_FAILURE() << shown.str() << "\n" << r.description;
+  }
+}
+
+}  // namespace
+
+// The fixed budget and seed come from RC_PARAMS (set by the build for ./test).
+RC_GTEST_PROP(BrowserModelTest, TheBrowserShowsTheModelsOrderAndUndoesItsChanges, ()) { RunBrowserModel(); }
+
+TEST(BrowserModelTest, FixedCases) {
+  const std::vector<std::string> row = {"a", "1", "TRUE", "2000-01-01", "12:00", "2001-01-01 00:00:00"};
+  // The form shown after the grid's last record was deleted shows none, not
+  // the one it showed before.
+  RunFixedCase({row}, {std::make_shared<ChangeView>(), std::make_shared<ChangeView>(),
+                       std::make_shared<DeleteShown>(0), std::make_shared<ChangeView>()});
+}
