@@ -81,7 +81,7 @@ measure() {
   local sorted
   sorted=$(printf '%s\n' "${times[@]}" | sort -n)
   local best median
-  best=$(echo "$sorted" | head -1)
+  best=$(echo "$sorted" | sed -n 1p)
   median=$(echo "$sorted" | sed -n "$(( (runs + 1) / 2 ))p")
   median_us=$median
   local ratio=""
@@ -132,7 +132,7 @@ screens() {
   local sorted median best
   sorted=$(printf '%s\n' "${times[@]}" | awk '{print $1}' | sort -n)
   median=$(echo "$sorted" | sed -n "$(( (runs + 1) / 2 ))p")
-  best=$(echo "$sorted" | head -1)
+  best=$(echo "$sorted" | sed -n 1p)
   table+=("$(printf '%-44s %10.1f %10.1f %9.2fx' "$name" "$median" "$best" "$(echo "$median * 1000 / $copy_us" | bc -l)")")
 }
 screens "screens: Add Record (64,000 -> 64,001)" almost.pdb add
@@ -253,11 +253,11 @@ measure "browser: open to the first painted grid" ":" "\"$build/bench/browse_tim
 # screen, without the process's start and end.
 inside=$(for ((i = 0; i < runs; i++)); do "$build/bench/browse_time" "$work/full.pdb" | awk '{print $1}'; done | sort -n)
 table+=("$(printf '%-44s %10s %10s' "browser: the same, timed inside" \
-  "$(echo "$inside" | sed -n "$(( (runs + 1) / 2 ))p")" "$(echo "$inside" | head -1)")")
+  "$(echo "$inside" | sed -n "$(( (runs + 1) / 2 ))p")" "$(echo "$inside" | sed -n 1p)")")
 
 # Per key, from inside: the mean cost of 500 presses, painting included, in
 # the 64,001-record grid and in a 10-record one; the best of RUNS runs.
-best_key() { for ((i = 0; i < runs; i++)); do "$build/bench/browse_time" "$1" "$2" 500 | awk '{print $1}'; done | sort -n | head -1; }
+best_key() { for ((i = 0; i < runs; i++)); do "$build/bench/browse_time" "$1" "$2" 500 | awk '{print $1}'; done | sort -n | sed -n 1p; }
 keys=()
 for key in down right pagedown end; do
   keys+=("$(printf '%-44s %10s %10s' "key $key (us): 64,001 rows vs 10 rows" \
