@@ -134,6 +134,14 @@ struct FieldSpec {
   unsigned size, scale;
 };
 
+// The table the models keep: one field of each type the design view makes,
+// as create makes them.
+inline const std::vector<FieldSpec> kFields = {{PDB_TEXT, 32765, 0}, {PDB_DOUBLE, 18, 18}, {PDB_BOOLEAN, 0, 0},
+                                               {PDB_DATE, 0, 0},     {PDB_TIME, 0, 0},     {PDB_TIMESTAMP, 0, 0}};
+inline const std::vector<std::string> kColumns = {"Name:TEXT", "Price:NUMBER", "Active:TRUE/FALSE",
+                                                  "Born:DATE", "Alarm:TIME",   "Stamp:DATE/TIME"};
+inline const std::vector<std::string> kNames = {"Name", "Price", "Active", "Born", "Alarm", "Stamp"};
+
 // One field of every type; TEXT and NUMERIC small enough that generated
 // texts cross their length limits.
 inline const std::vector<FieldSpec>& EveryType() {

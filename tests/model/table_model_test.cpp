@@ -25,12 +25,6 @@ using testing_pdb::Record;
 
 namespace {
 
-// The fields create makes, as the design view makes them.
-const std::vector<FieldSpec> kFields = {{PDB_TEXT, 32765, 0}, {PDB_DOUBLE, 18, 18}, {PDB_BOOLEAN, 0, 0},
-                                        {PDB_DATE, 0, 0},     {PDB_TIME, 0, 0},     {PDB_TIMESTAMP, 0, 0}};
-const std::vector<std::string> kColumns = {"Name:TEXT", "Price:NUMBER", "Active:TRUE/FALSE",
-                                           "Born:DATE", "Alarm:TIME",   "Stamp:DATE/TIME"};
-const std::vector<std::string> kNames = {"Name", "Price", "Active", "Born", "Alarm", "Stamp"};
 const char kHeader[] = "Name,Price,Active,Born,Alarm,Stamp\r\n";
 
 // A record as its values, one per field.
