@@ -133,6 +133,7 @@ int TrueOrFalse(const std::string& utf8) {
 bool EditorValue(WORD type, const std::string& utf8, FieldValue& value) {
   value.selection = -1;
   value.kept.clear();
+  value.time = SYSTEMTIME();  // the parts a form leaves out are 0, whatever value held
   size_t pos = 0;
   // A picked value is its selection or time; it has no text.
   switch (type) {
