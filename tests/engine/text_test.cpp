@@ -1,4 +1,9 @@
 #include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
 
 #include "engine_fixture.h"
 
@@ -74,6 +79,25 @@ TEST_F(TextTest, NumbersUseFixedBelowTenMillionAndCutDecimals) {
       {-50000000, 2, u"-50000000.00"},
   };
   for (const auto& c : cases) EXPECT_EQ(Show(PDB_DOUBLE, Double(c.value), 2, c.digits), CString(c.text)) << c.value;
+  // With every place kept the text is printf's "%f", whatever shortcut finds it:
+  // typed decimals, halfway cases, the edges of 2^29, tiny and random numbers.
+  std::vector<double> values = {0.0, -0.0, 19.99, -19.99, 0.1, 0.0000005, 0.0000015, 0.0000025, 1e-7, -1e-7, 5e-7,
+                                4.9e-324, 0x1p29, -0x1p29, 0x1p29 - 1, 536870911.999999, 536870911.9999995,
+                                123456.125, 9999998.75, 2.675, 1.0000005, 0.30000000000000004, -6e8 - 0.5, -1e15 / 3};
+  std::mt19937_64 random(20261217);
+  for (int i = 0; i < 2000; ++i) {
+    values.push_back(static_cast<double>(random() % 2000000000) / std::pow(10.0, random() % 10) - 1e8);
+    ULONGLONG bits = random();
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    if (std::isfinite(any) && std::fabs(any) < 9999999) values.push_back(any);
+  }
+  for (double v : values) {
+    if (!(v < 9999999)) continue;  // shown as %e
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%f", v);
+    EXPECT_EQ(Show(PDB_DOUBLE, Double(v), 2, 9), CString::FromUtf8(expected)) << expected;
+  }
   // NUMERIC text is never cut.
   EXPECT_EQ(Show(PDB_NUMERIC, Text("12.3456"), 2, 0), CString(u"12.3456"));
 }
