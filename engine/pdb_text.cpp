@@ -103,11 +103,43 @@ void AppendWithDigits(std::string& out, std::string_view text, int digits) {
   out += text.substr(mantissa.size());
 }
 
+// printf's "%f" of v below 2^29 in size, in whole-number arithmetic: v is
+// m * 2^e exactly, so v * 10^6 rounded half to even, as printf rounds, is
+// m * 10^6 shifted right by -e with the bits shifted out deciding. 0 when v
+// is not such a number.
+__extension__ typedef unsigned __int128 Wide;  // m * 10^6 takes 73 bits
+
+size_t FixedSix(double v, char* buf) {
+  if (!(std::fabs(v) < 0x1p29)) return 0;
+  int e = 0;
+  const double fraction = std::frexp(std::fabs(v), &e);  // |v| = fraction * 2^e, fraction in [0.5, 1)
+  const auto m = static_cast<unsigned long long>(std::ldexp(fraction, 53));
+  const int shift = 53 - e;  // |v| = m / 2^shift, shift >= 24
+  Wide millionths = 0;
+  if (shift < 128) {
+    const Wide n = static_cast<Wide>(m) * 1000000U;
+    millionths = n >> shift;
+    const Wide rest = n & ((static_cast<Wide>(1) << shift) - 1);
+    const Wide half = static_cast<Wide>(1) << (shift - 1);
+    if (rest > half || (rest == half && (millionths & 1) != 0)) ++millionths;
+  }  // else below 2^-75: 0.000000
+  const auto whole = static_cast<unsigned long long>(millionths / 1000000U);
+  auto places = static_cast<unsigned>(millionths % 1000000U);
+  char* p = buf;
+  if (std::signbit(v)) *p++ = '-';
+  p = std::to_chars(p, p + 24, whole).ptr;
+  *p++ = '.';
+  for (int i = 5; i >= 0; --i, places /= 10) p[i] = static_cast<char>('0' + places % 10);
+  return static_cast<size_t>(p + 6 - buf);
+}
+
 // printf's "%f" ("%e" when scientific), without its cost.
 void AppendPrintfNumber(std::string& out, double v, bool scientific, int digits) {
   char buf[400];  // %f of the largest double is 316 characters
   size_t n;
-  if (std::isfinite(v)) {
+  if (!scientific && (n = FixedSix(v, buf)) != 0) {
+    // The numbers of a table: the cheap way.
+  } else if (std::isfinite(v)) {
     n = static_cast<size_t>(
         std::to_chars(buf, buf + sizeof buf, v, scientific ? std::chars_format::scientific : std::chars_format::fixed, 6)
             .ptr -

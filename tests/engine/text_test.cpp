@@ -83,7 +83,8 @@ TEST_F(TextTest, NumbersUseFixedBelowTenMillionAndCutDecimals) {
   // typed decimals, halfway cases, the edges of 2^29, tiny and random numbers.
   std::vector<double> values = {0.0, -0.0, 19.99, -19.99, 0.1, 0.0000005, 0.0000015, 0.0000025, 1e-7, -1e-7, 5e-7,
                                 4.9e-324, 0x1p29, -0x1p29, 0x1p29 - 1, 536870911.999999, 536870911.9999995,
-                                123456.125, 9999998.75, 2.675, 1.0000005, 0.30000000000000004, -6e8 - 0.5, -1e15 / 3};
+                                123456.125, 9999998.75, 2.675, 1.0000005, 0.30000000000000004, -6e8 - 0.5, -1e15 / 3,
+                                0.0078125, 0.0234375, -0.0078125, 1000.0078125};  // the last four: ties, to even
   std::mt19937_64 random(20261217);
   for (int i = 0; i < 2000; ++i) {
     values.push_back(static_cast<double>(random() % 2000000000) / std::pow(10.0, random() % 10) - 1e8);
