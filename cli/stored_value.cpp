@@ -63,6 +63,15 @@ void AppendTime(std::string& out, unsigned hour, unsigned minute) {
   AppendDigits(out, minute, 2);
 }
 
+// YYYY-MM-DDThh:mm:ss
+void AppendStamp(std::string& out, const SYSTEMTIME& st) {
+  AppendDate(out, st.wYear, st.wMonth, st.wDay);
+  out += 'T';
+  AppendTime(out, st.wHour, st.wMinute);
+  out += ':';
+  AppendDigits(out, st.wSecond, 2);
+}
+
 // The 8-bit text at the current position, up to its NUL or the file's end.
 void ReadLatin1(CPDBDatabase& db, std::string& text) {
   text.clear();
@@ -128,11 +137,7 @@ void AppendStoredValue(CPDBDatabase& db, DWORD record, WORD f, WORD type, std::s
     case PDB_TIMESTAMP: {
       SYSTEMTIME st;
       db.ReadTimestamp(st);
-      AppendDate(out, st.wYear, st.wMonth, st.wDay);
-      out += 'T';
-      AppendTime(out, st.wHour, st.wMinute);
-      out += ':';
-      AppendDigits(out, st.wSecond, 2);
+      AppendStamp(out, st);
       break;
     }
     default: break;
@@ -197,24 +202,7 @@ void AppendValueBytes(const BYTE* value, const BYTE* end, WORD type, std::string
       if (fits(2)) AppendTime(out, value[0], value[1]);
       break;
     case PDB_TIMESTAMP:
-      if (fits(kTimestampSize)) {
-        PDBTimestamp ts;
-        std::memcpy(&ts.year, value + 0, 2);
-        std::memcpy(&ts.month, value + 2, 2);
-        std::memcpy(&ts.day, value + 4, 2);
-        std::memcpy(&ts.hour, value + 6, 2);
-        std::memcpy(&ts.minute, value + 8, 2);
-        std::memcpy(&ts.second, value + 10, 2);
-        std::memcpy(&ts.milliseconds, value + 12, 4);
-        SwapTimestamp(ts);
-        SYSTEMTIME st;
-        TimestampToSystemTime(ts, st);
-        AppendDate(out, st.wYear, st.wMonth, st.wDay);
-        out += 'T';
-        AppendTime(out, st.wHour, st.wMinute);
-        out += ':';
-        AppendDigits(out, st.wSecond, 2);
-      }
+      if (fits(kTimestampSize)) AppendStamp(out, TimestampFromBytes(value));
       break;
     default: break;
   }

@@ -222,16 +222,22 @@ double CPDBDatabase::ReadDouble() {
 void CPDBDatabase::ReadTimestamp(SYSTEMTIME& out) {
   BYTE b[kTimestampSize];
   ReadValueExact(b, kTimestampSize);
+  out = TimestampFromBytes(b);
+}
+
+SYSTEMTIME TimestampFromBytes(const BYTE* stored) {
   PDBTimestamp ts;
-  std::memcpy(&ts.year, b + 0, 2);
-  std::memcpy(&ts.month, b + 2, 2);
-  std::memcpy(&ts.day, b + 4, 2);
-  std::memcpy(&ts.hour, b + 6, 2);
-  std::memcpy(&ts.minute, b + 8, 2);
-  std::memcpy(&ts.second, b + 10, 2);
-  std::memcpy(&ts.milliseconds, b + 12, 4);
+  std::memcpy(&ts.year, stored + 0, 2);
+  std::memcpy(&ts.month, stored + 2, 2);
+  std::memcpy(&ts.day, stored + 4, 2);
+  std::memcpy(&ts.hour, stored + 6, 2);
+  std::memcpy(&ts.minute, stored + 8, 2);
+  std::memcpy(&ts.second, stored + 10, 2);
+  std::memcpy(&ts.milliseconds, stored + 12, 4);
   SwapTimestamp(ts);
-  TimestampToSystemTime(ts, out);
+  SYSTEMTIME st;
+  TimestampToSystemTime(ts, st);
+  return st;
 }
 
 void CPDBDatabase::ReadDate(PDBDate& out) { out = DecodeDate(ReadWord()); }

@@ -212,6 +212,10 @@ class CPDBDatabase : public CFile {
   // The header with numRecords records, the app-info block right after the
   // record list and the sort-info block moved as far as the app-info block.
   std::vector<BYTE> RebuiltHeader(WORD numRecords);
+  // The table becomes exactly pieces, in one journaled rebuild: the first
+  // `written` from their bytes, the rest by writeRest (when given).
+  BOOL RebuildAs(const std::vector<Piece>& pieces, const RecordLayout& layout, size_t written,
+                 const std::function<void(CFile& temp)>& writeRest);
   // TRUE when the sort-info block, if any, lies between the app-info block and
   // the first record (firstRecord), where every change carries it along;
   // otherwise FALSE with the note set.
@@ -255,6 +259,8 @@ void TimestampToSystemTime(const PDBTimestamp& ts, SYSTEMTIME& st);
 void SystemTimeToTimestamp(const SYSTEMTIME& st, PDBTimestamp& ts);
 // Reverses the bytes of each field in place: host order <-> stored order.
 void SwapTimestamp(PDBTimestamp& ts);
+// The time of a timestamp's kTimestampSize stored bytes.
+SYSTEMTIME TimestampFromBytes(const BYTE* stored);
 CString FormatDateTime(const SYSTEMTIME& st);
 CString FormatDate(const PDBDate& d);
 

@@ -280,6 +280,12 @@ BOOL CPDBDatabase::AppendRecordsWith(const DWORD* ends, WORD count, const std::f
     const DWORD from = i ? ends[i - 1] : 0;
     pieces.push_back({0, ends[i] - from, nullptr, nullptr});
   }
+  // The new records follow the old ones, written by writeNew.
+  return RebuildAs(pieces, layout, N, writeNew);
+}
+
+BOOL CPDBDatabase::RebuildAs(const std::vector<Piece>& pieces, const RecordLayout& layout, size_t written,
+                             const std::function<void(CFile& temp)>& writeRest) {
   const DWORD A = m_header.appInfoID;
   if (!PlanFits(pieces, A, layout.FirstStart())) return RefuseLayout("it would outgrow its 32-bit offsets");
 
@@ -288,11 +294,10 @@ BOOL CPDBDatabase::AppendRecordsWith(const DWORD* ends, WORD count, const std::f
   std::vector<BYTE> header;
   std::vector<DWORD> offsets;
   try {
-    header = RebuiltHeader(static_cast<WORD>(N + count));
-    // The gap between the record list and the schema goes; the new records
-    // follow the old ones, written by writeNew.
-    WriteRebuild(temp, header, pieces, A, layout.FirstStart(), &offsets, N);
-    writeNew(temp);
+    header = RebuiltHeader(static_cast<WORD>(pieces.size()));
+    // The gap between the record list and the schema goes.
+    WriteRebuild(temp, header, pieces, A, layout.FirstStart(), &offsets, written);
+    if (writeRest) writeRest(temp);
   } catch (const CFileException&) {
     DiscardTempFile(temp);
     throw;
@@ -476,24 +481,7 @@ BOOL CPDBDatabase::InsertRecord(WORD r, const BYTE* data, int n, const PDBRecord
     const DWORD offset = GetDword(e);
     pieces.push_back({offset, layout.EndOfRecord(i, offset) - offset, nullptr, e});
   }
-  const DWORD A = m_header.appInfoID;
-  if (!PlanFits(pieces, A, layout.FirstStart())) return RefuseLayout("it would outgrow its 32-bit offsets");
-
-  CFile temp;
-  if (!OpenTempFile(temp)) return FALSE;
-  std::vector<BYTE> header;
-  std::vector<DWORD> offsets;
-  try {
-    header = RebuiltHeader(static_cast<WORD>(N + 1));
-    WriteRebuild(temp, header, pieces, A, layout.FirstStart(), &offsets);
-  } catch (const CFileException&) {
-    DiscardTempFile(temp);
-    throw;
-  }
-  CommitRebuild(temp);
-  m_header = PDBHeader::FromBytes(header.data());
-  m_layout.Assume(offsets, offsets.back() + pieces.back().size);
-  return TRUE;
+  return RebuildAs(pieces, layout, pieces.size(), nullptr);
 }
 
 std::vector<BYTE> CPDBDatabase::GetRecordBytes(WORD r) {
