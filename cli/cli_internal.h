@@ -11,6 +11,7 @@
 
 #include "engine/pdb_database.h"
 #include "engine/record_builder.h"
+#include "platform/core/byte_scan.h"
 #include "platform/core/escape.h"
 
 namespace cli {
@@ -90,6 +91,11 @@ using platform::AppendControlsEscaped;
 inline bool IsPlainByte(char c) {
   const auto b = static_cast<unsigned char>(c);
   return b >= 0x20 && b != '\\' && b != 0x7F && b != 0xC2;
+}
+// The same of eight bytes at once.
+inline bool IsPlainWord(uint64_t w) {
+  using namespace platform;
+  return !AnyByteBelow(w, 0x20) && !AnyByteIs(w, '\\') && !AnyByteIs(w, 0x7F) && !AnyByteIs(w, 0xC2);
 }
 // Appends value as UTF-8 with backslash, TAB, CR and LF written \\, \t, \r, \n,
 // and every other control character (C0, DEL and C1) as \xHH.

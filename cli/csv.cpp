@@ -4,12 +4,46 @@
 #include <array>
 #include <cstring>
 
+#include "platform/core/byte_scan.h"
+
 namespace csv {
 
+namespace {
+
+// What a byte asks of the field it is in.
+enum Need : unsigned char { kNothing, kQuotes, kDoubled, kTwoBytes };
+constexpr std::array<Need, 256> kNeeds = [] {
+  std::array<Need, 256> needs{};
+  needs[','] = needs['\r'] = needs['\n'] = kQuotes;
+  needs['"'] = kDoubled;  // and quotes
+  for (int c = 0x80; c < 0x100; ++c) needs[c] = kTwoBytes;
+  return needs;
+}();
+
+Need NeedOf(char ch) { return kNeeds[static_cast<unsigned char>(ch)]; }
+
+}  // namespace
+
 void AppendLatin1Field(std::string& out, std::string_view latin1) {
-  const bool quote = latin1.find_first_of(",\"\r\n") != std::string_view::npos;
+  using namespace platform;
+  const size_t plain = CountWhile(
+      latin1.data(), latin1.size(),
+      [](uint64_t w) {
+        return !AnyByteHigh(w) && !AnyByteIs(w, ',') && !AnyByteIs(w, '"') && !AnyByteIs(w, '\r') &&
+               !AnyByteIs(w, '\n');
+      },
+      [](unsigned char c) { return kNeeds[c] == kNothing; });
+  if (plain == latin1.size()) {  // most values
+    out += latin1;
+    return;
+  }
+  const bool quote = std::any_of(latin1.begin() + plain, latin1.end(), [](char ch) {
+    const Need need = NeedOf(ch);
+    return need == kQuotes || need == kDoubled;
+  });
   if (quote) out += '"';
-  for (char ch : latin1) {
+  out.append(latin1.data(), plain);
+  for (char ch : latin1.substr(plain)) {
     const auto c = static_cast<unsigned char>(ch);
     if (c < 0x80) {
       if (c == '"') out += '"';

@@ -7,6 +7,7 @@
 #include "cli/json.h"
 #include "engine/pdb_database.h"
 #include "engine/record_builder.h"
+#include "platform/core/byte_scan.h"
 
 namespace cli {
 
@@ -25,7 +26,7 @@ int Dump(int argc, char** argv) {
   if (asJson) {
     RecordWriter writer(db, RecordWriter::Format::kJsonl);
     for (WORD r = 0; r < db.GetRecordCount(); ++r) {
-      writer.AppendRecord(out, db.GetRecordOffset(r));
+      writer.AppendRecord(out, r);
       if (out.size() > (1 << 16)) {
         if (!Emit(out)) return OutputFailed();
         out.clear();
@@ -47,16 +48,17 @@ int Dump(int argc, char** argv) {
   }
   const WORD count = db.GetRecordCount();
   std::string text;
+  std::vector<BYTE> record;
   for (WORD r = 0; r < count; ++r) {
-    DWORD offset = db.GetRecordOffset(r);
+    db.ReadRecordBytes(r, record);
+    const BYTE* end = record.data() + record.size();
     for (WORD f = 0; f < db.m_nFieldCount; ++f) {
       if (f) out += '\t';
       // Written straight into out; escaped afterwards, which few values need.
       const size_t start = out.size();
-      db.AppendFieldText(offset, f, 2, out);
+      db.AppendValueText(FieldValueIn(record.data(), end, f), end, f, 2, out);
       if (!mayNeedEscapes[f]) continue;
-      size_t first = start;
-      while (first < out.size() && IsPlainByte(out[first])) ++first;
+      const size_t first = start + platform::CountWhile(out.data() + start, out.size() - start, IsPlainWord, IsPlainByte);
       if (first < out.size()) {
         text.assign(out, first);
         out.resize(first);

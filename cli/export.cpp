@@ -131,25 +131,29 @@ class Output {
 void ExportRows(CPDBDatabase& db, Output& output) {
   const WORD fields = db.m_nFieldCount;
   std::vector<WORD> types(fields);
-  std::string out, scratch;
+  std::vector<ValueKind> kinds(fields);
+  std::string out;
   out.reserve(kFlushAt + 4096);
   for (WORD f = 0; f < fields; ++f) {
     types[f] = db.GetFieldType(f);
+    kinds[f] = KindOf(types[f]);
     if (f) out += ',';
     csv::AppendLatin1Field(out, db.GetFieldName(f).ToLatin1());
   }
   out += "\r\n";
   const WORD count = db.GetRecordCount();
+  std::vector<BYTE> record;
   for (WORD r = 0; r < count; ++r) {
-    const DWORD offset = db.GetRecordOffset(r);
+    db.ReadRecordBytes(r, record);
+    const BYTE* end = record.data() + record.size();
     const size_t rowStart = out.size();
     for (WORD f = 0; f < fields; ++f) {
       if (f) out += ',';
-      if (KindOf(types[f]) == ValueKind::kText) {
-        ReadStoredText(db, offset, f, scratch);
-        csv::AppendLatin1Field(out, scratch);
+      const BYTE* value = FieldValueIn(record.data(), end, f);
+      if (kinds[f] == ValueKind::kText) {
+        csv::AppendLatin1Field(out, StoredText(value, end));
       } else {
-        AppendStoredValue(db, offset, f, types[f], out, scratch);
+        AppendValueBytes(value, end, types[f], out);
       }
     }
     // A lone empty field would make an empty line, which some readers skip.
@@ -201,7 +205,7 @@ int Export(int argc, char** argv) {
       std::string out;
       writer.AppendHeader(out);
       for (WORD r = 0; r < db.GetRecordCount(); ++r) {
-        writer.AppendRecord(out, db.GetRecordOffset(r));
+        writer.AppendRecord(out, r);
         if (out.size() >= kFlushAt) {
           output.Write(out);
           out.clear();

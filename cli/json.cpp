@@ -115,9 +115,9 @@ void AppendTyped(std::string& out, ValueKind kind, const std::string& value) {
 }  // namespace
 
 void AppendValue(std::string& out, CPDBDatabase& db, DWORD record, WORD f) {
-  std::string value, scratch;
+  std::string value;
   const WORD type = db.GetFieldType(f);
-  AppendStoredValue(db, record, f, type, value, scratch);
+  AppendStoredValue(db, record, f, type, value);
   AppendTyped(out, KindOf(type), value);
 }
 
@@ -144,11 +144,13 @@ void RecordWriter::AppendHeader(std::string& out) const {
   out += '\n';
 }
 
-void RecordWriter::AppendRecord(std::string& out, DWORD record) {
+void RecordWriter::AppendRecord(std::string& out, WORD r) {
+  m_db.ReadRecordBytes(r, m_record);
+  const BYTE* end = m_record.data() + m_record.size();
   if (m_format == Format::kJsonl) out += '{';
   for (WORD f = 0; f < m_types.size(); ++f) {
     m_value.clear();
-    AppendStoredValue(m_db, record, f, m_types[f], m_value, m_scratch);
+    AppendValueBytes(FieldValueIn(m_record.data(), end, f), end, m_types[f], m_value);
     const ValueKind kind = KindOf(m_types[f]);
     if (m_format == Format::kJsonl) {
       if (f) out += ',';

@@ -45,15 +45,16 @@ class RecordWriter {
 
   // The header line: the field names for TSV, nothing for JSON Lines.
   void AppendHeader(std::string& out) const;
-  // One line for the record at offset. Raises CFileException.
-  void AppendRecord(std::string& out, DWORD record);
+  // One line for record r. Raises CFileException.
+  void AppendRecord(std::string& out, WORD r);
 
  private:
   CPDBDatabase& m_db;
   Format m_format;
   std::vector<WORD> m_types;
   std::vector<std::string> m_keys;  // JSON: "name": for each field
-  std::string m_scratch, m_value;
+  std::vector<BYTE> m_record;
+  std::string m_value;
 };
 
 }  // namespace cli

@@ -1,5 +1,7 @@
 #include "cli/stored_value.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -36,174 +38,97 @@ void AppendFloat(std::string& out, float x) {
   out.append(buf, end);
 }
 
-void AppendDigits(std::string& out, unsigned v, int width) {
-  char buf[12];
+// v in at least `width` digits, zeros in front, written at p: the end.
+char* PutDigits(char* p, unsigned v, int width) {
+  char digits[10];
   int n = 0;
   do {
-    buf[n++] = static_cast<char>('0' + v % 10);
+    digits[n++] = static_cast<char>('0' + v % 10);
     v /= 10;
   } while (v);
-  for (int i = n; i < width; ++i) out += '0';
-  while (n) out += buf[--n];
+  for (int i = n; i < width; ++i) *p++ = '0';
+  while (n) *p++ = digits[--n];
+  return p;
 }
 
 // yyyy-mm-dd
-void AppendDate(std::string& out, unsigned year, unsigned month, unsigned day) {
-  AppendDigits(out, year, 4);
-  out += '-';
-  AppendDigits(out, month, 2);
-  out += '-';
-  AppendDigits(out, day, 2);
+char* PutDate(char* p, unsigned year, unsigned month, unsigned day) {
+  p = PutDigits(p, year, 4);
+  *p++ = '-';
+  p = PutDigits(p, month, 2);
+  *p++ = '-';
+  return PutDigits(p, day, 2);
 }
 
 // hh:mm
-void AppendTime(std::string& out, unsigned hour, unsigned minute) {
-  AppendDigits(out, hour, 2);
-  out += ':';
-  AppendDigits(out, minute, 2);
+char* PutTime(char* p, unsigned hour, unsigned minute) {
+  p = PutDigits(p, hour, 2);
+  *p++ = ':';
+  return PutDigits(p, minute, 2);
 }
 
 // YYYY-MM-DDThh:mm:ss
 void AppendStamp(std::string& out, const SYSTEMTIME& st) {
-  AppendDate(out, st.wYear, st.wMonth, st.wDay);
-  out += 'T';
-  AppendTime(out, st.wHour, st.wMinute);
-  out += ':';
-  AppendDigits(out, st.wSecond, 2);
-}
-
-// The 8-bit text at the current position, up to its NUL or the file's end.
-void ReadLatin1(CPDBDatabase& db, std::string& text) {
-  text.clear();
-  char chunk[64];
-  for (;;) {
-    const UINT got = db.Read(chunk, sizeof chunk);
-    const void* nul = std::memchr(chunk, 0, got);
-    if (nul) {
-      text.append(chunk, static_cast<size_t>(static_cast<const char*>(nul) - chunk));
-      return;
-    }
-    text.append(chunk, got);
-    if (got < sizeof chunk) return;
-  }
+  char buf[48];
+  char* p = PutDate(buf, st.wYear, st.wMonth, st.wDay);
+  *p++ = 'T';
+  p = PutTime(p, st.wHour, st.wMinute);
+  *p++ = ':';
+  out.append(buf, PutDigits(p, st.wSecond, 2));
 }
 
 }  // namespace
 
-void ReadStoredText(CPDBDatabase& db, DWORD record, WORD f, std::string& latin1) {
-  db.Seek(db.GetFieldPosition(record, f), CFile::begin);
-  ReadLatin1(db, latin1);
+std::string_view StoredText(const BYTE* value, const BYTE* end) {
+  const auto size = static_cast<size_t>(end - value);
+  const void* nul = size ? std::memchr(value, 0, size) : nullptr;
+  return {reinterpret_cast<const char*>(value), nul ? static_cast<size_t>(static_cast<const BYTE*>(nul) - value) : size};
 }
 
-void AppendStoredValue(CPDBDatabase& db, DWORD record, WORD f, WORD type, std::string& out, std::string& scratch) {
+void AppendStoredValue(CPDBDatabase& db, DWORD record, WORD f, WORD type, std::string& out) {
   if (type < PDB_TEXT || type > PDB_BYTE) return;  // the display has no form for it
   db.Seek(db.GetFieldPosition(record, f), CFile::begin);
-  switch (type) {
-    case PDB_TEXT:
-    case PDB_NUMERIC:
-      ReadLatin1(db, scratch);
-      out += scratch;
-      break;
-    case PDB_DOUBLE: AppendDouble(out, db.ReadDouble()); break;
-    case PDB_FLOAT: AppendFloat(out, db.ReadFloat()); break;
-    case PDB_LONG: AppendNumber(out, static_cast<long>(db.ReadLong())); break;
-    case PDB_ULONG: AppendNumber(out, static_cast<unsigned long>(static_cast<DWORD>(db.ReadLong()))); break;
-    case PDB_SMALLINT: AppendNumber(out, static_cast<int>(static_cast<int16_t>(db.ReadWord()))); break;
-    case PDB_USHORT: AppendNumber(out, static_cast<unsigned>(db.ReadWord())); break;
-    case PDB_CHAR:
-    case PDB_BYTE:
-    case PDB_BOOLEAN: {
-      BYTE b = 0;
-      db.Read(&b, 1);
-      if (type == PDB_BOOLEAN) {
-        out += b ? "TRUE" : "FALSE";
-      } else {
-        AppendNumber(out, type == PDB_CHAR ? static_cast<int>(static_cast<int8_t>(b)) : static_cast<int>(b));
-      }
-      break;
-    }
-    case PDB_DATE: {
-      PDBDate d;
-      db.ReadDate(d);
-      AppendDate(out, d.year, d.month, d.day);
-      break;
-    }
-    case PDB_TIME: {
-      BYTE t[2];
-      db.ReadTime(t);
-      AppendTime(out, t[0], t[1]);
-      break;
-    }
-    case PDB_TIMESTAMP: {
-      SYSTEMTIME st;
-      db.ReadTimestamp(st);
-      AppendStamp(out, st);
-      break;
-    }
-    default: break;
+  if (KindOf(type) == ValueKind::kText) {
+    out += db.ReadTextBytes();
+    return;
   }
+  BYTE fixed[kTimestampSize] = {};  // the widest value of a fixed size
+  for (UINT got = 0, n = 0; got < sizeof fixed; got += n) {
+    if ((n = db.Read(fixed + got, static_cast<UINT>(sizeof fixed - got))) == 0) break;
+  }
+  AppendValueBytes(fixed, fixed + sizeof fixed, type, out);
 }
 
 void AppendValueBytes(const BYTE* value, const BYTE* end, WORD type, std::string& out) {
+  if (KindOf(type) == ValueKind::kText) {
+    out += StoredText(value, end);
+    return;
+  }
+  BYTE v[kTimestampSize] = {};  // a value cut short by its record reads as zeros
   const auto size = static_cast<size_t>(end - value);
-  auto fits = [&](size_t width) { return size >= width; };
+  if (size) std::memcpy(v, value, std::min(size, sizeof v));
   switch (type) {
-    case PDB_TEXT:
-    case PDB_NUMERIC: {
-      const void* nul = std::memchr(value, 0, size);
-      out.append(reinterpret_cast<const char*>(value), nul ? static_cast<const BYTE*>(nul) - value : size);
+    case PDB_DOUBLE: AppendDouble(out, std::bit_cast<double>(pdb::GetQword(v))); break;
+    case PDB_FLOAT: AppendFloat(out, std::bit_cast<float>(pdb::GetDword(v))); break;
+    case PDB_LONG: AppendNumber(out, static_cast<long>(static_cast<int32_t>(pdb::GetDword(v)))); break;
+    case PDB_ULONG: AppendNumber(out, static_cast<unsigned long>(pdb::GetDword(v))); break;
+    case PDB_SMALLINT: AppendNumber(out, static_cast<int>(static_cast<int16_t>(pdb::GetWord(v)))); break;
+    case PDB_USHORT: AppendNumber(out, static_cast<unsigned>(pdb::GetWord(v))); break;
+    case PDB_CHAR: AppendNumber(out, static_cast<int>(static_cast<int8_t>(v[0]))); break;
+    case PDB_BYTE: AppendNumber(out, static_cast<int>(v[0])); break;
+    case PDB_BOOLEAN: out += v[0] ? "TRUE" : "FALSE"; break;
+    case PDB_DATE: {
+      const PDBDate d = DecodeDate(pdb::GetWord(v));
+      char buf[24];
+      out.append(buf, PutDate(buf, d.year, d.month, d.day));
       break;
     }
-    case PDB_DOUBLE:
-      if (fits(8)) {
-        const ULONGLONG bits = pdb::GetQword(value);
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        AppendDouble(out, d);
-      }
+    case PDB_TIME: {
+      char buf[8];
+      out.append(buf, PutTime(buf, v[0], v[1]));
       break;
-    case PDB_FLOAT:
-      if (fits(4)) {
-        const DWORD bits = pdb::GetDword(value);
-        float x;
-        std::memcpy(&x, &bits, sizeof x);
-        AppendFloat(out, x);
-      }
-      break;
-    case PDB_LONG:
-      if (fits(4)) AppendNumber(out, static_cast<long>(static_cast<int32_t>(pdb::GetDword(value))));
-      break;
-    case PDB_ULONG:
-      if (fits(4)) AppendNumber(out, static_cast<unsigned long>(pdb::GetDword(value)));
-      break;
-    case PDB_SMALLINT:
-      if (fits(2)) AppendNumber(out, static_cast<int>(static_cast<int16_t>(pdb::GetWord(value))));
-      break;
-    case PDB_USHORT:
-      if (fits(2)) AppendNumber(out, static_cast<unsigned>(pdb::GetWord(value)));
-      break;
-    case PDB_CHAR:
-    case PDB_BYTE:
-    case PDB_BOOLEAN:
-      if (!fits(1)) break;
-      if (type == PDB_BOOLEAN) {
-        out += value[0] ? "TRUE" : "FALSE";
-      } else {
-        AppendNumber(out, type == PDB_CHAR ? static_cast<int>(static_cast<int8_t>(value[0])) : static_cast<int>(value[0]));
-      }
-      break;
-    case PDB_DATE:
-      if (fits(2)) {
-        const PDBDate d = DecodeDate(pdb::GetWord(value));
-        AppendDate(out, d.year, d.month, d.day);
-      }
-      break;
-    case PDB_TIME:
-      if (fits(2)) AppendTime(out, value[0], value[1]);
-      break;
-    case PDB_TIMESTAMP:
-      if (fits(kTimestampSize)) AppendStamp(out, TimestampFromBytes(value));
-      break;
+    }
+    case PDB_TIMESTAMP: AppendStamp(out, TimestampFromBytes(v)); break;
     default: break;
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/pdb_database.h"
 
@@ -21,16 +22,15 @@ ValueKind KindOf(WORD type);
 
 // Appends field f (of type `type`) of the record at offset `record` as export
 // writes it, a text as its stored 8-bit characters (Latin-1), unquoted.
-// scratch is working space. Raises CFileException.
-void AppendStoredValue(CPDBDatabase& db, DWORD record, WORD f, WORD type, std::string& out, std::string& scratch);
+// Raises CFileException.
+void AppendStoredValue(CPDBDatabase& db, DWORD record, WORD f, WORD type, std::string& out);
 
 // Appends a value of type `type` from its stored bytes, [value, end) (end
-// the end of its record), as AppendStoredValue writes the same value read
-// from a file. A value cut short by end appends nothing.
+// the end of its record), as AppendStoredValue writes it: bytes past end
+// read as zero, as the file's readers give them.
 void AppendValueBytes(const BYTE* value, const BYTE* end, WORD type, std::string& out);
 
-// The 8-bit text of field f (TEXT or NUMERIC) of the record at offset
-// `record`, as stored. Raises CFileException.
-void ReadStoredText(CPDBDatabase& db, DWORD record, WORD f, std::string& latin1);
+// A text's stored 8-bit characters in [value, end): up to its NUL or end.
+std::string_view StoredText(const BYTE* value, const BYTE* end);
 
 }  // namespace cli

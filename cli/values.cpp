@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/coding.h"
+#include "platform/core/byte_scan.h"
 
 namespace cli {
 namespace {
@@ -184,22 +185,11 @@ std::optional<FieldValue> ParseValue(WORD type, const std::string& utf8, ValueFo
 
 // Eight bytes at a time: this runs over every byte of every import.
 bool IsPlainText(std::string_view utf8) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHigh = 0x8080808080808080ULL;
-  auto hasZeroByte = [](uint64_t w) { return ((w - kOnes) & ~w & kHigh) != 0; };
-  size_t i = 0;
-  for (; i + 8 <= utf8.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, utf8.data() + i, 8);
-    if ((w & kHigh) != 0 || hasZeroByte(w) || hasZeroByte(w ^ (kOnes * '\n')) || hasZeroByte(w ^ (kOnes * '\r'))) {
-      return false;
-    }
-  }
-  for (; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c >= 0x80 || c == '\r' || c == '\n' || c == 0) return false;
-  }
-  return true;
+  using namespace platform;
+  return CountWhile(
+             utf8.data(), utf8.size(),
+             [](uint64_t w) { return !AnyByteHigh(w) && !AnyByteZero(w) && !AnyByteIs(w, '\n') && !AnyByteIs(w, '\r'); },
+             [](unsigned char c) { return c < 0x80 && c != '\r' && c != '\n' && c != 0; }) == utf8.size();
 }
 
 std::string Unstorable(char32_t c) {

@@ -170,6 +170,13 @@ DWORD CPDBDatabase::GetFieldPosition(DWORD recordOffset, WORD field) {
   return at < recordEnd ? static_cast<DWORD>(at) : recordEnd;
 }
 
+const BYTE* FieldValueIn(const BYTE* record, const BYTE* end, WORD field) {
+  const auto size = static_cast<size_t>(end - record);
+  if (2 * size_t{field} + 2 > size) return end;
+  const WORD at = pdb::GetWord(record + 2 * size_t{field});
+  return at < size ? record + at : end;
+}
+
 UINT CPDBDatabase::Read(void* buf, UINT count) {
   if (m_bWindow) {
     const ULONGLONG at = GetPosition();
@@ -268,6 +275,8 @@ Text CPDBDatabase::ReadTextUpTo(size_t maxChars) {
     }
   }
 }
+
+template std::string CPDBDatabase::ReadTextUpTo<std::string>(size_t);
 
 CString CPDBDatabase::ReadTextLimitedRaw(size_t maxChars) { return CString(ReadTextUpTo<std::u16string>(maxChars)); }
 

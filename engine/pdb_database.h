@@ -87,9 +87,12 @@ class CPDBDatabase : public CFile {
 
   // nMode 0: the short form of a grid entry; 2: the full form.
   CString GetFieldText(DWORD recordOffset, WORD field, int nMode);
-  // GetFieldText appended to out as UTF-8, without a CString on the way: the
-  // quick way for a whole table.
+  // GetFieldText appended to out as UTF-8, without a CString on the way.
   void AppendFieldText(DWORD recordOffset, WORD field, int nMode, std::string& out);
+  // The same text from the value's stored bytes [value, valueEnd), bytes
+  // past valueEnd reading as zero, as the file's readers give them: with
+  // ReadRecordBytes and FieldValueIn, the quick way through a whole table.
+  void AppendValueText(const BYTE* value, const BYTE* valueEnd, WORD field, int nMode, std::string& out) const;
   CString ApplyDecimalDigits(const CString& text) const;
 
   // Record changes. The results are those the callers were written against:
@@ -148,6 +151,9 @@ class CPDBDatabase : public CFile {
   // file for the last) and its entry in the record list; empty and a zeroed
   // entry for a record that does not exist or a layout that cannot hold it.
   std::vector<BYTE> GetRecordBytes(WORD r);
+  // The same into bytes, its storage reused: one read for all of a record's
+  // values. Raises CFileException.
+  void ReadRecordBytes(WORD r, std::vector<BYTE>& bytes);
   PDBRecordEntry GetRecordEntry(WORD r);
   // After a refused change: why it could not start, or why the layout cannot
   // be followed ("" for a bad record number, a full table or a layout the
@@ -250,6 +256,11 @@ class CPDBDatabase : public CFile {
   DWORD m_windowStart = 0;
   DWORD m_windowEnd = 0;
 };
+
+// Where field f's value starts in a record's own bytes [record, end), as
+// GetFieldPosition finds it in the file: a value offset outside the record,
+// or a record too short to hold it, gives the empty value at end.
+const BYTE* FieldValueIn(const BYTE* record, const BYTE* end, WORD field);
 
 // Date packing and conversions shared with the record builder.
 PDBDate DecodeDate(WORD stored);

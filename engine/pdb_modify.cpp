@@ -485,16 +485,22 @@ BOOL CPDBDatabase::InsertRecord(WORD r, const BYTE* data, int n, const PDBRecord
 }
 
 std::vector<BYTE> CPDBDatabase::GetRecordBytes(WORD r) {
-  if (!m_bOpen || r >= m_header.numRecords) return {};
-  const DWORD L = static_cast<DWORD>(GetLength());
+  std::vector<BYTE> bytes;
+  ReadRecordBytes(r, bytes);
+  return bytes;
+}
+
+void CPDBDatabase::ReadRecordBytes(WORD r, std::vector<BYTE>& bytes) {
+  bytes.clear();
+  if (!m_bOpen || r >= m_header.numRecords) return;
   const DWORD Or = GetRecordOffset(r);
   // Its own bytes only: the next record in the file may be another in the list.
-  const DWORD stop = std::min(m_layout.EndOf(Or), L);
-  if (Or >= stop) return {};
-  std::vector<BYTE> bytes(stop - Or);
+  DWORD stop = m_layout.EndOf(Or);
+  if (!m_layout.Known()) stop = static_cast<DWORD>(std::min<ULONGLONG>(stop, GetLength()));
+  if (Or >= stop) return;
+  bytes.resize(stop - Or);
   Seek(Or, begin);
   ReadExact(bytes.data(), static_cast<UINT>(bytes.size()));
-  return bytes;
 }
 
 PDBRecordEntry CPDBDatabase::GetRecordEntry(WORD r) {

@@ -1,12 +1,15 @@
 // Stored values to display text, and the date conversions.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "engine/coding.h"
 #include "engine/pdb_database.h"
+#include "platform/core/byte_scan.h"
 
 namespace {
 
@@ -181,82 +184,77 @@ CString CPDBDatabase::GetFieldText(DWORD recordOffset, WORD field, int nMode) {
 void CPDBDatabase::AppendFieldText(DWORD recordOffset, WORD field, int nMode, std::string& out) {
   Seek(GetFieldPosition(recordOffset, field), begin);
   const WORD type = GetFieldType(field);
-  switch (type) {
-    case PDB_TEXT:
-    case PDB_NUMERIC: {
-      const bool text = type == PDB_TEXT;
-      // A grid entry shows a text of more than 50 characters as its first 51
-      // and "...".
-      constexpr size_t kShortChars = 50;
-      const bool isShort = text && nMode == 0;
-      const size_t limit = isShort ? kShortChars + 1 : SIZE_MAX;
-      const char* lineFeed = nMode == 0 ? "  " : "\r\n";
-      size_t taken = 0;
-      BYTE chunk[64];
-      for (;;) {
-        const UINT got = Read(chunk, sizeof chunk);
-        UINT i = 0;
-        while (i < got && chunk[i] && taken < limit) {
-          // A run of ASCII goes out as it is.
-          const UINT runMax = static_cast<UINT>(std::min<size_t>(got, i + (limit - taken)));
-          UINT runEnd = i;
-          while (runEnd < runMax && chunk[runEnd] && chunk[runEnd] < 0x80 && (chunk[runEnd] != '\n' || !text)) ++runEnd;
-          out.append(reinterpret_cast<const char*>(chunk + i), runEnd - i);
-          taken += runEnd - i;
-          i = runEnd;
-          if (i == runMax || !chunk[i]) continue;
-          const BYTE b = chunk[i++];
-          ++taken;
-          if (b == '\n') {
-            out += lineFeed;
-          } else {
-            out += static_cast<char>(0xC0 | (b >> 6));
-            out += static_cast<char>(0x80 | (b & 0x3F));
-          }
-        }
-        if (i < got || got < sizeof chunk || taken == limit) break;
-      }
-      if (isShort && taken > kShortChars) out += "...";
-      return;
-    }
-    case PDB_DOUBLE: {
-      const double v = ReadDouble();
-      return AppendPrintfNumber(out, v, !(v < 9999999), DecimalDigits());
-    }
-    case PDB_FLOAT: return AppendPrintfNumber(out, static_cast<double>(ReadFloat()), false, DecimalDigits());
-    case PDB_LONG: return AppendInteger(out, static_cast<long>(ReadLong()));
-    case PDB_SMALLINT: return AppendInteger(out, static_cast<int16_t>(ReadWord()));
-    case PDB_TIMESTAMP: {
-      SYSTEMTIME st;
-      ReadTimestamp(st);
-      return AppendSystemTimeText(out, st);
-    }
-    case PDB_TIME: {
-      BYTE hm[2];
-      ReadTime(hm);
-      AppendInteger(out, hm[0]);
-      out += ':';
-      return AppendInteger(out, hm[1]);
-    }
-    case PDB_DATE: {
-      PDBDate d;
-      ReadDate(d);
-      return AppendSystemTimeText(out, DateOnly(d));
-    }
-    case PDB_CHAR:
-    case PDB_BOOLEAN:
-    case PDB_BYTE: {
-      BYTE b = 0;
-      ReadValueExact(&b, 1);
-      if (type == PDB_BOOLEAN) {
-        out += b ? "TRUE" : "FALSE";
+  if (type == PDB_TEXT || type == PDB_NUMERIC) {
+    // A grid entry needs 51 characters of a text: they tell one of more than 50.
+    const std::string bytes = ReadTextUpTo<std::string>(type == PDB_TEXT && nMode == 0 ? 51 : SIZE_MAX);
+    const auto* text = reinterpret_cast<const BYTE*>(bytes.data());
+    return AppendValueText(text, text + bytes.size(), field, nMode, out);
+  }
+  BYTE fixed[kTimestampSize];  // the widest value of a fixed size
+  ReadValueExact(fixed, sizeof fixed);
+  AppendValueText(fixed, fixed + sizeof fixed, field, nMode, out);
+}
+
+void CPDBDatabase::AppendValueText(const BYTE* value, const BYTE* valueEnd, WORD field, int nMode, std::string& out) const {
+  const WORD type = GetFieldType(field);
+  const auto size = static_cast<size_t>(valueEnd - value);
+  if (type == PDB_TEXT || type == PDB_NUMERIC) {
+    const bool text = type == PDB_TEXT;
+    const auto* nul = size ? static_cast<const BYTE*>(std::memchr(value, 0, size)) : nullptr;
+    const size_t length = nul ? static_cast<size_t>(nul - value) : size;
+    // A grid entry shows a text of more than 50 characters as its first 51
+    // and "...".
+    constexpr size_t kShortChars = 50;
+    const bool isShort = text && nMode == 0;
+    const size_t taken = isShort ? std::min(length, kShortChars + 1) : length;
+    const char* lineFeed = nMode == 0 ? "  " : "\r\n";
+    for (size_t i = 0; i < taken;) {
+      // A run of ASCII goes out as it is.
+      using namespace platform;
+      const size_t run =
+          i + (text ? CountWhile(
+                          value + i, taken - i, [](uint64_t w) { return !AnyByteHigh(w) && !AnyByteIs(w, '\n'); },
+                          [](unsigned char c) { return c < 0x80 && c != '\n'; })
+                    : CountWhile(
+                          value + i, taken - i, [](uint64_t w) { return !AnyByteHigh(w); },
+                          [](unsigned char c) { return c < 0x80; }));
+      out.append(reinterpret_cast<const char*>(value + i), run - i);
+      if (run == taken) break;
+      const BYTE b = value[run];
+      i = run + 1;
+      if (b == '\n') {
+        out += lineFeed;
       } else {
-        AppendInteger(out, type == PDB_CHAR ? static_cast<int8_t>(b) : b);
+        out += static_cast<char>(0xC0 | (b >> 6));
+        out += static_cast<char>(0x80 | (b & 0x3F));
       }
-      return;
     }
-    case PDB_ULONG: return AppendInteger(out, static_cast<DWORD>(ReadLong()));
-    case PDB_USHORT: return AppendInteger(out, ReadWord());
+    if (isShort && length > kShortChars) out += "...";
+    return;
+  }
+  BYTE v[kTimestampSize] = {};  // a value cut short by its record reads as zeros
+  if (size) std::memcpy(v, value, std::min(size, sizeof v));
+  switch (type) {
+    case PDB_DOUBLE: {
+      const double d = std::bit_cast<double>(pdb::GetQword(v));
+      return AppendPrintfNumber(out, d, !(d < 9999999), DecimalDigits());
+    }
+    case PDB_FLOAT:
+      return AppendPrintfNumber(out, static_cast<double>(std::bit_cast<float>(pdb::GetDword(v))), false,
+                                DecimalDigits());
+    case PDB_LONG: return AppendInteger(out, static_cast<int32_t>(pdb::GetDword(v)));
+    case PDB_SMALLINT: return AppendInteger(out, static_cast<int16_t>(pdb::GetWord(v)));
+    case PDB_TIMESTAMP: return AppendSystemTimeText(out, TimestampFromBytes(v));
+    case PDB_TIME:
+      AppendInteger(out, v[0]);
+      out += ':';
+      return AppendInteger(out, v[1]);
+    case PDB_DATE: return AppendSystemTimeText(out, DateOnly(DecodeDate(pdb::GetWord(v))));
+    case PDB_BOOLEAN: out += v[0] ? "TRUE" : "FALSE"; return;
+    case PDB_CHAR: return AppendInteger(out, static_cast<int8_t>(v[0]));
+    case PDB_BYTE: return AppendInteger(out, v[0]);
+    case PDB_ULONG: return AppendInteger(out, pdb::GetDword(v));
+    case PDB_USHORT: return AppendInteger(out, pdb::GetWord(v));
     default: return;
   }
 }

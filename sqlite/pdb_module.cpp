@@ -103,7 +103,7 @@ struct PdbCursor {
   long row = 0, last = 0;  // record numbers from 1; past the end when row > last
   DWORD offset = 0;        // of the file's record it reads, asked for when a column is
   bool offsetRead = false;
-  std::string value, utf8, scratch;
+  std::string value, utf8;
 };
 
 // The pending row behind the cursor's row; nullptr outside a change.
@@ -379,7 +379,7 @@ int Column(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
       cursor.offsetRead = true;
     }
     cursor.value.clear();
-    cli::AppendStoredValue(*cursor.db, cursor.offset, f, table.types[f], cursor.value, cursor.scratch);
+    cli::AppendStoredValue(*cursor.db, cursor.offset, f, table.types[f], cursor.value);
   } catch (const CFileException& e) {
     SetError(&table.base, std::string("cannot read ") + e.what());
     return SQLITE_IOERR;

@@ -186,17 +186,18 @@ bool LoadTable(sqlite3* sql, CPDBDatabase& db, const std::string& name, std::str
   if (!prepare(maxBatch, &many) || !prepare(1, &one)) return false;
   // One buffer per value: the texts are bound without a copy.
   std::vector<std::string> values(static_cast<size_t>(maxBatch) * fields), utf8(values.size());
-  std::string scratch;
+  std::vector<BYTE> record;
   const WORD count = db.GetRecordCount();
   for (WORD first = 0; first < count;) {
     const int rows = count - first >= maxBatch ? maxBatch : 1;
     sqlite3_stmt* insert = rows == maxBatch ? many.get() : one.get();
     for (int k = 0; k < rows; ++k) {
-      const DWORD offset = db.GetRecordOffset(static_cast<WORD>(first + k));
+      db.ReadRecordBytes(static_cast<WORD>(first + k), record);
+      const BYTE* end = record.data() + record.size();
       for (WORD f = 0; f < fields; ++f) {
         const size_t at = static_cast<size_t>(k) * fields + f;
         values[at].clear();
-        cli::AppendStoredValue(db, offset, f, types[f], values[at], scratch);
+        cli::AppendValueBytes(FieldValueIn(record.data(), end, f), end, types[f], values[at]);
         if (BindValue(insert, static_cast<int>(at) + 1, kinds[f], values[at], utf8[at]) != SQLITE_OK) {
           *error = sqlite3_errmsg(sql);
           return false;

@@ -1,5 +1,6 @@
 #include "platform/core/datetime.h"
 
+#include <array>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -95,9 +96,24 @@ bool IsoLocale() {
          std::strcmp(locale, "POSIX") == 0;
 }
 
+// "00" to "99", two characters a number.
+constexpr auto kPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The last `width` (2 or 4) digits of v.
 char* PutDigits(char* at, unsigned v, int width) {
-  for (int i = width - 1; i >= 0; --i, v /= 10) at[i] = static_cast<char>('0' + v % 10);
-  return at + width;
+  if (width == 4) {
+    std::memcpy(at, &kPairs[2 * (v / 100 % 100)], 2);
+    at += 2;
+  }
+  std::memcpy(at, &kPairs[2 * (v % 100)], 2);
+  return at + 2;
 }
 
 // ISO 8601 by hand: a table of 64,001 dates is printed in a blink.
