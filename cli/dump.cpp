@@ -41,7 +41,7 @@ int Dump(int argc, char** argv) {
   out += '\n';
   // Numbers, TRUE/FALSE and times are printable ASCII; texts and dates (in
   // a national form) may hold what needs escaping.
-  std::vector<bool> mayNeedEscapes(db.m_nFieldCount);
+  std::vector<char> mayNeedEscapes(db.m_nFieldCount);
   for (WORD f = 0; f < db.m_nFieldCount; ++f) {
     const WORD type = db.GetFieldType(f);
     mayNeedEscapes[f] = type == PDB_TEXT || type == PDB_NUMERIC || type == PDB_DATE || type == PDB_TIMESTAMP;
@@ -58,10 +58,9 @@ int Dump(int argc, char** argv) {
       const size_t start = out.size();
       db.AppendValueText(FieldValueIn(record.data(), end, f), end, f, 2, out);
       if (!mayNeedEscapes[f]) continue;
-      const size_t first = start + platform::CountWhile(out.data() + start, out.size() - start, IsPlainWord, IsPlainByte);
-      if (first < out.size()) {
-        text.assign(out, first);
-        out.resize(first);
+      if (!platform::AllPass(out.data() + start, out.size() - start, IsPlainWord, IsPlainByte)) {
+        text.assign(out, start);
+        out.resize(start);
         AppendEscapedUtf8(out, text);
       }
     }

@@ -40,6 +40,8 @@ void AppendFloat(std::string& out, float x) {
 
 // v in at least `width` digits, zeros in front, written at p: the end.
 char* PutDigits(char* p, unsigned v, int width) {
+  if (width == 2 && v < 100) return platform::PutTwoDigits(p, v);
+  if (width == 4 && v < 10000) return platform::PutTwoDigits(platform::PutTwoDigits(p, v / 100), v);
   char digits[10];
   int n = 0;
   do {

@@ -186,10 +186,10 @@ std::optional<FieldValue> ParseValue(WORD type, const std::string& utf8, ValueFo
 // Eight bytes at a time: this runs over every byte of every import.
 bool IsPlainText(std::string_view utf8) {
   using namespace platform;
-  return CountWhile(
-             utf8.data(), utf8.size(),
-             [](uint64_t w) { return !AnyByteHigh(w) && !AnyByteZero(w) && !AnyByteIs(w, '\n') && !AnyByteIs(w, '\r'); },
-             [](unsigned char c) { return c < 0x80 && c != '\r' && c != '\n' && c != 0; }) == utf8.size();
+  return AllPass(
+      utf8.data(), utf8.size(),
+      [](uint64_t w) { return !AnyByteHigh(w) && !AnyByteZero(w) && !AnyByteIs(w, '\n') && !AnyByteIs(w, '\r'); },
+      [](unsigned char c) { return c < 0x80 && c != '\r' && c != '\n' && c != 0; });
 }
 
 std::string Unstorable(char32_t c) {

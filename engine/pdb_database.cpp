@@ -131,7 +131,6 @@ void CPDBDatabase::ReadHeader() {
   m_header = PDBHeader::FromBytes(bytes);
 }
 
-WORD CPDBDatabase::GetFieldType(WORD field) const { return field < m_nFieldCount ? m_pFieldDefs[field].type : 0xFFFF; }
 WORD CPDBDatabase::GetFieldSize(WORD field) const { return field < m_nFieldCount ? m_pFieldDefs[field].size : 0xFFFF; }
 WORD CPDBDatabase::GetFieldScale(WORD field) const {
   return field < m_nFieldCount ? m_pFieldDefs[field].scale : 0xFFFF;

@@ -50,7 +50,7 @@ class CPDBDatabase : public CFile {
 
   WORD GetRecordCount() const { return m_header.numRecords; }
   // 0xFFFF (or "") when field >= m_nFieldCount.
-  WORD GetFieldType(WORD field) const;
+  WORD GetFieldType(WORD field) const { return field < m_nFieldCount ? m_pFieldDefs[field].type : 0xFFFF; }
   WORD GetFieldSize(WORD field) const;
   WORD GetFieldScale(WORD field) const;
   CString GetFieldName(WORD field) const;

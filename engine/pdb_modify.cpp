@@ -493,10 +493,13 @@ std::vector<BYTE> CPDBDatabase::GetRecordBytes(WORD r) {
 void CPDBDatabase::ReadRecordBytes(WORD r, std::vector<BYTE>& bytes) {
   bytes.clear();
   if (!m_bOpen || r >= m_header.numRecords) return;
-  const DWORD Or = GetRecordOffset(r);
-  // Its own bytes only: the next record in the file may be another in the list.
-  DWORD stop = m_layout.EndOf(Or);
-  if (!m_layout.Known()) stop = static_cast<DWORD>(std::min<ULONGLONG>(stop, GetLength()));
+  DWORD Or = 0, stop = 0;
+  if (!m_layout.SpanOf(r, &Or, &stop)) {
+    Or = GetRecordOffset(r);
+    // Its own bytes only: the next record in the file may be another in the list.
+    stop = m_layout.EndOf(Or);
+    if (!m_layout.Known()) stop = static_cast<DWORD>(std::min<ULONGLONG>(stop, GetLength()));
+  }
   if (Or >= stop) return;
   bytes.resize(stop - Or);
   Seek(Or, begin);

@@ -54,6 +54,7 @@ void RecordLayout::Assume(const std::vector<DWORD>& offsets, DWORD fileLength) {
 
 void RecordLayout::Index(std::vector<std::pair<DWORD, WORD>> byOffset) {
   // Files we write are in list order already: no sort for them.
+  m_records = byOffset.size();
   m_inOrder = std::is_sorted(byOffset.begin(), byOffset.end());
   if (!m_inOrder) std::sort(byOffset.begin(), byOffset.end());
   m_starts.clear();

@@ -3,6 +3,7 @@
 // past the end: readers and changes take every record from its own bytes.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,15 @@ class RecordLayout {
   DWORD EndOfRecord(WORD r, DWORD offset) const { return Owns(r, offset) ? EndOf(offset) : offset; }
   // True when record r (at offset) holds the last bytes of the file.
   bool LastInFile(WORD r, DWORD offset) const;
+  // Record r's bytes [*start, *end), known without reading the record list
+  // when the records lie in list order at distinct offsets (as in every file
+  // we write): false otherwise, or for r past the records.
+  bool SpanOf(WORD r, DWORD* start, DWORD* end) const {
+    if (!m_known || !m_inOrder || m_starts.size() != m_records || r >= m_records) return false;
+    *start = m_starts[r];
+    *end = r + 1u < m_records ? m_starts[r + 1u] : std::max(m_length, *start);
+    return true;
+  }
   // The first record's start in the file; the file's length with no record.
   DWORD FirstStart() const { return m_starts.empty() ? m_length : m_starts.front(); }
   DWORD FileLength() const { return m_length; }
@@ -55,6 +65,7 @@ class RecordLayout {
   bool m_known = false;
   bool m_inOrder = true;
   DWORD m_length = 0;
+  size_t m_records = 0;
   std::vector<DWORD> m_starts;  // distinct record offsets, ascending
   std::vector<WORD> m_owner;    // per start: the last record of the list there
   // The last FirstStartFrom: a reader asks about one record once a field.

@@ -31,4 +31,18 @@ size_t CountWhile(const void* p, size_t n, WordOk wordOk, ByteOk byteOk) {
   return i;
 }
 
+// Whether all n bytes from p on pass byteOk, with wordOk as for CountWhile.
+template <typename WordOk, typename ByteOk>
+bool AllPass(const void* p, size_t n, WordOk wordOk, ByteOk byteOk) {
+  if (n < 8) return CountWhile(p, n, wordOk, byteOk) == n;
+  const auto* bytes = static_cast<const unsigned char*>(p);
+  uint64_t w;
+  for (size_t i = 0; i + 8 < n; i += 8) {
+    std::memcpy(&w, bytes + i, 8);
+    if (!wordOk(w)) return false;
+  }
+  std::memcpy(&w, bytes + n - 8, 8);  // the last eight, overlapping the words before
+  return wordOk(w);
+}
+
 }  // namespace platform

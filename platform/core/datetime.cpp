@@ -1,10 +1,11 @@
 #include "platform/core/datetime.h"
 
-#include <array>
 #include <clocale>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+
+#include "platform/core/numbers.h"
 
 namespace platform {
 
@@ -96,24 +97,10 @@ bool IsoLocale() {
          std::strcmp(locale, "POSIX") == 0;
 }
 
-// "00" to "99", two characters a number.
-constexpr auto kPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
 // The last `width` (2 or 4) digits of v.
 char* PutDigits(char* at, unsigned v, int width) {
-  if (width == 4) {
-    std::memcpy(at, &kPairs[2 * (v / 100 % 100)], 2);
-    at += 2;
-  }
-  std::memcpy(at, &kPairs[2 * (v % 100)], 2);
-  return at + 2;
+  if (width == 4) at = platform::PutTwoDigits(at, v / 100);
+  return platform::PutTwoDigits(at, v);
 }
 
 // ISO 8601 by hand: a table of 64,001 dates is printed in a blink.

@@ -2,6 +2,8 @@
 // [blanks][sign]digits[.digits][e[sign]digits]; no "inf", "nan" or hex.
 #pragma once
 
+#include <array>
+#include <cstring>
 #include <string_view>
 
 #include "platform/core/cstring.h"
@@ -17,5 +19,20 @@ double WcsToD(const CString& s, int* end = nullptr);
 double DecimalToDouble(std::string_view ascii);
 // Saturates at the limits of long, as the C library does.
 long WcsToL(const CString& s, int* end = nullptr);
+
+// "00" to "99": two digits a lookup, for writing a table's dates quickly.
+inline constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+// The last two digits of v at `at`; the end.
+inline char* PutTwoDigits(char* at, unsigned v) {
+  std::memcpy(at, &kDigitPairs[2 * (v % 100)], 2);
+  return at + 2;
+}
 
 }  // namespace platform
