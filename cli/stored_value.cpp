@@ -81,6 +81,12 @@ void AppendStamp(std::string& out, const SYSTEMTIME& st) {
 
 }  // namespace
 
+double StoredDouble(const BYTE* value, const BYTE* end) {
+  BYTE v[8] = {};
+  if (end > value) std::memcpy(v, value, std::min<size_t>(static_cast<size_t>(end - value), sizeof v));
+  return std::bit_cast<double>(pdb::GetQword(v));
+}
+
 std::string_view StoredText(const BYTE* value, const BYTE* end) {
   const auto size = static_cast<size_t>(end - value);
   const void* nul = size ? std::memchr(value, 0, size) : nullptr;
@@ -110,7 +116,7 @@ void AppendValueBytes(const BYTE* value, const BYTE* end, WORD type, std::string
   const auto size = static_cast<size_t>(end - value);
   if (size) std::memcpy(v, value, std::min(size, sizeof v));
   switch (type) {
-    case PDB_DOUBLE: AppendDouble(out, std::bit_cast<double>(pdb::GetQword(v))); break;
+    case PDB_DOUBLE: AppendDouble(out, StoredDouble(v, v + 8)); break;
     case PDB_FLOAT: AppendFloat(out, std::bit_cast<float>(pdb::GetDword(v))); break;
     case PDB_LONG: AppendNumber(out, static_cast<long>(static_cast<int32_t>(pdb::GetDword(v)))); break;
     case PDB_ULONG: AppendNumber(out, static_cast<unsigned long>(pdb::GetDword(v))); break;

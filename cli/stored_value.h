@@ -30,6 +30,10 @@ void AppendStoredValue(CPDBDatabase& db, DWORD record, WORD f, WORD type, std::s
 // read as zero, as the file's readers give them.
 void AppendValueBytes(const BYTE* value, const BYTE* end, WORD type, std::string& out);
 
+// The number a DOUBLE's stored bytes [value, end) hold, bytes past end
+// reading as zero: the number AppendValueBytes writes the shortest text of.
+double StoredDouble(const BYTE* value, const BYTE* end);
+
 // A text's stored 8-bit characters in [value, end): up to its NUL or end.
 std::string_view StoredText(const BYTE* value, const BYTE* end);
 

@@ -101,8 +101,8 @@ struct PdbCursor {
   sqlite3_vtab_cursor base;  // first
   std::unique_ptr<CPDBDatabase> db;
   long row = 0, last = 0;  // record numbers from 1; past the end when row > last
-  DWORD offset = 0;        // of the file's record it reads, asked for when a column is
-  bool offsetRead = false;
+  std::vector<BYTE> record;  // the file's record it reads, read when a column is asked for
+  bool recordRead = false;
   std::string value, utf8;
 };
 
@@ -327,7 +327,7 @@ int Filter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlite3
   if (idxNum & (kUpper | kUpperOpen) && arg < argc) last = std::min(last, UpperBound(argv[arg++], idxNum & kUpperOpen));
   cursor.row = first;
   cursor.last = last;
-  cursor.offsetRead = false;
+  cursor.recordRead = false;
   // Records the transaction deleted are gaps.
   while (cursor.row <= cursor.last && PendingAt(table, cursor.row) && PendingAt(table, cursor.row)->deleted) ++cursor.row;
   return SQLITE_OK;
@@ -339,7 +339,7 @@ int Next(sqlite3_vtab_cursor* base) {
   do {
     ++cursor.row;
   } while (cursor.row <= cursor.last && PendingAt(table, cursor.row) && PendingAt(table, cursor.row)->deleted);
-  cursor.offsetRead = false;
+  cursor.recordRead = false;
   return SQLITE_OK;
 }
 
@@ -374,12 +374,23 @@ int Column(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
   // not be read.
   if (sqlite3_vtab_nochange(context)) return SQLITE_OK;
   try {
-    if (!cursor.offsetRead) {
-      cursor.offset = cursor.db->GetRecordOffset(static_cast<WORD>(record - 1));
-      cursor.offsetRead = true;
+    if (!cursor.recordRead) {
+      cursor.db->ReadRecordBytes(static_cast<WORD>(record - 1), cursor.record);
+      cursor.recordRead = true;
+    }
+    const BYTE* end = cursor.record.data() + cursor.record.size();
+    const BYTE* value = FieldValueIn(cursor.record.data(), end, f);
+    if (table.types[f] == PDB_DOUBLE) {
+      // The number itself: its shortest text would read back to it. A NaN
+      // goes the way of its text, which SQLite keeps.
+      const double number = cli::StoredDouble(value, end);
+      if (!std::isnan(number)) {
+        sqlite3_result_double(context, number);
+        return SQLITE_OK;
+      }
     }
     cursor.value.clear();
-    cli::AppendStoredValue(*cursor.db, cursor.offset, f, table.types[f], cursor.value);
+    cli::AppendValueBytes(value, end, table.types[f], cursor.value);
   } catch (const CFileException& e) {
     SetError(&table.base, std::string("cannot read ") + e.what());
     return SQLITE_IOERR;
