@@ -366,19 +366,22 @@ CString InvalidValueMessage(const CPDBDatabase& db, int field) {
 }
 
 std::vector<BYTE> StoredValueBytes(CPDBDatabase& db, WORD r, WORD f) {
-  return StoredValueBytesAt(db, db.GetRecordOffset(r), f);
+  std::vector<BYTE> record, bytes;
+  db.ReadRecordBytes(r, record);
+  const BYTE* end = record.data() + record.size();
+  StoredValueBytesIn(FieldValueIn(record.data(), end, f), end, db.GetFieldType(f), bytes);
+  return bytes;
 }
 
-std::vector<BYTE> StoredValueBytesAt(CPDBDatabase& db, DWORD recordOffset, WORD f) {
-  const WORD type = db.GetFieldType(f);
-  db.Seek(db.GetFieldPosition(recordOffset, f), CFile::begin);
+void StoredValueBytesIn(const BYTE* value, const BYTE* end, WORD type, std::vector<BYTE>& bytes) {
+  const auto available = static_cast<size_t>(end - value);
   if (type == PDB_TEXT || type == PDB_NUMERIC) {
-    const std::string text = db.ReadTextBytes();
-    Bytes bytes(text.begin(), text.end());
+    const auto* nul = available ? static_cast<const BYTE*>(std::memchr(value, 0, available)) : nullptr;
+    bytes.assign(value, nul ? nul : end);
     bytes.push_back(0);
-    return bytes;
+    return;
   }
-  UINT size = 0;
+  size_t size = 0;
   switch (type) {
     case PDB_TIMESTAMP: size = 16; break;
     case PDB_DOUBLE: size = 8; break;
@@ -392,12 +395,10 @@ std::vector<BYTE> StoredValueBytesAt(CPDBDatabase& db, DWORD recordOffset, WORD 
     case PDB_CHAR:
     case PDB_BOOLEAN:
     case PDB_BYTE: size = 1; break;
-    default: return {};
+    default: break;
   }
-  Bytes bytes(size);
-  const UINT got = db.Read(bytes.data(), size);
-  std::fill(bytes.begin() + got, bytes.end(), BYTE{0});  // as the readers take bytes beyond the end
-  return bytes;
+  bytes.assign(size, 0);  // as the readers take bytes beyond the end
+  if (size && available) std::memcpy(bytes.data(), value, std::min(size, available));
 }
 
 std::optional<std::vector<BYTE>> BuildRecord(const CPDBDatabase& db, const std::vector<FieldValue>& values) {

@@ -24,9 +24,10 @@ struct FieldValue {
 // The stored bytes of field f of record r: a text with its NUL; empty for a
 // type that has no stored form.
 std::vector<BYTE> StoredValueBytes(CPDBDatabase& db, WORD r, WORD f);
-// The same for the record at recordOffset (GetRecordOffset), for a caller
-// that takes several fields of one record.
-std::vector<BYTE> StoredValueBytesAt(CPDBDatabase& db, DWORD recordOffset, WORD f);
+// The same for a value of type `type` found in its record's bytes (see
+// ReadRecordBytes and FieldValueIn) at [value, end), into bytes: for a caller
+// that takes several fields of one record. Bytes past end read as zero.
+void StoredValueBytesIn(const BYTE* value, const BYTE* end, WORD type, std::vector<BYTE>& bytes);
 
 // Reads a whole number as the edit dialog does: blanks, a sign, digits; stops
 // at the first other character; no digits reads as 0. nullopt when the value

@@ -93,8 +93,10 @@ struct PdbTable {
   // At the commit: the file open for writing, its change checked and ready.
   std::unique_ptr<CPDBDatabase> writer;
   bool written = false;
-  // BuildRow's values, kept from row to row for their storage.
+  // BuildRow's values and the record it keeps values of, kept from row to
+  // row for their storage.
   std::vector<FieldValue> values;
+  std::vector<BYTE> record;
 };
 
 struct PdbCursor {
@@ -457,12 +459,21 @@ std::string BuildRow(PdbTable& table, size_t slot, sqlite3_value** argv, Pending
   auto fieldError = [&](WORD f, const std::string& reason) {
     return "row " + std::to_string(slot + 1) + ", field " + db.GetFieldName(f).ToUtf8() + ": " + reason;
   };
-  const DWORD from = row.from >= 0 ? db.GetRecordOffset(static_cast<WORD>(row.from)) : 0;
+  bool recordRead = false;
   for (WORD f = 0; f < fields; ++f) {
     sqlite3_value* v = argv[f];
     if ((row.changed || row.from >= 0) && sqlite3_value_nochange(v)) {
       // A field this statement does not set keeps what the transaction gave it.
-      values[f].kept = row.changed ? PendingValue(row, f, fields) : StoredValueBytesAt(db, from, f);
+      if (row.changed) {
+        values[f].kept = PendingValue(row, f, fields);
+        continue;
+      }
+      if (!recordRead) {
+        db.ReadRecordBytes(static_cast<WORD>(row.from), table.record);
+        recordRead = true;
+      }
+      const BYTE* end = table.record.data() + table.record.size();
+      StoredValueBytesIn(FieldValueIn(table.record.data(), end, f), end, table.types[f], values[f].kept);
       continue;
     }
     if (!ValueText(v, text, &why)) return fieldError(f, why);
