@@ -500,12 +500,7 @@ void RunFixedCase(const std::vector<std::vector<std::string>>& seeds, const Comm
   try {
     RunBrowser(seeds, commands);
   } catch (const rc::detail::CaseResult& r) {
-    std::ostringstream shown;
-    for (const auto& c : commands) {
-      c->show(shown);
-      shown << "; ";
-    }
-    ADD_FAILURE() << shown.str() << "\n" << r.description;
+    ADD_FAILURE() << ShownCommands(commands) << "\n" << r.description;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -587,6 +588,17 @@ inline std::string CsvField(const std::string& cell) {
   std::string out = "\"";
   for (char c : cell) out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";
+}
+
+// The commands of a case, in the order they ran, for a failure report.
+template <typename Commands>
+std::string ShownCommands(const Commands& commands) {
+  std::ostringstream shown;
+  for (const auto& c : commands) {
+    c->show(shown);
+    shown << "; ";
+  }
+  return shown.str();
 }
 
 // cell shown readably in a failure report.

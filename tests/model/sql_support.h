@@ -47,6 +47,12 @@ inline std::optional<std::string> SqlNumber(const std::string& cell) {
   return cell;
 }
 
+// cell as an SQL number when it reads as one, else as an SQL text.
+inline std::string SqlNumberOrQuoted(const std::string& cell) {
+  const std::optional<std::string> number = SqlNumber(cell);
+  return number ? *number : SqlQuoted(cell);
+}
+
 // What SQLite makes of an SQL expression: a value of one of its five types.
 struct SqlValue {
   int type = SQLITE_NULL;
@@ -143,11 +149,7 @@ inline std::optional<Bytes> SqlExpected(const FieldSpec& f, const std::string& e
 inline rc::Gen<std::string> SqlExpression(rc::Gen<std::string> cells) {
   return rc::gen::weightedOneOf<std::string>({
       {6, rc::gen::map(cells, SqlQuoted)},
-      {3, rc::gen::map(cells,
-                       [](const std::string& c) {
-                         const std::optional<std::string> number = SqlNumber(c);
-                         return number ? *number : SqlQuoted(c);
-                       })},
+      {3, rc::gen::map(cells, SqlNumberOrQuoted)},
       {1, rc::gen::just(std::string("NULL"))},
       {1, rc::gen::element<std::string>("X'41'", "CAST(X'FF' AS TEXT)", "CAST(X'41C3' AS TEXT)",
                                         "CAST(X'EDA080' AS TEXT)", "-0.0", "9223372036854775807",

@@ -255,11 +255,7 @@ rc::Gen<std::string> SqlValueFor(size_t f) {
   const rc::Gen<std::string> valid = rc::gen::resize(100, ValidCell(kFields[f].type));
   return rc::gen::weightedOneOf<std::string>({
       {10, rc::gen::map(valid, SqlQuoted)},
-      {4, rc::gen::map(valid,
-                       [](const std::string& c) {
-                         const std::optional<std::string> number = SqlNumber(c);
-                         return number ? *number : SqlQuoted(c);
-                       })},
+      {4, rc::gen::map(valid, SqlNumberOrQuoted)},
       {1, SqlExpression(CellFor(kFields[f]))},
   });
 }
@@ -563,12 +559,7 @@ TEST(TableModelTest, FixedCases) {
       table.Create(false);
       rc::state::runAll(commands, TableModel{}, table);
     } catch (const rc::detail::CaseResult& r) {
-      std::ostringstream shown;
-      for (const auto& c : commands) {
-        c->show(shown);
-        shown << "; ";
-      }
-      ADD_FAILURE() << shown.str() << "\n" << r.description;
+      ADD_FAILURE() << ShownCommands(commands) << "\n" << r.description;
     }
   }
 }
