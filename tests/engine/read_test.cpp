@@ -59,6 +59,24 @@ TEST_F(EngineTest, GapAndDefinitionsOutOfOrderReadThroughTheirOffsets) {
   EXPECT_EQ(rows[0], (std::vector<CString>{u"g", u"4.25", u"TRUE"}));
 }
 
+// Other programs may store the records in another order than the list's:
+// each record reads from its own bytes, which end where the next record in
+// the file begins, not the next one in the list.
+TEST_F(EngineTest, RecordsStoredOutOfListOrderReadFromTheirOwnBytes) {
+  const PdbBuilder inOrder = TwoFieldTable();  // records of 15, 13 and 16 bytes
+  OpenBytes(inOrder.Build());
+  const auto texts = AllTexts();
+  for (const std::vector<size_t>& stored : {std::vector<size_t>{2, 0, 1}, {1, 2, 0}, {2, 1, 0}, {0, 2, 1}}) {
+    const std::string order = std::to_string(stored[0]) + std::to_string(stored[1]) + std::to_string(stored[2]);
+    PdbBuilder b = inOrder;
+    b.storedOrder = stored;
+    OpenBytes(b.Build());
+    ASSERT_TRUE(db.HasSchema()) << order << ": " << db.GetDamage();
+    EXPECT_EQ(AllTexts(), texts) << order;
+    for (WORD r = 0; r < 3; ++r) EXPECT_EQ(db.GetRecordBytes(r), b.records[r]) << order << ", record " << r;
+  }
+}
+
 TEST_F(EngineTest, ForeignFilesOpenWithoutFields) {
   struct {
     const char* type;

@@ -198,6 +198,34 @@ TEST_F(BrowseSortUndo, UndoInTheFormShowsTheRecordPutBack) {
   dlg.DoModal();
 }
 
+// A deleted record comes back at its number with its entry's own attribute
+// and unique-ID bytes: the file is as it was, and the next change starts
+// from it.
+TEST_F(BrowseSortUndo, UndoOfADeletePutsBackTheEntrysOwnBytes) {
+  PdbBuilder b = Kinds();
+  b.entryTags = {0x40000001, 0x50A0B0C0, 0x20123456, 0x60FEDCBA, 0x10777777};
+  b.sortInfo = {'s', 'o', 'r', 't'};
+  Write(b);
+  const Bytes before = FileBytes();
+  CViewDlg dlg;
+  dev.Key('4').Key(VK_DOWN).Answer(IDYES).Key('3');  // Alice, the second record
+  dev.Key('6').Answer(IDYES).Key('3').Then([&] {     // Bob, the last
+    PdbBuilder left = b;
+    left.records = {b.records[0], b.records[2], b.records[3]};
+    left.entryTags = {b.entryTags[0], b.entryTags[2], b.entryTags[3]};
+    EXPECT_EQ(FileBytes(), left.Build());
+  });
+  dev.Key('U').Key('U').Then([&] { EXPECT_EQ(FileBytes(), before); });
+  dev.Key('4').Answer(IDYES).Key('3').Then([&] {  // bob, the first
+    PdbBuilder left = b;
+    left.records.erase(left.records.begin());
+    left.entryTags.erase(left.entryTags.begin());
+    EXPECT_EQ(FileBytes(), left.Build());
+  });
+  dev.Key(VK_F2);
+  dlg.DoModal();
+}
+
 // Enter on the question that deletes a record answers No.
 TEST_F(BrowseSortUndo, EnterOnTheDeleteQuestionKeepsTheRecord) {
   MakeTable("t.pdb", "Letters", {u"Name"}, {{u"one"}, {u"two"}});

@@ -188,6 +188,10 @@ TEST_F(ModuleTest, ARefusedStatementOrARollbackLeavesTheFileByteIdentical) {
       {"UPDATE b SET Bought = 'yesterday' WHERE rowid = 2;", "row 2, field Bought: expected a date"},
       {"UPDATE b SET Read = 'maybe';", "row 1, field Read: expected TRUE, FALSE, 1 or 0"},
       {"UPDATE b SET Title = x'00';", "a BLOB cannot be stored"},
+      // A stored text ends at its first NUL: the rest would be lost unseen.
+      {"UPDATE b SET Title = 'A' || char(0) || 'hidden' WHERE rowid = 2;",
+       "row 2, field Title: a NUL character cannot be stored"},
+      {"INSERT INTO b VALUES (char(0), 1, 1, '2020-01-01');", "row 3, field Title: a NUL character cannot be stored"},
       {"UPDATE b SET rowid = 5 WHERE rowid = 1;", "rowid cannot be set"},
       {"INSERT INTO b(rowid, Title, Price, Read, Bought) VALUES (1, 'x', 1, 1, '2020-01-01');",
        "a new record is number 3"},
@@ -201,6 +205,68 @@ TEST_F(ModuleTest, ARefusedStatementOrARollbackLeavesTheFileByteIdentical) {
     EXPECT_NE(r.out.find(c.reason), std::string::npos) << c.script << ": " << r.out;
     EXPECT_EQ(File("Books.pdb"), before) << c.script;
   }
+}
+
+// Three records A, B and C in a file whose every byte is worth keeping:
+// entries with attributes and unique IDs of their own, header dates and a
+// sort-info block.
+namespace {
+PdbBuilder Marked() {
+  PdbBuilder b;
+  b.name = "Books";
+  b.fields = {{PDB_TEXT, "Title", 32765, 0}, {PDB_DOUBLE, "Price", 8, 0}, {PDB_BOOLEAN, "Read"}, {PDB_DATE, "Bought"}};
+  for (const char* title : {"A", "B", "C"}) {
+    b.records.push_back(Record({Text(title), Double(title[0] - 'A' + 1), U8(1), PackedDate(2020, 1, 1)}));
+  }
+  b.entryTags = {0x40A1B2C3, 0x20D4E5F6, 0x60171819};
+  b.sortInfo = {'s', 'o', 'r', 't', 0, 1};
+  return b;
+}
+}  // namespace
+
+// What the connection does next starts from the file: a ROLLBACK, a ROLLBACK
+// TO or a refused statement leaves nothing of its own for a later write to
+// commit, and that write changes no byte but its own.
+TEST_F(ModuleTest, AWriteAfterARollbackOrARefusalMakesOnlyItsOwnChange) {
+  const struct {
+    const char* what;
+    const char* before;
+  } cases[] = {
+      {"a rollback of a delete", "BEGIN; DELETE FROM b; ROLLBACK;"},
+      {"a rollback of changes and a new record",
+       "BEGIN; UPDATE b SET Title = 'x' WHERE rowid = 1; INSERT INTO b VALUES ('y', 1, 1, '2020-01-01'); ROLLBACK;"},
+      {"a rollback to a savepoint",
+       "BEGIN; SAVEPOINT s; DELETE FROM b WHERE rowid = 2; ROLLBACK TO s; RELEASE s; COMMIT;"},
+      {"a statement refused at its second row", "UPDATE b SET Price = CASE rowid WHEN 1 THEN 5 ELSE 'x' END;"},
+      {"a refused new record", "INSERT INTO b VALUES ('z', 'lots', 1, '2020-01-01');"},
+  };
+  PdbBuilder expected = Marked();
+  expected.records.push_back(Record({Text("D"), Double(4), U8(0), PackedDate(2021, 1, 1)}));
+  expected.entryTags.push_back(0);  // a new record's entry
+  for (const auto& c : cases) {
+    Write("Books.pdb", Marked());
+    Shell r = Sqlite(std::string(kDeclare) + c.before + "\nINSERT INTO b VALUES ('D', 4, 0, '2021-01-01');\n", false);
+    EXPECT_EQ(File("Books.pdb"), expected.Build()) << c.what << ": " << r.out;
+    EXPECT_EQ(Quorva({"dump", "Books.pdb"}).out,
+              "Title\tPrice\tRead\tBought\nA\t1.00\tTRUE\t2020-01-01\nB\t2.00\tTRUE\t2020-01-01\n"
+              "C\t3.00\tTRUE\t2020-01-01\nD\t4.00\tFALSE\t2021-01-01\n")
+        << c.what;
+  }
+}
+
+// Rows come in the order asked for, descending too, with a transaction's
+// gaps and new records.
+TEST_F(ModuleTest, RowsComeInTheOrderTheQueryAsks) {
+  Write("Books.pdb", Marked());
+  Shell r = Sqlite(std::string(kDeclare) +
+                   "SELECT rowid, Title FROM b ORDER BY rowid DESC;\n"
+                   "SELECT rowid FROM b ORDER BY rowid;\n"
+                   "SELECT rowid FROM b WHERE rowid >= 2 ORDER BY rowid DESC;\n"
+                   "SELECT Title FROM b WHERE rowid < 3 ORDER BY rowid DESC LIMIT 1;\n"
+                   "BEGIN;\nDELETE FROM b WHERE rowid = 2;\nINSERT INTO b VALUES ('D', 4, 0, '2021-01-01');\n"
+                   "SELECT rowid FROM b ORDER BY rowid DESC;\nCOMMIT;\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "3|C\n2|B\n1|A\n" "1\n2\n3\n" "3\n2\n" "B\n" "4\n3\n1\n");
 }
 
 TEST_F(ModuleTest, ATransactionReadsItsOwnChangesAndWritesThemAtTheCommit) {

@@ -75,6 +75,12 @@ struct PdbBuilder {
   bool definitionsReversed = false;  // definitions stored last field first, with a pad byte
   const char* type = "ZNTH";
   const char* creator = "QRVA";
+  // Each entry's attribute byte and three unique-ID bytes, as one number;
+  // 0x00ABCDEF for every entry when empty.
+  std::vector<DWORD> entryTags;
+  // The list numbers of the records in the order their bytes lie in the
+  // file; list order when empty.
+  std::vector<size_t> storedOrder;
 
   Bytes Schema() const {
     const size_t n = fields.size();
@@ -106,16 +112,25 @@ struct PdbBuilder {
     pdb::SetDword(file.data() + pdb::kAppInfoIdOffset, static_cast<DWORD>(appInfo));
     const Bytes schema = Schema();
     if (!sortInfo.empty()) pdb::SetDword(file.data() + pdb::kSortInfoIdOffset, static_cast<DWORD>(appInfo + schema.size()));
+    std::vector<size_t> order = storedOrder;
+    if (order.empty()) {
+      for (size_t r = 0; r < records.size(); ++r) order.push_back(r);
+    }
+    std::vector<size_t> offsets(records.size());
     size_t offset = appInfo + schema.size() + sortInfo.size();
-    for (const Bytes& r : records) {
-      pdb::PutDword(file, static_cast<DWORD>(offset));
-      pdb::PutDword(file, 0x00ABCDEF);  // attributes and unique id, carried over untouched
-      offset += r.size();
+    for (size_t r : order) {
+      offsets[r] = offset;
+      offset += records[r].size();
+    }
+    for (size_t r = 0; r < records.size(); ++r) {
+      pdb::PutDword(file, static_cast<DWORD>(offsets[r]));
+      // attributes and unique id, carried over untouched
+      pdb::PutDword(file, entryTags.empty() ? 0x00ABCDEF : entryTags[r]);
     }
     file.insert(file.end(), gap, 0x55);
     file.insert(file.end(), schema.begin(), schema.end());
     file.insert(file.end(), sortInfo.begin(), sortInfo.end());
-    for (const Bytes& r : records) file.insert(file.end(), r.begin(), r.end());
+    for (size_t r : order) file.insert(file.end(), records[r].begin(), records[r].end());
     return file;
   }
 };
