@@ -4,7 +4,10 @@
 // of its records by the sorted field's type; the file is never reordered.
 // After every command the file holds the model's records, the grid shows them
 // in the model's order, and the record the model says is current is current
-// (in the form, its strip says "Record N of M").
+// (in the form, its strip says "Record N of M"). The file starts with
+// entries of their own attribute and unique-ID bytes, header dates and a
+// sort-info block, and after every command is whole as the model makes it:
+// an undone delete puts its entry's bytes back, nothing else moves.
 //
 // The browser holds the file while it runs, so the whole sequence is one key
 // script: each command queues its keys and a step that checks it and queues
@@ -87,6 +90,7 @@ bool Less(const SortKey& a, const SortKey& b) {
 
 struct BrowserModel {
   std::vector<Row> rows;  // the file's records, in file order
+  std::vector<DWORD> tags;  // each record's entry: attribute and unique-ID bytes
   int sortField = -1;     // -1: the file's order
   bool descending = false;
   int current = -1;  // the current record's number from 0; -1 for none
@@ -96,6 +100,7 @@ struct BrowserModel {
     enum Kind { kAdd, kModify, kDelete } kind;
     size_t record;
     Row before;
+    DWORD tag = 0;  // kDelete: the entry's bytes
   };
   std::vector<Change> history;
   size_t boxes = 0;  // message boxes shown so far
@@ -134,6 +139,7 @@ struct Browser {
   ui::HeadlessDevice dev{100, 16};
   ui::Desktop desktop{dev};
   std::string path = files.Documents("t.pdb");
+  Bytes start;  // the file as the browser opened it
   BrowserModel model;
   CViewDlg* dlg = nullptr;
 
@@ -148,7 +154,9 @@ void CheckBrowser(Browser& b) {
   const BrowserModel& m = b.model;
   std::vector<Bytes> expected;
   for (const Row& row : m.rows) expected.push_back(Record(row));
-  RC_ASSERT(testing_pdb::RecordsOf(ReadFileBytes(b.path)) == expected);
+  const Bytes file = ReadFileBytes(b.path);
+  RC_ASSERT(testing_pdb::RecordsOf(file) == expected);
+  RC_ASSERT(file == testing_pdb::Relaid(b.start, expected, m.tags));
   RC_ASSERT(b.dev.MessageBoxes().size() == m.boxes);
   // The grid (shown or not) holds the records in the model's order.
   CViewDlg& dlg = *b.dlg;
@@ -241,8 +249,9 @@ struct DeleteShown : BrowserCommand {
     b.GoToPosition(row);
     b.dev.Answer(IDYES).Key('3');
     const size_t record = m.Order()[row];
-    m.history.push_back({BrowserModel::Change::kDelete, record, m.rows[record]});
+    m.history.push_back({BrowserModel::Change::kDelete, record, m.rows[record], m.tags[record]});
     m.rows.erase(m.rows.begin() + static_cast<std::ptrdiff_t>(record));
+    m.tags.erase(m.tags.begin() + static_cast<std::ptrdiff_t>(record));
     m.current = m.RecordAtOrLast(row);  // the next one shown takes its place
     m.field = 0;
     m.boxes += 1;
@@ -351,6 +360,7 @@ struct AddOne : BrowserCommand {
       return;
     }
     m.rows.push_back({*n, *p, testing_pdb::U8(0), {}, {}, {}});  // the times follow in Check
+    m.tags.push_back(0);  // a new entry's
     m.history.push_back({BrowserModel::Change::kAdd, m.rows.size() - 1, {}});
     m.current = static_cast<int>(m.rows.size() - 1);
     m.field = 0;
@@ -398,12 +408,14 @@ struct Undo : BrowserCommand {
         // The record is gone: the one shown in its place becomes current.
         const size_t row = m.PositionOf(change.record);
         m.rows.erase(m.rows.begin() + static_cast<std::ptrdiff_t>(change.record));
+        m.tags.erase(m.tags.begin() + static_cast<std::ptrdiff_t>(change.record));
         m.current = m.RecordAtOrLast(row);
         return;
       }
       case BrowserModel::Change::kModify: m.rows[change.record] = change.before; break;
       case BrowserModel::Change::kDelete:
         m.rows.insert(m.rows.begin() + static_cast<std::ptrdiff_t>(change.record), change.before);
+        m.tags.insert(m.tags.begin() + static_cast<std::ptrdiff_t>(change.record), change.tag);
         break;
     }
     m.current = static_cast<int>(change.record);
@@ -442,17 +454,24 @@ using Commands = std::vector<std::shared_ptr<const BrowserCommand>>;
 void RunBrowser(const std::vector<std::vector<std::string>>& seeds, const Commands& commands) {
   Browser b;
   b.dev.SetOnDry([] { RC_FAIL("the browser waited for a key the model did not expect"); });
-  std::vector<std::string> create = {"create", b.path};
-  create.insert(create.end(), kColumns.begin(), kColumns.end());
-  RC_ASSERT(RunCli(create).status == 0);
+  testing_pdb::PdbBuilder file;
+  file.name = "t";
+  for (size_t f = 0; f < kFields.size(); ++f) {
+    file.fields.push_back({kFields[f].type, kNames[f], kFields[f].size, kFields[f].scale});
+  }
+  file.sortInfo = {'s', 'o', 'r', 't', 0, 1};
   for (const auto& cells : seeds) {
-    std::vector<std::string> add = {"add", b.path};
-    add.insert(add.end(), cells.begin(), cells.end());
-    RC_ASSERT(RunCli(add).status == 0);
     Row row;
     for (size_t f = 0; f < kFields.size(); ++f) row.push_back(*Expected(kFields[f], cells[f], Entry::kEditor));
     b.model.rows.push_back(row);
+    file.records.push_back(Record(row));
+    // Attribute bytes of every kind, and a unique ID of each record's own.
+    const auto n = static_cast<DWORD>(b.model.tags.size());
+    b.model.tags.push_back((0x10u << (n % 4)) << 24 | (0x010203u * (n + 1)));
   }
+  file.entryTags = b.model.tags;
+  b.start = file.Build();
+  WriteFileBytes(b.path, b.start);
   b.model.current = b.model.rows.empty() ? -1 : 0;
   b.app.m_strDatabasePath = CString(u"\\My Documents\\t.pdb");
 

@@ -135,4 +135,39 @@ struct PdbBuilder {
   }
 };
 
+// Each entry's attribute and unique-ID bytes in file, as entryTags holds them.
+inline std::vector<DWORD> EntryTagsOf(const Bytes& file) {
+  const WORD n = pdb::GetWord(file.data() + pdb::kNumRecordsOffset);
+  std::vector<DWORD> tags;
+  for (WORD r = 0; r < n; ++r) tags.push_back(pdb::GetDword(file.data() + pdb::kHeaderSize + 8 * r + 4));
+  return tags;
+}
+
+// The whole file a change leaves that makes file's table `records`, each
+// with its entry's attribute and unique-ID bytes from tags: the header, the
+// field list and the sort-info block byte for byte (the blocks, and the
+// header's offsets of them, moved to just after the new record list), then
+// the records in list order. REQUIRES: file is a sound database whose records
+// follow its blocks.
+inline Bytes Relaid(const Bytes& file, const std::vector<Bytes>& records, const std::vector<DWORD>& tags) {
+  const WORD n = pdb::GetWord(file.data() + pdb::kNumRecordsOffset);
+  const DWORD appInfo = pdb::GetDword(file.data() + pdb::kAppInfoIdOffset);
+  const DWORD sortInfo = pdb::GetDword(file.data() + pdb::kSortInfoIdOffset);
+  const size_t firstRecord = n ? pdb::GetDword(file.data() + pdb::kHeaderSize) : file.size();
+  const auto moved = static_cast<DWORD>(pdb::kHeaderSize + 8 * records.size());
+  Bytes out(file.begin(), file.begin() + static_cast<long>(pdb::kHeaderSize));
+  pdb::SetWord(out.data() + pdb::kNumRecordsOffset, static_cast<WORD>(records.size()));
+  pdb::SetDword(out.data() + pdb::kAppInfoIdOffset, moved);
+  if (sortInfo) pdb::SetDword(out.data() + pdb::kSortInfoIdOffset, sortInfo - appInfo + moved);
+  size_t offset = moved + (firstRecord - appInfo);
+  for (size_t r = 0; r < records.size(); ++r) {
+    pdb::PutDword(out, static_cast<DWORD>(offset));
+    pdb::PutDword(out, tags.at(r));
+    offset += records[r].size();
+  }
+  out.insert(out.end(), file.begin() + static_cast<long>(appInfo), file.begin() + static_cast<long>(firstRecord));
+  for (const Bytes& r : records) out.insert(out.end(), r.begin(), r.end());
+  return out;
+}
+
 }  // namespace testing_pdb
