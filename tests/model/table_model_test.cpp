@@ -467,7 +467,8 @@ void WriteAfter(SqlConnection& sql, const Table& t) {
 }
 
 // One statement on its own: through `sql --write` or the module in this
-// process; refused in this process, then kAfter on the same connection. The table's folder holds no other database, so its table is t.
+// process, where a refused one is followed by kAfter on the same
+// connection. The table's folder holds no other database, so its table is t.
 template <typename Statement>
 struct SqlWrite : Command {
   Statement statement;
