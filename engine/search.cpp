@@ -1,7 +1,9 @@
 #include "engine/search.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwctype>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -36,6 +38,57 @@ bool Match(std::u16string_view value, std::u16string_view pattern, bool beginWit
   return true;
 }
 
+// A record's values as Find reads them: the record's bytes read once, then
+// each value's full display text (GetFieldText mode 2) made from memory, in
+// the case it is compared in.
+class RecordTexts {
+ public:
+  RecordTexts(CPDBDatabase& db, bool fold) : m_db(db), m_fold(fold) {
+    for (int c = 0; c < 256; ++c) m_byteCase[c] = fold ? Fold(static_cast<char16_t>(c)) : static_cast<char16_t>(c);
+  }
+  void Read(WORD record) {
+    m_db.ReadRecordBytes(record, m_record);
+    m_end = m_record.data() + m_record.size();
+  }
+  std::u16string_view Text(WORD field) {
+    const BYTE* value = FieldValueIn(m_record.data(), m_end, field);
+    const WORD type = m_db.GetFieldType(field);
+    m_text.clear();
+    if (type == PDB_TEXT || type == PDB_NUMERIC) {
+      // A byte is its character; a TEXT's line feed shows as CR LF.
+      const size_t size = static_cast<size_t>(m_end - value);
+      const auto* nul = static_cast<const BYTE*>(std::memchr(value, 0, size));
+      const size_t length = nul ? static_cast<size_t>(nul - value) : size;
+      m_text.reserve(length);
+      const bool text = type == PDB_TEXT;
+      for (size_t i = 0; i < length; ++i) {
+        const BYTE b = value[i];
+        if (b == '\n' && text) m_text += u'\r';
+        m_text += m_byteCase[b];
+      }
+      return m_text;
+    }
+    m_utf8.clear();
+    m_db.AppendValueText(value, m_end, field, 2, m_utf8);
+    const CString wide = CString::FromUtf8(m_utf8);
+    if (m_fold) {
+      FoldInto(wide.str(), m_text);
+    } else {
+      m_text = wide.str();
+    }
+    return m_text;
+  }
+
+ private:
+  CPDBDatabase& m_db;
+  bool m_fold;
+  char16_t m_byteCase[256];
+  std::vector<BYTE> m_record;
+  const BYTE* m_end = nullptr;
+  std::string m_utf8;
+  std::u16string m_text;
+};
+
 }  // namespace
 
 BOOL MatchFieldText(CString value, CString pattern, BOOL caseSensitive, BOOL beginWith, BOOL wholeWord, int& matchPos) {
@@ -63,15 +116,9 @@ SearchOutcome RunSearchStep(CPDBDatabase& db, SearchState& state, const std::vec
   } else {
     FoldInto(state.strText.str(), pattern);
   }
-  std::u16string folded;
-  auto matches = [&](DWORD offset, int field) {
-    const CString text = db.GetFieldText(offset, static_cast<WORD>(field), 2);
-    std::u16string_view value = text.str();
-    if (!caseSensitive) {
-      FoldInto(value, folded);
-      value = folded;
-    }
-    return Match(value, pattern, state.bBeginWith, state.bWholeWord, state.nMatchPos);
+  RecordTexts texts(db, !caseSensitive);
+  auto matches = [&](int field) {
+    return Match(texts.Text(static_cast<WORD>(field)), pattern, state.bBeginWith, state.bWholeWord, state.nMatchPos);
   };
 
   const int count = db.GetRecordCount();
@@ -85,10 +132,10 @@ SearchOutcome RunSearchStep(CPDBDatabase& db, SearchState& state, const std::vec
   }
   for (int at = start; at >= 0 && at < count; ++at) {
     const int r = ordered ? (*order)[static_cast<size_t>(at)] : at;
-    const DWORD offset = db.GetRecordOffset(static_cast<WORD>(r));
+    if (state.bAllFields || columnExists) texts.Read(static_cast<WORD>(r));
     if (state.bAllFields) {
       for (int f = std::max(state.nField, 0); f < fields; ++f) {
-        if (matches(offset, f)) {
+        if (matches(f)) {
           state.nRecord = r;
           state.nField = f;
           return SearchOutcome::kFound;
@@ -97,7 +144,7 @@ SearchOutcome RunSearchStep(CPDBDatabase& db, SearchState& state, const std::vec
       }
       state.nField = 0;
     } else if (columnExists) {
-      if (matches(offset, state.nColumn)) {
+      if (matches(state.nColumn)) {
         state.nRecord = r;
         state.nField = state.nColumn;
         return SearchOutcome::kFound;

@@ -26,5 +26,14 @@ void CStatic::OnPaint(CDC& dc) {
     return;
   }
   UINT align = type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT;
+  if (m_dwStyle & SS_ENDELLIPSIS) {
+    // Cut where the text stops showing: at the static's edge or the dialog's.
+    CRect shown = dc.GetClip();
+    shown.OffsetRect(-dc.GetOrigin().x, -dc.GetOrigin().y);
+    if (!shown.IntersectRect(shown, client)) return;
+    dc.DrawText(m_strText, CRect(client.left, client.top, shown.right, client.bottom),
+                align | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    return;
+  }
   dc.DrawText(m_strText, client, align | DT_WORDBREAK | DT_NOPREFIX);
 }
