@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "resources/resource.h"
 #include "tools/arithmetic.h"
 #include "tools/goto_dlg.h"
@@ -208,6 +210,9 @@ TEST_F(ArithmeticDialog, AValueCutByTheDialogEndsInAnEllipsis) {
     for (const char* label : {"Maximum", "Sum", "Average"}) {
       std::string row = rowOf(label);
       while (!row.empty() && row.back() == ' ') row.pop_back();
+      for (const char* bar : {"▲", "▼", "█", "░"}) {
+        if (row.ends_with(bar)) row.resize(row.size() - std::strlen(bar));  // the dialog's scroll bar
+      }
       EXPECT_TRUE(row.ends_with("…")) << label << ": " << row;
     }
     EXPECT_NE(rowOf("Maximum").find("Maximum :   1000000000"), std::string::npos) << dev.Text();
@@ -216,6 +221,10 @@ TEST_F(ArithmeticDialog, AValueCutByTheDialogEndsInAnEllipsis) {
   };
   dev.Then(check);
   dev.Resize(25, 16).Then(check);
+  dev.Resize(30, 12).Then([&] {
+    EXPECT_TRUE(ScreenShows("▼")) << "the dialog scrolls: " << dev.Text();
+    check();
+  });
   dev.Resize(200, 20).Then(check);
   dev.Key(VK_F2);
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);

@@ -654,7 +654,7 @@ TEST_F(Edits, WideCharactersTakeTwoCells) {
 // start, single-line or wrapped over several lines.
 TEST_F(Edits, GrowingAgainShowsTheTextFromTheStart) {
   tpl.items = {Item(ui::kEditClass, 100, 0, 0, 80, 8, WS_BORDER | ES_AUTOHSCROLL),
-               Item(ui::kEditClass, 101, 0, 16, 80, 24, WS_BORDER | ES_MULTILINE | ES_READONLY)};
+               Item(ui::kEditClass, 101, 0, 16, 80, 24, WS_BORDER | ES_MULTILINE | ES_READONLY | ES_NOHIDESEL)};
   Dlg dlg(&tpl);
   dev.Then([&] {
     auto* line = static_cast<CEdit*>(dlg.GetDlgItem(100));
@@ -663,11 +663,12 @@ TEST_F(Edits, GrowingAgainShowsTheTextFromTheStart) {
     wrapped->SetWindowText(CString(u"East of Eden and more"));
     line->SetFocus();
     // Narrowed: the caret at the end of the line scrolls it; the text wraps
-    // on many lines, the last of them in sight.
+    // on many lines, the last of them, which holds the selection shown
+    // without the focus, in sight.
     line->MoveWindow(0, 0, 24, 20);
     wrapped->MoveWindow(0, 40, 24, 60);
     line->SetSel(15, 15);
-    wrapped->SetSel(20, 20);
+    wrapped->SetSel(20, 21);
     EXPECT_GT(line->GetScrollColumn(), 0);
     EXPECT_GT(wrapped->GetFirstVisibleLine(), 0);
     line->MoveWindow(0, 0, 120, 20);
