@@ -144,6 +144,7 @@ class RecordTexts {
     if (type == PDB_TEXT || type == PDB_NUMERIC) {
       // A byte is its character; a TEXT's line feed shows as CR LF.
       const size_t size = static_cast<size_t>(m_end - value);
+      if (size == 0) return true;  // a record without bytes: no pointer to pass on
       const auto* nul = static_cast<const BYTE*>(std::memchr(value, 0, size));
       const size_t length = nul ? static_cast<size_t>(nul - value) : size;
       if (type == PDB_NUMERIC || !std::memchr(value, '\n', length)) {

@@ -176,6 +176,7 @@ TEST_F(SearchTest, EveryTypeMatchesAsItsDisplayTextDoes) {
               U8(1), Text("-12.50"), U32(4000000000UL), U16(65535), U8(200)}),
       Record({Text("TRUE e+ \xFF"), Double(1e300), Float(2.5f), U32(7), U16(9), Timestamp(1960, 5, 5, 12, 0, 0),
               Bytes{23, 59}, U16(EncodeDate(day)), U8(5), U8(0), Text("1e5"), U32(0), U16(1), U8(0)}),
+      Bytes{},  // no bytes at all: every value reads as empty or zero
   };
   OpenBytes(b.Build());
   for (const char16_t* text : {u"\u00e9", u"\u00c7A\r\nV", u"inf", u"NaN", u"-1", u"true", u"9:5", u"e+", u"5", u"2001",
