@@ -366,7 +366,7 @@ int CListCtrl::ColumnLeft(int col) const {
 
 void CListCtrl::ClampScroll() {
   int reach = std::min(m_nScrollXReach, ColumnLeft(GetColumnCount() - 1));
-  m_nScrollX = std::clamp(m_nScrollX, 0, std::max({TotalWidth() - m_rect.Width(), reach, 0}));
+  m_nScrollX = std::clamp(m_nScrollX, 0, std::max({TotalWidth() - ViewWidth(), reach, 0}));
 }
 
 BOOL CListCtrl::ScrollToColumn(int col) {
@@ -387,6 +387,50 @@ void CListCtrl::OnSize(UINT type, int cx, int cy) {
 BOOL CListCtrl::OnMouseWheel(UINT, short delta, CPoint) {
   Scroll(CSize(0, -delta / WHEEL_DELTA * 3 * ui::kCellHeight));
   return TRUE;
+}
+
+void CListCtrl::OnVScroll(UINT code, UINT pos, CWnd*) {
+  const int page = GetCountPerPage();
+  int lines = 0;
+  switch (code) {
+    case SB_LINEUP: lines = -1; break;
+    case SB_LINEDOWN: lines = 1; break;
+    case SB_PAGEUP: lines = -page; break;
+    case SB_PAGEDOWN: lines = page; break;
+    case SB_THUMBTRACK: lines = static_cast<int>(pos) - m_nTop; break;
+    case SB_TOP: lines = -m_nTop; break;
+    case SB_BOTTOM: lines = GetItemCount(); break;
+    default: return;
+  }
+  Scroll(CSize(0, lines * ui::kCellHeight));
+}
+
+void CListCtrl::SyncScrollBar() {
+  const bool show = ShowsScrollBar() && m_rect.Width() > ui::kCellWidth;
+  if (!m_scrollBar.m_hWnd) {
+    if (!show) return;
+    m_scrollBar.Create(WS_CHILD | SBS_VERT, CRect(), this, 0);
+  }
+  if (show) {
+    const CRect place(m_rect.Width() - ui::kCellWidth, HeaderHeight(), m_rect.Width(), m_rect.Height());
+    const CRect& now = m_scrollBar.GetRectInParent();
+    if (now.left != place.left || now.top != place.top || now.right != place.right || now.bottom != place.bottom) {
+      m_scrollBar.MoveWindow(place, FALSE);
+    }
+    SCROLLINFO info;
+    m_scrollBar.GetScrollInfo(&info);
+    const int last = GetItemCount() - 1;
+    const UINT page = static_cast<UINT>(GetCountPerPage());
+    if (info.nMin != 0 || info.nMax != last || info.nPage != page || info.nPos != m_nTop) {
+      info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+      info.nMin = 0;
+      info.nMax = last;
+      info.nPage = page;
+      info.nPos = m_nTop;
+      m_scrollBar.SetScrollInfo(&info, FALSE);
+    }
+  }
+  if (((m_scrollBar.GetStyle() & WS_VISIBLE) != 0) != show) m_scrollBar.ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 
 BOOL CListCtrl::Scroll(CSize size) {
@@ -555,6 +599,7 @@ bool CListCtrl::PaintSubItem(CDC& dc, const NMLVCUSTOMDRAW& itemDraw, LRESULT it
 }
 
 void CListCtrl::OnPaint(CDC& dc) {
+  SyncScrollBar();
   CRect client;
   GetClientRect(&client);
   dc.FillSolidRect(client, m_clrBk);
