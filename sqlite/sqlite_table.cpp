@@ -31,13 +31,7 @@ const char* ColumnType(ValueKind kind) {
   return "";
 }
 
-// What a stored value is to SQLite.
-struct Converted {
-  enum { kNull, kInteger, kReal, kText } type = kNull;
-  long long integer = 0;
-  double real = 0;
-  std::string_view text;
-};
+}  // namespace
 
 Converted Convert(ValueKind kind, const std::string& value, std::string& utf8) {
   Converted c;
@@ -79,7 +73,6 @@ Converted Convert(ValueKind kind, const std::string& value, std::string& utf8) {
   return c;
 }
 
-}  // namespace
 
 void Latin1ToUtf8(std::string_view latin1, std::string& out) {
   out.clear();
@@ -118,11 +111,15 @@ void ResultValue(sqlite3_context* context, ValueKind kind, const std::string& va
   sqlite3_result_null(context);
 }
 
+#ifndef QUORVA_SQLITE_LOADABLE
+// Not in the extension: sqlite3_config is no routine SQLite hands one, and
+// the host has set SQLite up before it loads anything.
 void ConfigureSqlite() {
   // One thread uses SQLite here: no locks, and no count of its memory.
   sqlite3_config(SQLITE_CONFIG_SINGLETHREAD);
   sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
+#endif
 
 std::string QuoteIdentifier(std::string_view utf8) {
   std::string quoted = "\"";
