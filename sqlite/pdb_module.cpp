@@ -131,7 +131,21 @@ struct ColumnIndex {
   int column = -1;
   unsigned long long generation = 0;
   const CPDBDatabase* source = nullptr;
-  std::vector<std::pair<size_t, long>> entries;  // hash, row
+  struct Entry {
+    size_t hash;
+    long row;
+    size_t value;  // in values
+  };
+  std::vector<Entry> entries;  // by hash, then row
+  // Each row's value, as Column gives it: SQLite checks the rows found
+  // against the value without a read of their records.
+  struct Value {
+    int type;  // Converted's
+    long long integer;
+    double real;
+    std::string text;
+  };
+  std::vector<Value> values;
 };
 
 struct PdbCursor {
@@ -141,8 +155,8 @@ struct PdbCursor {
   // A lookup by a column's value: the index's entries [hit, hitEnd).
   bool byIndex = false;
   ColumnIndex index;
-  const std::pair<size_t, long>* hit = nullptr;
-  const std::pair<size_t, long>* hitEnd = nullptr;
+  const ColumnIndex::Entry* hit = nullptr;
+  const ColumnIndex::Entry* hitEnd = nullptr;
   std::vector<BYTE> record;  // the row's record, read when a column is asked for
   bool recordRead = false;
   std::string value, utf8;
@@ -464,20 +478,26 @@ void BuildIndex(PdbCursor& cursor, PdbTable& table, int column, long last) {
   index.generation = table.generation;
   index.source = cursor.db.get();
   index.entries.clear();
+  index.values.clear();
   index.entries.reserve(static_cast<size_t>(last));
+  index.values.reserve(static_cast<size_t>(last));
   const auto f = static_cast<WORD>(column);
   for (long row = 1; row <= last; ++row) {
     if (const PendingRow* pending = PendingAt(table, row); pending && pending->deleted) continue;
     ReadRow(table, *cursor.db, row, cursor.record);
     const Converted c = RowValue(cursor, table, f);
+    size_t hash = 0;
     switch (c.type) {
-      case Converted::kInteger: index.entries.push_back({NumberHash(static_cast<double>(c.integer)), row}); break;
-      case Converted::kReal: index.entries.push_back({NumberHash(c.real), row}); break;
-      case Converted::kText: index.entries.push_back({TextHash(c.text), row}); break;
-      case Converted::kNull: break;
+      case Converted::kInteger: hash = NumberHash(static_cast<double>(c.integer)); break;
+      case Converted::kReal: hash = NumberHash(c.real); break;
+      case Converted::kText: hash = TextHash(c.text); break;
+      case Converted::kNull: continue;
     }
+    index.entries.push_back({hash, row, index.values.size()});
+    index.values.push_back({c.type, c.integer, c.real, std::string(c.text)});
   }
-  std::sort(index.entries.begin(), index.entries.end());
+  std::sort(index.entries.begin(), index.entries.end(),
+            [](const auto& a, const auto& b) { return a.hash != b.hash ? a.hash < b.hash : a.row < b.row; });
   cursor.recordRead = false;
 }
 
@@ -489,8 +509,8 @@ bool Deleted(PdbTable& table, long row) {
 // The cursor on its next row that the transaction has not deleted.
 void SkipDeleted(PdbCursor& cursor, PdbTable& table) {
   if (cursor.byIndex) {
-    while (cursor.hit != cursor.hitEnd && Deleted(table, cursor.hit->second)) ++cursor.hit;
-    cursor.row = cursor.hit != cursor.hitEnd ? cursor.hit->second : cursor.last + 1;
+    while (cursor.hit != cursor.hitEnd && Deleted(table, cursor.hit->row)) ++cursor.hit;
+    cursor.row = cursor.hit != cursor.hitEnd ? cursor.hit->row : cursor.last + 1;
     return;
   }
   while (cursor.row <= cursor.last && Deleted(table, cursor.row)) ++cursor.row;
@@ -523,8 +543,8 @@ int Filter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlite3
           BuildIndex(cursor, table, column, last);
         }
         const auto range = std::equal_range(cursor.index.entries.begin(), cursor.index.entries.end(),
-                                            std::pair<size_t, long>(*hash, 0),
-                                            [](const auto& a, const auto& b) { return a.first < b.first; });
+                                            ColumnIndex::Entry{*hash, 0, 0},
+                                            [](const auto& a, const auto& b) { return a.hash < b.hash; });
         cursor.hit = cursor.index.entries.data() + (range.first - cursor.index.entries.begin());
         cursor.hitEnd = cursor.index.entries.data() + (range.second - cursor.index.entries.begin());
       }
@@ -580,13 +600,21 @@ int Column(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
   if (sqlite3_vtab_nochange(context)) return SQLITE_OK;
   Converted c;
   try {
-    // A changed record reads as it will be stored, so that a WHERE picks
-    // the same rows before the commit as after it.
-    if (!cursor.recordRead) {
-      ReadRow(table, *cursor.db, cursor.row, cursor.record);
-      cursor.recordRead = true;
+    if (cursor.byIndex && column == cursor.index.column) {
+      const ColumnIndex::Value& v = cursor.index.values[cursor.hit->value];
+      c.type = static_cast<decltype(c.type)>(v.type);
+      c.integer = v.integer;
+      c.real = v.real;
+      c.text = v.text;
+    } else {
+      // A changed record reads as it will be stored, so that a WHERE picks
+      // the same rows before the commit as after it.
+      if (!cursor.recordRead) {
+        ReadRow(table, *cursor.db, cursor.row, cursor.record);
+        cursor.recordRead = true;
+      }
+      c = RowValue(cursor, table, static_cast<WORD>(column));
     }
-    c = RowValue(cursor, table, static_cast<WORD>(column));
   } catch (const CFileException& e) {
     SetError(&table.base, std::string("cannot read ") + e.what());
     return SQLITE_IOERR;

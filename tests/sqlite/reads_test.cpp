@@ -113,3 +113,44 @@ TEST(PdbModuleReads, ALookupReadsItsRecordAndACountReadsNoField) {
     EXPECT_GT(fs.read, 0u) << c.query;
   }
 }
+
+// A join on a column looks each value up in an index built once per
+// statement: the inner table is read once, not once per outer row.
+TEST(PdbModuleReads, AJoinOnAnyColumnReadsTheInnerTableOnce) {
+  CountingFileSystem fs;
+  TestDevice device(fs);
+  PdbBuilder big, small;
+  big.fields = {{PDB_TEXT, "Text", 1000, 0}, {PDB_LONG, "N"}};
+  for (unsigned i = 1; i <= 4000; ++i) big.records.push_back(Record({Text(std::string(100, 'a' + i % 26)), U32(i % 500)}));
+  small.fields = {{PDB_TEXT, "K", 10, 0}};
+  for (unsigned i = 0; i < 300; ++i) small.records.push_back(Record({Text(std::to_string(i * 2))}));
+  const Bytes file = big.Build();
+  WriteFileBytes(device.Documents("big.pdb"), file);
+  WriteFileBytes(device.Documents("small.pdb"), small.Build());
+
+  sqlite3* sql = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &sql), SQLITE_OK);
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(sql, sqlite3_close);
+  ASSERT_EQ(qsql::RegisterPdbModule(sql), SQLITE_OK);
+  for (const char* name : {"big", "small"}) {
+    ASSERT_EQ(sqlite3_exec(sql, qsql::DeclarePdbTable(name, device.Documents(std::string(name) + ".pdb")).c_str(), nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(sql);
+  }
+  // A TEXT of digits meets the number it reads as; a collation the index
+  // does not keep still finds every row.
+  struct {
+    const char* query;
+    const char* result;
+  } cases[] = {
+      {"SELECT count(*) FROM small JOIN big ON big.N = small.K", "2000"},
+      {"SELECT count(*) FROM small JOIN big ON big.N = small.K WHERE big.Text = small.K || 'x'", "0"},
+      {"SELECT count(*) FROM big WHERE Text = (SELECT upper(Text) FROM big WHERE rowid = 26) COLLATE NOCASE", "153"},
+  };
+  for (const auto& c : cases) {
+    fs.read = 0;
+    EXPECT_EQ(Column(sql, c.query), c.result) << c.query;
+    EXPECT_LE(fs.read, file.size() * 3) << c.query << " read " << fs.read << " of " << file.size() << " bytes";
+  }
+}
