@@ -1,6 +1,7 @@
 #include "sqlite/pdb_module.h"
 
 #include <charconv>
+#include <cstdint>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -103,15 +104,23 @@ struct PdbTable {
   platform::FileId heldId;
   ULONGLONG heldLength = 0;
   std::vector<PendingRow> rows;
-  size_t deleted = 0;  // rows deleted so far
+  size_t fileRows = 0;  // the file's records, the first rows
+  size_t deleted = 0;   // rows deleted so far
   pdb::ScratchFile scratch;
+  // A row's content before a change of it; a new row needs none (the rows
+  // past a savepoint's count go).
   struct Undo {
     size_t slot;
     PendingRow before;
-    bool appended;
   };
   std::vector<Undo> undo;
-  std::vector<size_t> savepoints;  // undo's size at savepoint i
+  // A savepoint: the changes and rows then. Before the first change the
+  // rows are kFileRows, however many the file turns out to have.
+  static constexpr size_t kFileRows = SIZE_MAX;
+  struct Mark {
+    size_t undo, rows;
+  };
+  std::vector<Mark> savepoints;  // at savepoint i
   // Counts every change of rows: a cursor's index of older rows is rebuilt.
   unsigned long long generation = 0;
   // At the commit: the file open for writing, its change checked and ready.
@@ -186,6 +195,7 @@ void ClearChange(PdbTable& table) {
   table.held.reset();
   table.rows.clear();
   table.rows.shrink_to_fit();
+  table.fileRows = 0;
   table.deleted = 0;
   table.scratch.Clear();
   table.undo.clear();
@@ -619,14 +629,7 @@ int Column(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
     SetError(&table.base, std::string("cannot read ") + e.what());
     return SQLITE_IOERR;
   }
-  switch (c.type) {
-    case Converted::kInteger: sqlite3_result_int64(context, c.integer); break;
-    case Converted::kReal: sqlite3_result_double(context, c.real); break;
-    case Converted::kText:
-      sqlite3_result_text(context, c.text.data(), static_cast<int>(c.text.size()), SQLITE_TRANSIENT);
-      break;
-    case Converted::kNull: sqlite3_result_null(context); break;
-  }
+  ResultConverted(context, c);
   return SQLITE_OK;
 }
 
@@ -665,8 +668,11 @@ int BeginChange(PdbTable& table) {
   if (int rc = OpenDeclared(table, &db)) return rc;
   table.heldId = db->GetIdentity();
   table.heldLength = db->GetLength();
+  // As many as a table can hold: rows added are never moved.
+  table.rows.reserve(size_t{pdb::kMaxRecordsBeforeAppend} + 1);
   table.rows.assign(db->GetRecordCount(), PendingRow());
   for (size_t r = 0; r < table.rows.size(); ++r) table.rows[r].from = static_cast<LONG>(r);
+  table.fileRows = table.rows.size();
   table.deleted = 0;
   table.held = std::move(db);
   table.connection->changing.push_back(&table);
@@ -747,7 +753,7 @@ int Update(sqlite3_vtab* vtab, int argc, sqlite3_value** argv, sqlite3_int64* ro
         SetError(vtab, why);
         return SQLITE_CONSTRAINT;
       }
-      table.undo.push_back({slot, table.rows[slot], false});
+      table.undo.push_back({slot, table.rows[slot]});
       table.rows[slot] = row;
       ++table.generation;
       return SQLITE_OK;
@@ -769,7 +775,6 @@ int Update(sqlite3_vtab* vtab, int argc, sqlite3_value** argv, sqlite3_int64* ro
       return SQLITE_CONSTRAINT;
     }
     table.rows.push_back(row);
-    table.undo.push_back({slot, PendingRow(), true});
     ++table.generation;
     *rowid = static_cast<sqlite3_int64>(slot + 1);
     return SQLITE_OK;
@@ -779,20 +784,24 @@ int Update(sqlite3_vtab* vtab, int argc, sqlite3_value** argv, sqlite3_int64* ro
   }
 }
 
-void UndoTo(PdbTable& table, size_t mark) {
-  while (table.undo.size() > mark) {
-    PdbTable::Undo& u = table.undo.back();
-    if (u.appended) {
-      table.rows.pop_back();
-    } else {
+void UndoTo(PdbTable& table, PdbTable::Mark mark) {
+  if (mark.rows == PdbTable::kFileRows) mark.rows = table.fileRows;
+  while (table.undo.size() > mark.undo) {
+    const PdbTable::Undo& u = table.undo.back();
+    if (u.slot < mark.rows) {
       table.deleted -= table.rows[u.slot].deleted;
       table.deleted += u.before.deleted;
       table.rows[u.slot] = u.before;
     }
     table.undo.pop_back();
   }
+  for (size_t slot = mark.rows; slot < table.rows.size(); ++slot) table.deleted -= table.rows[slot].deleted;
+  table.rows.resize(std::min(mark.rows, table.rows.size()));
   ++table.generation;
 }
+
+// Whether the transaction has anything to write.
+bool Changed(const PdbTable& table) { return !table.undo.empty() || table.rows.size() != table.fileRows; }
 
 int Begin(sqlite3_vtab*) { return SQLITE_OK; }
 
@@ -852,7 +861,7 @@ int Sync(sqlite3_vtab* vtab) {
   try {
     for (PdbTable* other : std::vector<PdbTable*>(table.connection->changing)) {
       // Nothing to write: the hold is let go at the end.
-      if (other->undo.empty()) continue;
+      if (!Changed(*other)) continue;
       if (int rc = Ready(*other)) {
         if (other != &table) SetError(&table.base, other->base.zErrMsg ? other->base.zErrMsg : "cannot change");
         for (PdbTable* ready : table.connection->changing) {
@@ -861,7 +870,7 @@ int Sync(sqlite3_vtab* vtab) {
         return rc;
       }
     }
-    if (table.undo.empty() || table.written) return SQLITE_OK;
+    if (!Changed(table) || table.written) return SQLITE_OK;
     std::vector<CPDBDatabase::RecordPiece> pieces;
     pieces.reserve(table.rows.size() - table.deleted);
     for (const PendingRow& row : table.rows) {
@@ -898,8 +907,9 @@ int Rollback(sqlite3_vtab* vtab) {
 int Savepoint(sqlite3_vtab* vtab, int i) {
   PdbTable& table = *reinterpret_cast<PdbTable*>(vtab);
   if (i < 0) return SQLITE_OK;
-  table.savepoints.resize(static_cast<size_t>(i) + 1, table.undo.size());
-  table.savepoints[static_cast<size_t>(i)] = table.undo.size();
+  const PdbTable::Mark now{table.undo.size(), table.held ? table.rows.size() : PdbTable::kFileRows};
+  table.savepoints.resize(static_cast<size_t>(i) + 1, now);
+  table.savepoints[static_cast<size_t>(i)] = now;
   return SQLITE_OK;
 }
 
@@ -913,7 +923,7 @@ int Release(sqlite3_vtab* vtab, int i) {
 int RollbackTo(sqlite3_vtab* vtab, int i) {
   PdbTable& table = *reinterpret_cast<PdbTable*>(vtab);
   if (i < 0) {
-    UndoTo(table, 0);
+    UndoTo(table, {0, table.fileRows});
     table.savepoints.clear();
   } else if (static_cast<size_t>(i) < table.savepoints.size()) {
     UndoTo(table, table.savepoints[static_cast<size_t>(i)]);

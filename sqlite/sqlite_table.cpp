@@ -98,8 +98,7 @@ int BindValue(sqlite3_stmt* statement, int i, ValueKind kind, const std::string&
   return sqlite3_bind_null(statement, i);
 }
 
-void ResultValue(sqlite3_context* context, ValueKind kind, const std::string& value, std::string& utf8) {
-  const Converted c = Convert(kind, value, utf8);
+void ResultConverted(sqlite3_context* context, const Converted& c) {
   switch (c.type) {
     case Converted::kInteger: sqlite3_result_int64(context, c.integer); return;
     case Converted::kReal: sqlite3_result_double(context, c.real); return;

@@ -43,7 +43,8 @@ struct Converted {
 };
 Converted Convert(cli::ValueKind kind, const std::string& value, std::string& utf8);
 int BindValue(sqlite3_stmt* statement, int i, cli::ValueKind kind, const std::string& value, std::string& utf8);
-void ResultValue(sqlite3_context* context, cli::ValueKind kind, const std::string& value, std::string& utf8);
+// The value as a result of an SQL function or a virtual table's column.
+void ResultConverted(sqlite3_context* context, const Converted& value);
 
 // Creates table `name` (UTF-8) in sql with ColumnList's columns and inserts
 // every record of db. The caller holds the transaction. false, with *error

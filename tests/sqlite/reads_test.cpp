@@ -8,6 +8,7 @@
 
 #include "engine/pdb_types.h"
 #include "sqlite/pdb_module.h"
+#include "support/forwarding_file_system.h"
 #include "support/pdb_builder.h"
 #include "support/test_device.h"
 
@@ -16,7 +17,7 @@ using namespace testing_pdb;
 namespace {
 
 // The host's file system, counting the bytes read through it.
-class CountingFileSystem final : public platform::FileSystem {
+class CountingFileSystem final : public ForwardingFileSystem {
  public:
   size_t read = 0;
 
@@ -25,23 +26,8 @@ class CountingFileSystem final : public platform::FileSystem {
     if (!inner) return nullptr;
     return std::make_unique<Handle>(std::move(inner), this);
   }
-  int Remove(const std::string& path) override { return Below().Remove(path); }
-  int Rename(const std::string& from, const std::string& to) override { return Below().Rename(from, to); }
-  int Inspect(const std::string& path, bool follow, platform::FileInfo* info) override {
-    return Below().Inspect(path, follow, info);
-  }
-  int CreateDir(const std::string& path) override { return Below().CreateDir(path); }
-  int SyncFolderOf(const std::string& path) override { return Below().SyncFolderOf(path); }
-  std::unique_ptr<platform::FolderLock> LockFolder(const std::string& path, int waitMs, int* err) override {
-    return Below().LockFolder(path, waitMs, err);
-  }
-  int ListFolder(const std::string& path, std::vector<platform::FolderEntry>* entries) override {
-    return Below().ListFolder(path, entries);
-  }
-  int FullPath(const std::string& path, std::string* full) override { return Below().FullPath(path, full); }
 
  private:
-  static platform::FileSystem& Below() { return platform::FileSystem::Posix(); }
   class Handle final : public platform::FileHandle {
    public:
     Handle(std::unique_ptr<platform::FileHandle> inner, CountingFileSystem* fs) : m_inner(std::move(inner)), m_fs(fs) {}

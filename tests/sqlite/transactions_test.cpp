@@ -13,6 +13,7 @@
 #include "engine/pdb_database.h"
 #include "engine/pdb_types.h"
 #include "sqlite/pdb_module.h"
+#include "support/forwarding_file_system.h"
 #include "support/pdb_builder.h"
 #include "support/test_device.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 // The host's file system, with another program holding the files as a
 // reader does while `busy`: no change can have them.
-class BusyFileSystem final : public platform::FileSystem {
+class BusyFileSystem final : public ForwardingFileSystem {
  public:
   bool busy = false;
 
@@ -33,13 +34,6 @@ class BusyFileSystem final : public platform::FileSystem {
     }
     return Below().Open(path, mode, err);
   }
-  int Remove(const std::string& path) override { return Below().Remove(path); }
-  int Rename(const std::string& from, const std::string& to) override { return Below().Rename(from, to); }
-  int Inspect(const std::string& path, bool follow, platform::FileInfo* info) override {
-    return Below().Inspect(path, follow, info);
-  }
-  int CreateDir(const std::string& path) override { return Below().CreateDir(path); }
-  int SyncFolderOf(const std::string& path) override { return Below().SyncFolderOf(path); }
   std::unique_ptr<platform::FolderLock> LockFolder(const std::string& path, int waitMs, int* err) override {
     if (busy) {
       *err = EWOULDBLOCK;
@@ -47,13 +41,6 @@ class BusyFileSystem final : public platform::FileSystem {
     }
     return Below().LockFolder(path, waitMs, err);
   }
-  int ListFolder(const std::string& path, std::vector<platform::FolderEntry>* entries) override {
-    return Below().ListFolder(path, entries);
-  }
-  int FullPath(const std::string& path, std::string* full) override { return Below().FullPath(path, full); }
-
- private:
-  static platform::FileSystem& Below() { return platform::FileSystem::Posix(); }
 };
 
 using Connection = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
