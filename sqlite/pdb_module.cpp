@@ -101,8 +101,7 @@ struct PdbTable {
   // transaction has it, and how to undo each change back to a savepoint.
   // A COMMIT that finds the file busy keeps all of it for the next COMMIT.
   std::shared_ptr<CPDBDatabase> held;
-  platform::FileId heldId;
-  ULONGLONG heldLength = 0;
+  platform::FileVersion heldVersion;
   std::vector<PendingRow> rows;
   size_t fileRows = 0;  // the file's records, the first rows
   size_t deleted = 0;   // rows deleted so far
@@ -666,8 +665,7 @@ int BeginChange(PdbTable& table) {
   if (table.held) return SQLITE_OK;
   std::shared_ptr<CPDBDatabase> db;
   if (int rc = OpenDeclared(table, &db)) return rc;
-  table.heldId = db->GetIdentity();
-  table.heldLength = db->GetLength();
+  table.heldVersion = db->GetVersion();
   // As many as a table can hold: rows added are never moved.
   table.rows.reserve(size_t{pdb::kMaxRecordsBeforeAppend} + 1);
   table.rows.assign(db->GetRecordCount(), PendingRow());
@@ -812,7 +810,7 @@ int Rehold(PdbTable& table) {
   if (table.held) return SQLITE_OK;
   std::shared_ptr<CPDBDatabase> db;
   const int rc = OpenDeclared(table, &db);
-  if (rc == SQLITE_OK && db->GetIdentity() == table.heldId && db->GetLength() == table.heldLength) {
+  if (rc == SQLITE_OK && db->GetVersion() == table.heldVersion) {
     table.held = std::move(db);
     return SQLITE_OK;
   }
@@ -843,8 +841,7 @@ int Ready(PdbTable& table) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  const platform::FileId id = db->GetIdentity();
-  if (!db->HasSchema() || id != table.heldId || db->GetLength() != table.heldLength) {
+  if (!db->HasSchema() || db->GetVersion() != table.heldVersion) {
     SetError(&table.base, table.path + " was changed by someone else during this transaction; nothing was changed");
     return SQLITE_ERROR;
   }

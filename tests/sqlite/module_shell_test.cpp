@@ -265,6 +265,13 @@ TEST_F(ModuleTest, AFileChangedByAnotherProcessMidTransactionIsNeverLost) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(File("Books.pdb"), other);
+  // Rewritten in place, its size kept: the commit is refused all the same.
+  r = Sqlite(std::string(kDeclare) + "BEGIN;\nUPDATE b SET Price = 6;\n"
+             ".shell sleep 0.01; printf Q 1<>Books.pdb\nCOMMIT;\n");
+  EXPECT_NE(r.out.find("Books.pdb was changed by someone else during this transaction"), std::string::npos) << r.out;
+  Bytes edited = other;
+  edited[0] = 'Q';
+  EXPECT_EQ(File("Books.pdb"), edited);
 }
 
 TEST_F(ModuleTest, TwoFilesInOneTransactionAreBothCheckedBeforeEitherIsWritten) {
