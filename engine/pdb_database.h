@@ -124,19 +124,22 @@ class CPDBDatabase : public CFile {
   BOOL AppendRecords(CFile& source, const DWORD* ends, WORD count);
   // One record of the table RewriteRecords writes: the old record `from`
   // (its bytes, attributes and id as they are), or, when from is -1, the
-  // size bytes at data (a new record).
+  // size bytes at data (a new record), or with no data the size bytes at
+  // offset `at` of the source file.
   struct RecordPiece {
     LONG from = -1;
     const BYTE* data = nullptr;
     DWORD size = 0;
+    ULONGLONG at = 0;
   };
   // Makes the table exactly records, in this order, in one rebuild of the
   // file, all or none as AppendRecords: FALSE, with the file untouched, when
   // the table would hold more than kMaxRecordsBeforeAppend + 1 records, the
   // file would outgrow its 32-bit offsets, an old record is out of range or
   // the old records do not lie in order, the layout cannot be followed or the
-  // change cannot start. REQUIRES: each data outlives the call.
-  BOOL RewriteRecords(const std::vector<RecordPiece>& records);
+  // change cannot start, or a piece lies in a source that is not given.
+  // REQUIRES: each data outlives the call.
+  BOOL RewriteRecords(const std::vector<RecordPiece>& records, CFile* source = nullptr);
   int ModifyRecord(WORD r, const BYTE* data, int n);
   int DeleteRecord(WORD r);
   // Puts a record in at index r (0 to the record count), the records from r

@@ -31,13 +31,7 @@ const char* ColumnType(ValueKind kind) {
   return "";
 }
 
-// What a stored value is to SQLite.
-struct Converted {
-  enum { kNull, kInteger, kReal, kText } type = kNull;
-  long long integer = 0;
-  double real = 0;
-  std::string_view text;
-};
+}  // namespace
 
 Converted Convert(ValueKind kind, const std::string& value, std::string& utf8) {
   Converted c;
@@ -79,7 +73,6 @@ Converted Convert(ValueKind kind, const std::string& value, std::string& utf8) {
   return c;
 }
 
-}  // namespace
 
 void Latin1ToUtf8(std::string_view latin1, std::string& out) {
   out.clear();
@@ -105,8 +98,7 @@ int BindValue(sqlite3_stmt* statement, int i, ValueKind kind, const std::string&
   return sqlite3_bind_null(statement, i);
 }
 
-void ResultValue(sqlite3_context* context, ValueKind kind, const std::string& value, std::string& utf8) {
-  const Converted c = Convert(kind, value, utf8);
+void ResultConverted(sqlite3_context* context, const Converted& c) {
   switch (c.type) {
     case Converted::kInteger: sqlite3_result_int64(context, c.integer); return;
     case Converted::kReal: sqlite3_result_double(context, c.real); return;
@@ -118,11 +110,15 @@ void ResultValue(sqlite3_context* context, ValueKind kind, const std::string& va
   sqlite3_result_null(context);
 }
 
+#ifndef QUORVA_SQLITE_LOADABLE
+// Not in the extension: sqlite3_config is no routine SQLite hands one, and
+// the host has set SQLite up before it loads anything.
 void ConfigureSqlite() {
   // One thread uses SQLite here: no locks, and no count of its memory.
   sqlite3_config(SQLITE_CONFIG_SINGLETHREAD);
   sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
+#endif
 
 std::string QuoteIdentifier(std::string_view utf8) {
   std::string quoted = "\"";

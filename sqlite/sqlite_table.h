@@ -14,7 +14,8 @@ struct sqlite3_context;
 
 namespace qsql {
 
-// Sets SQLite up for this process; before any other SQLite call.
+// Sets SQLite up for this process; before any other SQLite call. The
+// program's only: an extension's host sets SQLite up.
 void ConfigureSqlite();
 
 // name as an SQL identifier: in double quotes, its double quotes doubled.
@@ -33,9 +34,17 @@ std::string ColumnList(const CPDBDatabase& db);
 // the SQLite value export writes: a text as UTF-8, a number as INTEGER or
 // REAL (a NaN as its text: SQLite holds none), TRUE/FALSE as 1 or 0. The
 // text set may point into value or utf8, which must not change until SQLite
-// has taken it.
+// has taken it. Convert gives the value itself, as BindValue binds it.
+struct Converted {
+  enum { kNull, kInteger, kReal, kText } type = kNull;
+  long long integer = 0;
+  double real = 0;
+  std::string_view text;
+};
+Converted Convert(cli::ValueKind kind, const std::string& value, std::string& utf8);
 int BindValue(sqlite3_stmt* statement, int i, cli::ValueKind kind, const std::string& value, std::string& utf8);
-void ResultValue(sqlite3_context* context, cli::ValueKind kind, const std::string& value, std::string& utf8);
+// The value as a result of an SQL function or a virtual table's column.
+void ResultConverted(sqlite3_context* context, const Converted& value);
 
 // Creates table `name` (UTF-8) in sql with ColumnList's columns and inserts
 // every record of db. The caller holds the transaction. false, with *error

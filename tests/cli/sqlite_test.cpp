@@ -327,6 +327,7 @@ TEST_F(SqliteTest, SqlNamesWhatItRefusesAndRunsThePragmasThatRead) {
   EXPECT_EQ(Quorva({"sql", "docs", "PRAGMA table_info(T)"}).out,
             "cid\tname\ttype\tnotnull\tdflt_value\tpk\n0\tName\tTEXT\t0\t\t0\n1\tN\tREAL\t0\t\t0\n");
   EXPECT_EQ(Quorva({"sql", "docs", "PRAGMA table_xinfo(T)"}).status, 0);
+  EXPECT_EQ(Quorva({"sql", "docs", "SELECT name FROM pragma_table_info('T')"}).out, "name\nName\nN\n");
   struct {
     const char* statement;
     const char* named;
@@ -356,12 +357,13 @@ TEST_F(SqliteTest, SqlWriteRunsOneChangeAndPrintsNothing) {
   ASSERT_EQ(Quorva({"create", "docs/T.pdb", "Name:TEXT", "N:NUMBER"}).status, 0);
   for (const char* name : {"a", "b", "c"}) ASSERT_EQ(Quorva({"add", "docs/T.pdb", name, "1"}).status, 0);
   for (const char* statement : {"UPDATE T SET N = N * 10 WHERE Name <> 'b'", "DELETE FROM T WHERE Name = 'b'",
-                                "INSERT INTO T SELECT upper(Name), N + 1 FROM T"}) {
+                                "INSERT INTO T SELECT upper(Name), N + 1 FROM T",
+                                "INSERT INTO T VALUES ('r', 2) RETURNING rowid, Name"}) {
     QuorvaResult r = Quorva({"sql", "--write", "docs", statement});
     EXPECT_EQ(r.status, 0) << statement << ": " << r.err;
     EXPECT_EQ(r.out + r.err, "") << statement;
   }
-  EXPECT_EQ(Quorva({"dump", "docs/T.pdb"}).out, "Name\tN\na\t10.00\nc\t10.00\nA\t11.00\nC\t11.00\n");
+  EXPECT_EQ(Quorva({"dump", "docs/T.pdb"}).out, "Name\tN\na\t10.00\nc\t10.00\nA\t11.00\nC\t11.00\nr\t2.00\n");
   const Bytes before = File("docs/T.pdb");
   QuorvaResult refused = Quorva({"sql", "--write", "docs", "UPDATE T SET N = CASE rowid WHEN 4 THEN 'x' ELSE 0 END"});
   EXPECT_EQ(refused.status, 1);

@@ -30,10 +30,15 @@ class ModuleTest : public ::testing::Test {
   Shell Sqlite(const std::string& script, bool bail = true, const std::string& database = ":memory:") {
     const std::string text = std::string(".load ") + QUORVA_SQLITE_EXTENSION + "\n" + script;
     WriteFileBytes(dir / "script.sql", Bytes(text.begin(), text.end()));
+    return Host(std::string("sqlite3 -batch ") + (bail ? "-bail " : "") + database + " <script.sql");
+  }
+  // The output of a host program that loads the extension (command, run by
+  // the shell in the scratch folder).
+  Shell Host(const std::string& command) {
     std::string preload = QUORVA_SQLITE_PRELOAD;
     std::string cmd = "cd " + ShellQuote(dir.path()) + " && XDG_STATE_HOME=" + ShellQuote(dir / "state") +
-                      (preload.empty() ? "" : " ASAN_OPTIONS=detect_leaks=0 LD_PRELOAD=" + ShellQuote(preload)) +
-                      " sqlite3 -batch " + (bail ? "-bail " : "") + database + " <script.sql 2>&1";
+                      (preload.empty() ? "" : " ASAN_OPTIONS=detect_leaks=0 LD_PRELOAD=" + ShellQuote(preload)) + " " +
+                      command + " 2>&1";
     Shell r;
     FILE* p = popen(cmd.c_str(), "r");
     char buf[4096];
@@ -326,6 +331,13 @@ TEST_F(ModuleTest, AFileChangedByAnotherProcessMidTransactionIsNeverLost) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(File("Books.pdb"), other);
+  // Rewritten in place, its size kept: the commit is refused all the same.
+  r = Sqlite(std::string(kDeclare) + "BEGIN;\nUPDATE b SET Price = 6;\n"
+             ".shell sleep 0.01; printf Q 1<>Books.pdb\nCOMMIT;\n");
+  EXPECT_NE(r.out.find("Books.pdb was changed by someone else during this transaction"), std::string::npos) << r.out;
+  Bytes edited = other;
+  edited[0] = 'Q';
+  EXPECT_EQ(File("Books.pdb"), edited);
 }
 
 TEST_F(ModuleTest, TwoFilesInOneTransactionAreBothCheckedBeforeEitherIsWritten) {
@@ -343,4 +355,91 @@ TEST_F(ModuleTest, TwoFilesInOneTransactionAreBothCheckedBeforeEitherIsWritten) 
              "BEGIN;\nUPDATE b SET Price = 5;\nUPDATE o SET Price = 6;\nCOMMIT;\n"
              "SELECT b.Price + o.Price FROM b, o;\n");
   EXPECT_EQ(r.out, "11.0\n");
+}
+
+TEST_F(ModuleTest, TheExtensionLoadsInHostsThatKeepSqliteToThemselves) {
+  // Every routine of SQLite's comes from the table the host hands over.
+  Shell symbols = Host(std::string("nm -D --undefined-only ") + ShellQuote(QUORVA_SQLITE_EXTENSION));
+  ASSERT_EQ(symbols.status, 0) << symbols.out;
+  EXPECT_EQ(symbols.out.find("sqlite3"), std::string::npos) << symbols.out;
+  Books("Books.pdb", {{"A", "1", "TRUE", "2020-01-01"}, {"B", "2", "FALSE", "2020-01-02"}});
+  const std::string query = "CREATE VIRTUAL TABLE b USING pdb('Books.pdb'); SELECT Title, Price FROM b WHERE Title = 'B';";
+  Shell host = Host(std::string(QUORVA_PRIVATE_HOST) + " libsqlite3.so.0 " + ShellQuote(QUORVA_SQLITE_EXTENSION) + " " +
+                    ShellQuote(query));
+  EXPECT_EQ(host.status, 0) << host.out;
+  EXPECT_EQ(host.out, "B|2.0\n");
+  if (std::system("test -x /usr/bin/python3") != 0) return;
+  const std::string python = "import sqlite3\nd = sqlite3.connect(':memory:')\nd.enable_load_extension(True)\n"
+                             "d.load_extension('" + std::string(QUORVA_SQLITE_EXTENSION) + "')\n"
+                             "d.execute(\"CREATE VIRTUAL TABLE b USING pdb('Books.pdb')\")\n"
+                             "print(d.execute('SELECT sum(Price) FROM b').fetchone()[0])\n";
+  WriteFileBytes(dir / "load.py", Bytes(python.begin(), python.end()));
+  Shell py = Host("/usr/bin/python3 load.py");
+  EXPECT_EQ(py.status, 0) << py.out;
+  EXPECT_EQ(py.out, "3.0\n");
+}
+
+TEST_F(ModuleTest, SavepointsAndOnConflictClausesKeepSqlitesRules) {
+  struct {
+    const char* script;
+    const char* dump;  // the table's rows after it, Title and Price
+  } cases[] = {
+      // The savepoint that began the transaction undoes everything.
+      {"SAVEPOINT a; UPDATE b SET Price = 0; ROLLBACK TO a; RELEASE a;", "A 1.00,B 2.00,C 3.00"},
+      {"SAVEPOINT a; DELETE FROM b; ROLLBACK TO a; UPDATE b SET Price = 7 WHERE Title = 'C'; RELEASE a;",
+       "A 1.00,B 2.00,C 7.00"},
+      {"BEGIN; SAVEPOINT a; UPDATE b SET Price = 5; SAVEPOINT c; DELETE FROM b WHERE rowid = 1; ROLLBACK TO a; COMMIT;",
+       "A 1.00,B 2.00,C 3.00"},
+      // A refused value: IGNORE skips its row, FAIL keeps the rows before it,
+      // ABORT undoes the statement, ROLLBACK the transaction; REPLACE is ABORT.
+      {"INSERT OR IGNORE INTO b VALUES ('D', 'x', 1, '2020-01-01'), ('E', 5, 1, '2020-01-01');",
+       "A 1.00,B 2.00,C 3.00,E 5.00"},
+      {"UPDATE OR IGNORE b SET Price = CASE Title WHEN 'B' THEN 'x' ELSE 9 END;", "A 9.00,B 2.00,C 9.00"},
+      {"UPDATE OR FAIL b SET Price = CASE Title WHEN 'B' THEN 'x' ELSE 9 END;", "A 9.00,B 2.00,C 3.00"},
+      {"UPDATE OR ABORT b SET Price = CASE Title WHEN 'B' THEN 'x' ELSE 9 END;", "A 1.00,B 2.00,C 3.00"},
+      {"UPDATE OR REPLACE b SET Price = CASE Title WHEN 'B' THEN 'x' ELSE 9 END;", "A 1.00,B 2.00,C 3.00"},
+      {"BEGIN; DELETE FROM b WHERE Title = 'A'; UPDATE OR ROLLBACK b SET Price = 'x'; COMMIT;", "A 1.00,B 2.00,C 3.00"},
+      {"BEGIN; DELETE FROM b WHERE Title = 'A'; UPDATE OR FAIL b SET Price = 'x'; COMMIT;", "B 2.00,C 3.00"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir / "Books.pdb");
+    Books("Books.pdb", {{"A", "1", "TRUE", "2020-01-01"}, {"B", "2", "FALSE", "2020-01-02"}, {"C", "3", "TRUE", "2020-01-03"}});
+    // One statement a line: the shell gives up the rest of a line after an error.
+    std::string script = c.script;
+    for (size_t at = 0; (at = script.find("; ", at)) != std::string::npos;) script.replace(at, 2, ";\n");
+    Sqlite(std::string(kDeclare) + script + "\n", false);
+    Shell rows = Sqlite(std::string(kDeclare) + "SELECT group_concat(Title || ' ' || printf('%.2f', Price), ',') FROM b;\n");
+    EXPECT_EQ(rows.out, std::string(c.dump) + "\n") << c.script;
+  }
+}
+
+TEST_F(ModuleTest, AFileWhoseFieldsOrBytesChangedBetweenStatementsIsRefusedWithItsReason) {
+  Books("Books.pdb", {{"A", "1", "TRUE", "2020-01-01"}});
+  // As many fields, one of another type: a NUMBER where the DATE was.
+  ASSERT_EQ(Quorva({"create", "Other.pdb", "Title:TEXT", "Price:NUMBER", "Read:TRUE/FALSE", "Bought:NUMBER"}).status, 0);
+  ASSERT_EQ(Quorva({"add", "Other.pdb", "A", "1", "TRUE", "1234.5678"}).status, 0);
+  const Bytes books = File("Books.pdb"), other = File("Other.pdb");
+  Shell r = Sqlite(std::string(kDeclare) + ".shell cp Other.pdb Books.pdb\nSELECT Bought FROM b;\n", false);
+  EXPECT_NE(r.out.find("Books.pdb's fields changed since the table was declared; declare it again"), std::string::npos)
+      << r.out;
+  WriteFileBytes(dir / "Books.pdb", books);
+  r = Sqlite(std::string(kDeclare) + ".shell cp Other.pdb Books.pdb\nUPDATE b SET Title = 'pear';\n");
+  EXPECT_NE(r.out.find("fields changed since the table was declared"), std::string::npos) << r.out;
+  EXPECT_EQ(File("Books.pdb"), other);
+  // Cut short: the reason dump gives.
+  r = Sqlite(std::string(kDeclare) + ".shell head -c 100 Other.pdb > Books.pdb\nSELECT * FROM b;\n");
+  const std::string dump = Quorva({"dump", "Books.pdb"}).err;
+  ASSERT_NE(dump.find("damaged database"), std::string::npos) << dump;
+  EXPECT_NE(r.out.find(dump.substr(dump.find("Books.pdb"), dump.size() - dump.find("Books.pdb") - 1)), std::string::npos)
+      << r.out << " / " << dump;
+}
+
+TEST_F(ModuleTest, AFileIsDeclaredAsOneTableOnly) {
+  Books("Books.pdb", {{"A", "1", "TRUE", "2020-01-01"}});
+  std::filesystem::create_hard_link(dir / "Books.pdb", dir / "Same.pdb");
+  Shell r = Sqlite(std::string(kDeclare) + "CREATE VIRTUAL TABLE c USING pdb('Same.pdb');\n");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("Same.pdb is the table b already: declare a file once"), std::string::npos) << r.out;
+  r = Sqlite(std::string(kDeclare) + "DROP TABLE b;\nCREATE VIRTUAL TABLE c USING pdb('Books.pdb');\nSELECT Title FROM c;\n");
+  EXPECT_EQ(r.out, "A\n");
 }
