@@ -102,7 +102,7 @@ void AppendStoredValue(CPDBDatabase& db, DWORD record, WORD f, WORD type, std::s
   }
   BYTE fixed[kTimestampSize] = {};  // the widest value of a fixed size
   for (UINT got = 0, n = 0; got < sizeof fixed; got += n) {
-    if ((n = db.Read(fixed + got, static_cast<UINT>(sizeof fixed - got))) == 0) break;
+    if ((n = db.ReadValueBytes(fixed + got, static_cast<UINT>(sizeof fixed - got))) == 0) break;
   }
   AppendValueBytes(fixed, fixed + sizeof fixed, type, out);
 }

@@ -33,6 +33,10 @@ bool HasTable(sqlite3* sql, const std::string& name, std::string* error) {
 }  // namespace
 
 bool ExportTable(CPDBDatabase& db, const char* out, bool force, std::string* message) {
+  if (db.m_nFieldCount == 0) {
+    *message = std::string(out) + ": the table has no fields, and an SQLite table needs a column";
+    return false;
+  }
   std::string name = HeaderName(db);
   platform::FileSystem& fs = platform::Device::Current().Fs();
   platform::FileInfo info;
