@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/core/device.h"
+#include "platform/core/process.h"
 #include "sqlite/sqlite_api.h"
 #include "sqlite/sqlite_table.h"
 
@@ -70,6 +71,10 @@ bool ExportTable(CPDBDatabase& db, const char* out, bool force, std::string* mes
   } catch (const CFileException& e) {
     done = false;
     error = std::string("cannot read the database: ") + e.what();
+  }
+  if (!done && !refused) {
+    // SQLite says "disk I/O error"; the system's words say which limit.
+    if (const int err = sqlite3_system_errno(sql)) error += " (" + platform::ErrorText(err) + ")";
   }
   if (!done) {
     std::string ignored;
