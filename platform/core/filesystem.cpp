@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/fifo.h"
+#include "platform/core/process.h"
 
 namespace platform {
 namespace {
@@ -370,6 +371,22 @@ std::unique_ptr<ByteSink> OpenSink(const std::string& path, int* err) {
 }
 
 std::unique_ptr<ByteSink> StandardOutputSink() { return std::make_unique<PosixSink>(STDOUT_FILENO, false); }
+
+// The one other call that opens a file by name outside the seam's files:
+// before any of them can exist (see process.h).
+void OpenClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is fd itself: 0, 1 and 2 are filled in order.
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened != fd) {
+      // No /dev/null: a closed standard descriptor still must not be taken
+      // by a database, so the process does not run at all.
+      if (opened >= 0) ::close(opened);
+      ::_exit(125);
+    }
+  }
+}
 
 int FileHandle::CopyFrom(FileHandle& source, uint64_t from, uint64_t n, uint64_t to) {
   std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(n, 1 << 20)));
