@@ -217,7 +217,9 @@ TEST_F(Environments, EveryCommandInEveryWorldChangesAllOrNothing) {
       {"ulimit -n 5", kSanitized ? "" : "ulimit -n 5", "", "", "state",
        [](const Command& c) { return kSanitized ? Usual(c) : c.kind == Kind::kChange ? 1 : Usual(c); },
        "Too many open files"},
-      {"no descriptor left for the journal", "", "", "", "state", [](const Command&) { return 1; },
+      // Readers take no lock and open no journal that is not there.
+      {"no descriptor left for the journal", "", "", "", "state",
+       [](const Command& c) { return c.kind == Kind::kChange || c.kind == Kind::kRefused ? 1 : 0; },
        "Too many open files", true,
        HaveStrace() ? "strace -f -o /dev/null -e trace=openat -e inject=openat:error=EMFILE -P" : ""},
       {"a relative XDG_STATE_HOME (ignored)", "", "", "", "relative", Usual, ""},
