@@ -65,7 +65,8 @@ PreferenceValues LoadPreferences() {
   // What another program stored may lie outside every list: held to the
   // ends the Preferences dialog offers, a form or a grid stays readable.
   values.decimalDigits = std::clamp(values.decimalDigits, 0, 9);
-  values.textFieldHeight = std::clamp(values.textFieldHeight, kTextHeights[0], kTextHeights[std::size(kTextHeights) - 1]);
+  values.textFieldHeight =
+      std::clamp(values.textFieldHeight, kTextHeights[0], kTextHeights[std::size(kTextHeights) - 1]);
   values.columnWidth = std::clamp(values.columnWidth, 10, kColumnWidthCount * 10);
   return values;
 }

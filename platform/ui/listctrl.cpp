@@ -365,7 +365,8 @@ int CListCtrl::ColumnLeft(int col) const {
   const auto want = static_cast<size_t>(std::clamp(col, 0, GetColumnCount()));
   if (want >= m_nLeftsKnown) {
     m_lefts.resize(m_columns.size() + 1);
-    for (size_t c = m_nLeftsKnown; c <= want; ++c) m_lefts[c] = m_lefts[c - 1] + GetColumnWidth(static_cast<int>(c - 1));
+    for (size_t c = m_nLeftsKnown; c <= want; ++c)
+      m_lefts[c] = m_lefts[c - 1] + GetColumnWidth(static_cast<int>(c - 1));
     m_nLeftsKnown = want + 1;
   }
   return m_lefts[want];

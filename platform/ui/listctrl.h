@@ -20,7 +20,6 @@
 #pragma once
 
 #include <algorithm>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -221,7 +220,9 @@ class CListCtrl : public CWnd {
   // them changes, so a list of 65,535 columns fills and paints in linear time.
   int ColumnLeft(int col) const;
   // The lefts from column col + 1 on are to be summed again.
-  void ColumnsChangedAfter(int col) { m_nLeftsKnown = std::min(m_nLeftsKnown, static_cast<size_t>(std::max(col, 0)) + 1); }
+  void ColumnsChangedAfter(int col) {
+    m_nLeftsKnown = std::min(m_nLeftsKnown, static_cast<size_t>(std::max(col, 0)) + 1);
+  }
   // The first column whose right edge lies past x (a list x, scroll included).
   int ColumnAt(int x) const;
   void ClampScroll();

@@ -4,15 +4,15 @@
 // Whatever it meets, a command that fails changes nothing and leaves
 // nothing, and one that succeeds says so.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <iostream>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -108,7 +108,8 @@ class Environments : public ::testing::Test {
     std::filesystem::create_directories(dir / "home");
     // A table of about 200 KB: more than the file-size limit below.
     std::string csv = "Name,N\n";
-    for (int i = 0; i < kRecords; ++i) csv += "a book of a long enough title for the limits " + std::to_string(i) + "," + std::to_string(i) + "\n";
+    for (int i = 0; i < kRecords; ++i)
+      csv += "a book of a long enough title for the limits " + std::to_string(i) + "," + std::to_string(i) + "\n";
     WriteFileBytes(dir / "seed.csv", Bytes(csv.begin(), csv.end()));
     ASSERT_EQ(Sh("\"$Q\" create t.pdb Name:TEXT N:NUMBER && \"$Q\" import t.pdb seed.csv").status, 0);
     std::filesystem::remove(dir / "seed.csv");
@@ -176,8 +177,8 @@ class Environments : public ::testing::Test {
   std::string JournalOf(const std::string& path) const {
     struct stat st {};
     ::stat(path.c_str(), &st);
-    return dir / ("state/quorva/TempQuorvaFile-" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) +
-                  ".journal");
+    return dir /
+           ("state/quorva/TempQuorvaFile-" + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + ".journal");
   }
 
   WORD RecordsOf(const std::string& path) {
@@ -202,9 +203,8 @@ TEST_F(Environments, EveryCommandInEveryWorldChangesAllOrNothing) {
       {"all three closed", "", "<&- >&- 2>&-", "", "state", Usual, "", false},
       {"standard output a full disk", "", ">/dev/full", "", "state",
        [](const Command& c) { return c.kind == Kind::kRead ? 1 : Usual(c); }, "cannot write the output"},
-      {"--output /dev/stdout, standard output appended to a file", "printf '" + precious + "' > log.txt",
-       ">> log.txt", "/dev/stdout", "state",
-       [](const Command& c) { return c.kind == Kind::kSqlite ? 1 : Usual(c); }, ""},
+      {"--output /dev/stdout, standard output appended to a file", "printf '" + precious + "' > log.txt", ">> log.txt",
+       "/dev/stdout", "state", [](const Command& c) { return c.kind == Kind::kSqlite ? 1 : Usual(c); }, ""},
       {"--output a FIFO with a reader", "mkfifo fifo; cat fifo > fifo.out &", "", "fifo", "state",
        [](const Command& c) { return c.kind == Kind::kSqlite ? 1 : Usual(c); }, "not a regular file but a FIFO"},
       {"--output /dev/null", "", "", "/dev/null", "state",
@@ -215,7 +215,9 @@ TEST_F(Environments, EveryCommandInEveryWorldChangesAllOrNothing) {
       // limit itself only runs unsanitized, the same failure (the journal
       // cannot be opened) under strace everywhere.
       {"ulimit -n 5", kSanitized ? "" : "ulimit -n 5", "", "", "state",
-       [](const Command& c) { return kSanitized ? Usual(c) : c.kind == Kind::kChange ? 1 : Usual(c); },
+       [](const Command& c) { return kSanitized                ? Usual(c)
+                                     : c.kind == Kind::kChange ? 1
+                                                               : Usual(c); },
        "Too many open files"},
       // Readers take no lock and open no journal that is not there.
       {"no descriptor left for the journal", "", "", "", "state",
@@ -275,7 +277,8 @@ TEST_F(Environments, EveryCommandInEveryWorldChangesAllOrNothing) {
         }
       }
       if (env.output == "fifo" && c.kind == Kind::kExport) {
-        EXPECT_TRUE(Contains(Text(ReadFileBytes(dir / "fifo.out")), "a book of a long enough title for the limits 2999"));
+        EXPECT_TRUE(
+            Contains(Text(ReadFileBytes(dir / "fifo.out")), "a book of a long enough title for the limits 2999"));
       }
       if (env.stateHome == "relative") {
         EXPECT_FALSE(std::filesystem::exists(dir / "relative")) << "a folder made relative to the working folder";
@@ -305,9 +308,9 @@ TEST_F(Environments, AFileSizeLimitLeavesEveryOutputAsItWas) {
 // A record that runs 2.2 GB to the end of the file (a damaged or foreign
 // file) is read no further than its values can reach, on every read path.
 TEST_F(Environments, AHugeRecordIsReadInBoundedMemory) {
-  ASSERT_EQ(Sh("\"$Q\" create s.pdb Title:TEXT N:NUMBER && \"$Q\" add s.pdb Dune 1.5 && truncate -s 2200000000 s.pdb")
-                .status,
-            0);
+  ASSERT_EQ(
+      Sh("\"$Q\" create s.pdb Title:TEXT N:NUMBER && \"$Q\" add s.pdb Dune 1.5 && truncate -s 2200000000 s.pdb").status,
+      0);
   // The sanitizers' own memory comes on top of the program's few MB.
   const long limitKb = kSanitized ? 200000 : 50000;
   const std::vector<std::pair<std::string, std::string>> reads = {

@@ -123,7 +123,10 @@ TEST_F(SqliteTest, ExportToAnExistingDatabaseAddsATableOrIsRefused) {
 TEST_F(SqliteTest, OddFieldNamesBecomeColumnsAndATableWithoutFieldsIsRefused) {
   PdbBuilder b;
   b.name = "t";
-  b.fields = {{PDB_TEXT, "Name", 20, 0}, {PDB_TEXT, "NAME", 20, 0}, {PDB_TEXT, "", 20, 0}, {PDB_TEXT, "Name_2", 20, 0},
+  b.fields = {{PDB_TEXT, "Name", 20, 0},
+              {PDB_TEXT, "NAME", 20, 0},
+              {PDB_TEXT, "", 20, 0},
+              {PDB_TEXT, "Name_2", 20, 0},
               {PDB_TEXT, " ", 20, 0}};
   b.records = {Record({Text("a"), Text("b"), Text("c"), Text("d"), Text("e")})};
   WriteFileBytes(dir / "t.pdb", b.Build());

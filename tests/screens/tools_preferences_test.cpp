@@ -51,7 +51,8 @@ TEST(PreferenceStore, LoadStopsAtTheFirstValueItCannotRead) {
         {u"DRHT103", Dword(0x7fffffff)},
         {u"DRHT104", Dword(0x80000000)}},
        {0, 9, 120, 10}},
-      {"between the entries", {{u"DV101", Dword(0)}, {u"DP102", Dword(3)}, {u"DRHT103", Dword(50)}, {u"DRHT104", Dword(55)}},
+      {"between the entries",
+       {{u"DV101", Dword(0)}, {u"DP102", Dword(3)}, {u"DRHT103", Dword(50)}, {u"DRHT104", Dword(55)}},
        {0, 3, 50, 55}},
   };
   for (const auto& c : cases) {

@@ -141,7 +141,8 @@ TEST_F(ModuleTest, AFileThatCannotBeATableFailsTheCreateWithItsReason) {
   } cases[] = {
       {"CREATE VIRTUAL TABLE t USING pdb('missing.pdb')", "cannot open missing.pdb: No such file or directory"},
       {"CREATE VIRTUAL TABLE t USING pdb('junk.pdb')", "junk.pdb: not a Quorva database"},
-      {"CREATE VIRTUAL TABLE t USING pdb('none.pdb')", "none.pdb: the table has no fields, and an SQLite table needs a column"},
+      {"CREATE VIRTUAL TABLE t USING pdb('none.pdb')",
+       "none.pdb: the table has no fields, and an SQLite table needs a column"},
       {"CREATE VIRTUAL TABLE t USING pdb", "give one database file"},
       {"CREATE VIRTUAL TABLE t USING pdb('a.pdb', 'b.pdb')", "give one database file"},
       // The table is never usable without a file of its own.
