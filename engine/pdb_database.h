@@ -62,15 +62,19 @@ class CPDBDatabase : public CFile {
   DWORD GetRecordOffset(WORD record);
   // The file offset of field f's value in the record at R; f is not checked.
   // A record's values are read from its own bytes only: the readers below,
-  // until the next call, see nothing past the record's end, and a value whose
-  // offset lies outside the record is read there (as the empty value).
+  // until the next call, see nothing past the record's end (nor past the
+  // pdb::kMaxRecordBytes its values can reach), and a value whose offset
+  // lies outside the record is read there (as the empty value).
   DWORD GetFieldPosition(DWORD recordOffset, WORD field);
 
-  // As CFile::Read, but a read inside the record of the last GetFieldPosition
-  // stops at the record's end.
-  UINT Read(void* buf, UINT count);
-  // Typed readers at the current position; bytes beyond the end (of the file,
-  // or of the record) read as zero.
+  // Reads up to count bytes of a value at the current position: as
+  // CFile::Read, but inside the record of the last GetFieldPosition it stops
+  // where that record's values end. Read itself is CFile's, bounded by
+  // nothing but the file.
+  UINT ReadValueBytes(void* buf, UINT count);
+  // Typed readers at the current position, through ReadValueBytes; bytes
+  // beyond the end (of the file, or of the record) read as zero. A text stops
+  // at its NUL, or after the pdb::kMaxTextChars a field can hold.
   WORD ReadWord();
   LONG ReadLong();
   float ReadFloat();
@@ -155,7 +159,9 @@ class CPDBDatabase : public CFile {
   // entry for a record that does not exist or a layout that cannot hold it.
   std::vector<BYTE> GetRecordBytes(WORD r);
   // The same into bytes, its storage reused: one read for all of a record's
-  // values. Raises CFileException.
+  // values, at most the pdb::kMaxRecordBytes they can reach (a longer record
+  // is damaged past that, and what lies there is no value's). Raises
+  // CFileException.
   void ReadRecordBytes(WORD r, std::vector<BYTE>& bytes);
   PDBRecordEntry GetRecordEntry(WORD r);
   // After a refused change: why it could not start, or why the layout cannot
@@ -180,7 +186,7 @@ class CPDBDatabase : public CFile {
   void ReadHeader();
   // Reads exactly n bytes at the current position, zero-filling beyond the end.
   void ReadExact(void* out, UINT n);
-  // The same through Read: a value's bytes, bounded by its record.
+  // The same through ReadValueBytes: a value's bytes, bounded by its record.
   void ReadValueExact(void* out, UINT n);
   // Forgets the record of the last GetFieldPosition: reads go to the file's end.
   void EndValueWindow() { m_bWindow = false; }

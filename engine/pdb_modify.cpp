@@ -512,6 +512,7 @@ void CPDBDatabase::ReadRecordBytes(WORD r, std::vector<BYTE>& bytes) {
     if (!m_layout.Known()) stop = static_cast<DWORD>(std::min<ULONGLONG>(stop, GetLength()));
   }
   if (Or >= stop) return;
+  stop = static_cast<DWORD>(std::min<ULONGLONG>(stop, ULONGLONG{Or} + kMaxRecordBytes));
   bytes.resize(stop - Or);
   Seek(Or, begin);
   ReadExact(bytes.data(), static_cast<UINT>(bytes.size()));

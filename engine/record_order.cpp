@@ -24,7 +24,7 @@ struct SortKey {
 void ReadRawText(CPDBDatabase& db, std::string& out) {
   char chunk[64];
   for (;;) {
-    const UINT got = db.Read(chunk, sizeof chunk);
+    const UINT got = db.ReadValueBytes(chunk, sizeof chunk);
     const char* end = static_cast<const char*>(std::memchr(chunk, 0, got));
     out.append(chunk, static_cast<size_t>((end ? end : chunk + got) - chunk));
     if (end || got < sizeof chunk) return;
@@ -52,7 +52,7 @@ SortKey ReadKey(CPDBDatabase& db, DWORD offset, WORD field, WORD type) {
     case PDB_BOOLEAN:
     case PDB_BYTE: {
       BYTE b = 0;
-      if (db.Read(&b, 1) != 1) b = 0;
+      if (db.ReadValueBytes(&b, 1) != 1) b = 0;
       key.number = type == PDB_CHAR ? static_cast<int8_t>(b) : b;
       break;
     }

@@ -253,6 +253,10 @@ int Connect(sqlite3* sql, void* aux, int argc, const char* const* argv, sqlite3_
       *error = sqlite3_mprintf("%s", why.c_str());
       return SQLITE_ERROR;
     }
+    if (db.m_nFieldCount == 0) {
+      *error = sqlite3_mprintf("%s: the table has no fields, and an SQLite table needs a column", table->path.c_str());
+      return SQLITE_ERROR;
+    }
     for (WORD f = 0; f < db.m_nFieldCount; ++f) {
       table->types.push_back(db.GetFieldType(f));
       table->kinds.push_back(cli::KindOf(table->types.back()));

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "sqlite/sqlite_api.h"
@@ -143,11 +145,39 @@ bool Exec(sqlite3* sql, const char* statement, std::string* error) {
   return false;
 }
 
+namespace {
+
+// SQLite tells names apart without regard to ASCII case.
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+}  // namespace
+
+std::vector<std::string> ColumnNames(const CPDBDatabase& db) {
+  std::vector<std::string> names;
+  std::unordered_set<std::string> taken;
+  names.reserve(db.m_nFieldCount);
+  for (WORD f = 0; f < db.m_nFieldCount; ++f) {
+    std::string name = db.GetFieldName(f).ToUtf8();
+    if (name.find_first_not_of(' ') == std::string::npos) name = "Field " + std::to_string(f + 1);
+    std::string unique = name;
+    for (int n = 2; !taken.insert(FoldedName(unique)).second; ++n) unique = name + "_" + std::to_string(n);
+    names.push_back(std::move(unique));
+  }
+  return names;
+}
+
 std::string ColumnList(const CPDBDatabase& db) {
+  const std::vector<std::string> names = ColumnNames(db);
   std::string list = "(";
   for (WORD f = 0; f < db.m_nFieldCount; ++f) {
     if (f) list += ", ";
-    list += QuoteIdentifier(db.GetFieldName(f).ToUtf8()) + ColumnType(cli::KindOf(db.GetFieldType(f)));
+    list += QuoteIdentifier(names[f]) + ColumnType(cli::KindOf(db.GetFieldType(f)));
   }
   return list + ")";
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/stored_value.h"
 #include "engine/pdb_database.h"
@@ -23,6 +24,11 @@ std::string QuoteIdentifier(std::string_view utf8);
 
 // The database's name from its header, as UTF-8.
 std::string HeaderName(const CPDBDatabase& db);
+
+// The names of db's columns, one per field in field order: the field's name,
+// "Field N" (N from 1) for a blank one, and a name met before in any ASCII
+// case with "_2", "_3", ... added, so that SQLite takes every one.
+std::vector<std::string> ColumnNames(const CPDBDatabase& db);
 
 // The column list of db's table: "(\"Name\" TEXT, \"Price\" REAL, ...)", one
 // column per field in field order, named after it and typed by what it holds

@@ -54,6 +54,7 @@ int CListCtrl::InsertColumn(int col, const CString& heading, int format, int wid
   col = std::clamp(col, 0, GetColumnCount());
   if (width < 0) width = (ui::TextCells(heading) + 2) * ui::kCellWidth;
   m_columns.insert(m_columns.begin() + col, Column{heading, width, format});
+  ColumnsChangedAfter(col);
   for (Item& item : m_items) {
     if (static_cast<int>(item.count) <= col) continue;
     std::vector<std::string_view> texts = Texts(item);
@@ -68,6 +69,7 @@ int CListCtrl::InsertColumn(int col, const CString& heading, int format, int wid
 BOOL CListCtrl::DeleteColumn(int col) {
   if (col < 0 || col >= GetColumnCount()) return FALSE;
   m_columns.erase(m_columns.begin() + col);
+  ColumnsChangedAfter(col);
   for (Item& item : m_items) {
     if (static_cast<int>(item.count) <= col) continue;
     std::vector<std::string_view> texts = Texts(item);
@@ -92,6 +94,7 @@ int CListCtrl::GetColumnWidth(int col) const {
 BOOL CListCtrl::SetColumnWidth(int col, int width) {
   if (col < 0 || col >= GetColumnCount()) return FALSE;
   m_columns[static_cast<size_t>(col)].width = std::max(width, 0);
+  ColumnsChangedAfter(col);
   ClampScroll();
   Invalidate();
   return TRUE;
@@ -359,9 +362,21 @@ BOOL CListCtrl::EnsureVisible(int item, BOOL) {
 int CListCtrl::TotalWidth() const { return ColumnLeft(GetColumnCount()); }
 
 int CListCtrl::ColumnLeft(int col) const {
-  int x = 0;
-  for (int c = 0; c < col && c < GetColumnCount(); ++c) x += GetColumnWidth(c);
-  return x;
+  const auto want = static_cast<size_t>(std::clamp(col, 0, GetColumnCount()));
+  if (want >= m_nLeftsKnown) {
+    m_lefts.resize(m_columns.size() + 1);
+    for (size_t c = m_nLeftsKnown; c <= want; ++c)
+      m_lefts[c] = m_lefts[c - 1] + GetColumnWidth(static_cast<int>(c - 1));
+    m_nLeftsKnown = want + 1;
+  }
+  return m_lefts[want];
+}
+
+int CListCtrl::ColumnAt(int x) const {
+  ColumnLeft(GetColumnCount());
+  const auto end = m_lefts.begin() + static_cast<std::ptrdiff_t>(m_columns.size()) + 1;
+  // m_lefts[c + 1] is column c's right edge.
+  return static_cast<int>(std::upper_bound(m_lefts.begin() + 1, end, x) - (m_lefts.begin() + 1));
 }
 
 void CListCtrl::ClampScroll() {
@@ -467,6 +482,7 @@ BOOL CListCtrl::GetSubItemRect(int item, int subItem, int code, CRect& rect) con
 DWORD CListCtrl::SetExtendedStyle(DWORD exStyle) {
   DWORD old = m_dwListExStyle;
   m_dwListExStyle = exStyle;
+  ColumnsChangedAfter(0);  // the least width of every column follows the grid lines
   Invalidate();
   return old;
 }
@@ -505,8 +521,7 @@ void CListCtrl::OnLButtonDown(UINT, CPoint pt) {
   int row = pt.y >= HeaderHeight() ? (pt.y - HeaderHeight()) / ui::kCellHeight + m_nTop : -1;
   int x = pt.x + m_nScrollX;
   int col = -1;
-  for (int c = 0; c < GetColumnCount() && col < 0; ++c)
-    if (x < ColumnLeft(c + 1)) col = c;
+  if (x >= 0 && x < TotalWidth()) col = ColumnAt(x);
   // Beside the last column only a full-row selection reaches the row.
   bool fullRow = (m_dwListExStyle & LVS_EX_FULLROWSELECT) != 0;
   if (row >= 0 && row < GetItemCount() && (col >= 0 || fullRow)) {
@@ -535,7 +550,8 @@ void CListCtrl::DrawCell(CDC& dc, int col, const CRect& cell, const CString& tex
 
 void CListCtrl::PaintHeader(CDC& dc) {
   if (HeaderHeight() == 0) return;
-  for (int c = 0; c < GetColumnCount(); ++c) {
+  // Only the columns on screen: a wide table has thousands off it.
+  for (int c = ColumnAt(m_nScrollX); c < GetColumnCount() && ColumnLeft(c) < m_nScrollX + m_rect.Width(); ++c) {
     int left = ColumnLeft(c) - m_nScrollX;
     CRect cell(left, 0, left + GetColumnWidth(c), ui::kCellHeight);
     DrawCell(dc, c, cell, m_columns[static_cast<size_t>(c)].heading, ui::kTextColor, ui::kButtonFaceColor);
@@ -561,7 +577,7 @@ bool CListCtrl::PaintItem(CDC& dc, int i, LRESULT paintMode, bool showSel) {
     if (!m_hWnd) return false;
     if (itemMode & CDRF_SKIPDEFAULT) return true;
   }
-  for (int c = 0; c < GetColumnCount(); ++c)
+  for (int c = ColumnAt(m_nScrollX); c < GetColumnCount() && ColumnLeft(c) < m_nScrollX + m_rect.Width(); ++c)
     if (!PaintSubItem(dc, icd, itemMode, c, selected)) return false;
   if (itemMode & CDRF_NOTIFYPOSTPAINT) {
     icd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT;

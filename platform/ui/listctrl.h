@@ -23,6 +23,7 @@
 // clicks reach the list as WM_VSCROLL and scroll the page.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -229,7 +230,15 @@ class CListCtrl : public CWnd {
   // only where something changed (it is called from painting).
   void SyncScrollBar();
   int TotalWidth() const;
+  // O(1) once known: the lefts are summed once and kept until a width before
+  // them changes, so a list of 65,535 columns fills and paints in linear time.
   int ColumnLeft(int col) const;
+  // The lefts from column col + 1 on are to be summed again.
+  void ColumnsChangedAfter(int col) {
+    m_nLeftsKnown = std::min(m_nLeftsKnown, static_cast<size_t>(std::max(col, 0)) + 1);
+  }
+  // The first column whose right edge lies past x (a list x, scroll included).
+  int ColumnAt(int x) const;
   void ClampScroll();
   bool SingleSel() const { return (m_dwStyle & LVS_SINGLESEL) != 0; }
   // Paint steps; false when a notification destroyed the window.
@@ -249,6 +258,8 @@ class CListCtrl : public CWnd {
   int m_nTop = 0;
   int m_nScrollX = 0;
   int m_nScrollXReach = 0;  // how far right ScrollToColumn last allowed
+  mutable std::vector<int> m_lefts{0};  // m_lefts[c]: where column c starts
+  mutable size_t m_nLeftsKnown = 1;     // m_lefts[0, m_nLeftsKnown) are sums of today's widths
   DWORD m_dwListExStyle = 0;
   COLORREF m_clrText = ui::kTextColor;
   COLORREF m_clrTextBk = ui::kWindowColor;

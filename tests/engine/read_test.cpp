@@ -256,3 +256,28 @@ TEST_F(EngineTest, DamagedLayoutsAreRefusedWithTheirReason) {
   EXPECT_TRUE(db.HasSchema());
   EXPECT_EQ(db.GetDamage(), "");
 }
+
+// A record is read no further than its values can reach, and a text no
+// further than a field can hold, however long the record says it is (a
+// damaged file's last record can run gigabytes to its end).
+TEST_F(EngineTest, ARecordAndItsTextAreReadWithinWhatAFieldCanHold) {
+  PdbBuilder b = TwoFieldTable();
+  // No NUL anywhere: the title would run to the end of the file.
+  Bytes endless = Record({Bytes(300000, 'x'), Double(2)});
+  pdb::SetWord(endless.data() + 2, 4);  // the price reads the title's first bytes
+  b.records = {Record({Text("ab"), Double(1.5)}), endless};
+  OpenBytes(b.Build());
+  std::vector<BYTE> bytes;
+  db.ReadRecordBytes(1, bytes);
+  EXPECT_EQ(bytes.size(), pdb::kMaxRecordBytes);
+  const DWORD offset = db.GetRecordOffset(1);
+  EXPECT_EQ(static_cast<size_t>(db.GetFieldText(offset, 0, 2).GetLength()), pdb::kMaxTextChars);
+  db.Seek(db.GetFieldPosition(offset, 0), CFile::begin);
+  EXPECT_EQ(db.ReadTextBytes(), std::string(pdb::kMaxTextChars, 'x'));
+  // Inside the bound, nothing changes: a value at the last offset a WORD
+  // can say is read whole, as the record's own bytes give it.
+  db.Seek(static_cast<LONGLONG>(offset) + 0xFFFF, CFile::begin);
+  EXPECT_EQ(db.ReadTextBytes().size(), pdb::kMaxTextChars);
+  db.ReadRecordBytes(0, bytes);
+  EXPECT_EQ(bytes, Record({Text("ab"), Double(1.5)}));
+}

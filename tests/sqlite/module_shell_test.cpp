@@ -138,16 +138,16 @@ TEST_F(ModuleTest, LookupsRangesJoinsAndChangesBetweenStatements) {
 
 TEST_F(ModuleTest, AFileThatCannotBeATableFailsTheCreateWithItsReason) {
   WriteFileBytes(dir / "junk.pdb", Bytes(100, 'x'));
-  PdbBuilder twins;
-  twins.fields = {{PDB_TEXT, "Name", 10, 0}, {PDB_TEXT, "NAME", 10, 0}};
-  Write("twins.pdb", twins);
+  PdbBuilder none;
+  Write("none.pdb", none);
   struct {
     const char* create;
     const char* reason;
   } cases[] = {
       {"CREATE VIRTUAL TABLE t USING pdb('missing.pdb')", "cannot open missing.pdb: No such file or directory"},
       {"CREATE VIRTUAL TABLE t USING pdb('junk.pdb')", "junk.pdb: not a Quorva database"},
-      {"CREATE VIRTUAL TABLE t USING pdb('twins.pdb')", "duplicate column name: NAME"},
+      {"CREATE VIRTUAL TABLE t USING pdb('none.pdb')",
+       "none.pdb: the table has no fields, and an SQLite table needs a column"},
       {"CREATE VIRTUAL TABLE t USING pdb", "give one database file"},
       {"CREATE VIRTUAL TABLE t USING pdb('a.pdb', 'b.pdb')", "give one database file"},
       // The table is never usable without a file of its own.
