@@ -260,14 +260,14 @@ TEST_F(CliTest, UsageErrorsPrintOneLineAndAPointer) {
       {{"dump", "--digits", "12", "Books.pdb"}, "dump: --digits takes a number from 0 to 9"},
       {{"set", "Books.pdb", "first", "x"}, "set: N is a record number, counted from 1"},
       {{"delete", "Books.pdb"}, "delete: missing N"},
-      {{"import", "Books.pdb"}, "import: missing CSV (- for standard input) or SOURCE.db"},
+      {{"import", "Books.pdb"}, "import: missing INPUT (- for standard input) or SOURCE.db"},
       {{"export", "--format", "xml", "Books.pdb"}, "export: unknown format \"xml\" (csv, tsv, jsonl or sqlite)"},
       {{"export", "--format", "sqlite", "Books.pdb"}, "export: --format sqlite writes to a file: give --output OUT.db"},
       {{"sql"}, "sql: missing STATEMENT"},
       {{"find", "--frob", "Books.pdb", "x"}, "find: unknown option '--frob'"},
       {{"stats", "Books.pdb"}, "stats: missing FIELD"},
       // Not a subcommand, and no folder of that name for the screens.
-      {{"frob"}, "frob: not a subcommand, and no such folder"},
+      {{"frob"}, "'frob' is not a subcommand, nor a folder"},
       {{"--frob"}, "unknown option '--frob'"},
   };
   for (const auto& c : cases) {
