@@ -155,20 +155,37 @@ const Subcommand* FindSubcommand(std::string_view name) {
 }
 
 std::string UsageText() {
-  constexpr size_t kColumn = 37;
+  constexpr size_t kColumn = 37, kWidth = 80;
   std::string text = kUsageHead;
   for (const Subcommand& s : kTable) {
     const std::string lead = "       quorva " + std::string(s.name) + " ";
     AppendLines(text, s.forms, lead, lead);
-    // The summary beside a short form, else on a line of its own.
-    if (text.size() - text.rfind('\n', text.size() - 2) - 2 < kColumn - 1) {
-      text.pop_back();
-      const size_t line = text.size() - text.rfind('\n') - 1;
+    // The summary beside a short form, else below it; wrapped at the width.
+    text.pop_back();
+    size_t line = text.size() - text.rfind('\n') - 1;
+    if (line + 1 < kColumn) {
       text.append(kColumn - line, ' ');
     } else {
-      text.append(kColumn, ' ');
+      text.append("\n").append(kColumn, ' ');
     }
-    text.append(s.summary).append("\n");
+    line = kColumn;
+    bool first = true;
+    for (std::string_view rest = s.summary; !rest.empty();) {
+      const size_t blank = rest.find(' ');
+      const std::string_view word = rest.substr(0, blank);
+      rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+      if (!first && line + 1 + word.size() > kWidth) {
+        text.append("\n").append(kColumn, ' ');
+        line = kColumn;
+      } else if (!first) {
+        text += ' ';
+        ++line;
+      }
+      text += word;
+      line += word.size();
+      first = false;
+    }
+    text += '\n';
   }
   return text + kUsageTail;
 }
