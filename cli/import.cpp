@@ -210,7 +210,10 @@ class Spool {
     if (int err = dev.CreateRootDir()) Fault(err, "cannot make the folder " + dev.RootDir());
     const CString path = CString(u"\\TempQuorvaImport-") + CString::FromUtf8(std::to_string(::getpid())) + u".spool";
     CFileException e;
-    if (!m_file.Open(path, CFile::modeCreate | CFile::modePrivate | CFile::modeReadWrite, &e)) throw e;
+    // Named by the folder: the scratch file's own name means nothing to the user.
+    if (!m_file.Open(path, CFile::modeCreate | CFile::modePrivate | CFile::modeReadWrite, &e)) {
+      Fault(e.m_lOsError, "cannot make a scratch file in " + dev.RootDir());
+    }
     // Nameless from here on: nothing is left behind, whatever ends the import.
     dev.Fs().Remove(m_file.GetHostPath());
   }

@@ -84,7 +84,7 @@ TEST_F(FindStatsTest, FindExitsZeroOnAMatchOneOnNoneTwoOnAnError) {
   // print, and the status says something went wrong.
   ASSERT_EQ(RunQuorva(dir, {"add", "folder/a.pdb", "dog"}).status, 0);
   std::filesystem::copy_file(dir / "folder/a.pdb", dir / "folder/broken.pdb");
-  std::filesystem::resize_file(dir / "folder/broken.pdb", std::filesystem::file_size(dir / "folder/a.pdb") - 4);
+  std::filesystem::resize_file(dir / "folder/broken.pdb", std::filesystem::file_size(dir / "folder/a.pdb") - 10);
   QuorvaResult mixed = RunQuorva(dir, {"find", "folder", "cat"});
   EXPECT_EQ(mixed.status, 2);
   EXPECT_EQ(mixed.out, "folder/a.pdb\t1\tName\tcat\n");

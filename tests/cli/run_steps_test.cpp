@@ -166,7 +166,20 @@ TEST(RunStepsTest, ABuildIsCurrentUntilTheTreeChanges) {
          touch(root + "/lib/deep");
        }},
   };
+  // Everything in the tree a minute old, so that only the change is newer than the stamp.
+  auto settle = [&] {
+    const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(60);
+    std::filesystem::last_write_time(root, past);
+    for (auto it = std::filesystem::recursive_directory_iterator(root); it != decltype(it)(); ++it) {
+      if (it->path() == root + "/build") {
+        it.disable_recursion_pending();
+        continue;
+      }
+      std::filesystem::last_write_time(it->path(), past);
+    }
+  };
   for (const auto& c : changes) {
+    settle();
     ASSERT_EQ(stamp(), 0) << c.what;
     ASSERT_TRUE(current()) << c.what;
     c.change();
@@ -174,6 +187,7 @@ TEST(RunStepsTest, ABuildIsCurrentUntilTheTreeChanges) {
   }
 
   // A failed build leaves the build not current.
+  settle();
   ASSERT_EQ(stamp(), 0);
   std::filesystem::remove(root + "/in.sh");
   touch(root);
