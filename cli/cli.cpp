@@ -198,7 +198,11 @@ std::string SubcommandHelp(const Subcommand& s) {
   summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
   text += summary + ".\n\nOptions:\n";
   std::vector<std::pair<std::string, const char*>> rows;
-  for (const OptionHelp& o : s.options) rows.push_back({std::string(o.name) + (o.value ? " " + std::string(o.value) : ""), o.help});
+  for (const OptionHelp& o : s.options) {
+    std::string left = o.name;
+    if (o.value) left.append(" ").append(o.value);
+    rows.push_back({left, o.help});
+  }
   rows.push_back({"-h, --help", "print this help"});
   size_t width = 0;
   for (const auto& row : rows) width = std::max(width, row.first.size());
@@ -495,7 +499,9 @@ const Subcommand* Nearest(std::string_view word) {
 }
 
 int NotASubcommand(const std::string& word, bool alone) {
-  std::string problem = "'" + Shown(word) + "' is not a subcommand";
+  // Built up in steps: g++ 12 warns (-Wrestrict, falsely) on "..." + a temporary here.
+  std::string problem = "'";
+  problem.append(Shown(word)).append("' is not a subcommand");
   if (const Subcommand* near = Nearest(word)) {
     problem += std::string("; the nearest is '") + near->name + "'";
   } else if (alone) {
