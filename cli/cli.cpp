@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "engine/rebuild_journal.h"
 #include "engine/record_builder.h"
 #include "platform/core/escape.h"
+#include "platform/core/filesystem.h"
 
 namespace cli {
 namespace {
@@ -31,82 +34,110 @@ constexpr char kUsageHead[] =
     "                                     dots per inch (default: QUORVA_DPI, else 96)\n";
 
 constexpr char kUsageTail[] =
-    "       quorva --help | --version\n"
+    "       quorva --help | -V | --version\n"
     "\n"
     "Options stand anywhere before '--', which ends them: --name VALUE or\n"
     "--name=VALUE. An argument that starts with one '-' (as -12.5) is no option.\n"
-    "SUBCOMMAND --help prints this.\n"
+    "quorva SUBCOMMAND --help (or -h) prints that subcommand's options.\n"
     "Values: a number as -12.5 (a '-', digits, at most one '.'; also 1.5e+07, inf,\n"
     "nan); TRUE/FALSE as TRUE, FALSE, 1 or 0; DATE as YYYY-MM-DD; TIME as HH:MM;\n"
-    "DATE/TIME as YYYY-MM-DD HH:MM[:SS]. --json: JSON (info, stats) or JSON Lines.\n"
+    "DATE/TIME as YYYY-MM-DD HH:MM[:SS].\n"
     "Exit status: 0 done, 1 usage error, file that cannot be opened or value\n"
-    "refused, 2 not a Quorva database.\n"
+    "refused, 2 not a Quorva database (find: 0 a match, 1 none, 2 an error).\n"
     "See quorva(1) for more.\n";
 
-// Every subcommand in the order --help lists it; the dispatcher, --help and
-// the completion's list all follow this table.
-const Subcommand kTable[] = {
-    {"info", Info, "[--json] FILE     header and fields, TAB-separated\n"},
-    {"dump", Dump,
-     "[--digits N] [--json] FILE\n"
-     "                                     every record's display texts, TAB-separated\n"},
-    {"create", Create,
-     "[--force] FILE NAME:TYPE...\n"
-     "                                     a new empty database (FILE ends in .pdb);\n"
-     "                                     TYPE is TEXT, NUMBER (or DOUBLE), TRUE/FALSE\n"
-     "                                     (or BOOLEAN), DATE, TIME, DATE/TIME (or\n"
-     "                                     TIMESTAMP)\n"
-     "       quorva create [--force] --like OLD FILE\n"
-     "                                     a new empty database with OLD's fields\n"},
-    {"add", Add, "FILE VALUE...      append a record, one value per field\n"},
-    {"set", Set, "FILE N VALUE...    replace record N (counted from 1)\n"},
-    {"delete", Delete, "FILE N          delete record N (counted from 1)\n"},
-    {"export", Export,
-     "[--format csv|tsv|jsonl|sqlite] [--output OUT] [--force] FILE\n"
-     "                                     every record as a CSV row (RFC 4180, UTF-8,\n"
-     "                                     a header row of field names), TSV, JSON\n"
-     "                                     Lines, or a table of the SQLite database OUT\n"
-     "                                     (added to it; --force replaces a table of\n"
-     "                                     that name)\n"},
-    {"import", Import,
-     "[--no-header] FILE CSV\n"
-     "                                     append every row of CSV (- reads standard\n"
-     "                                     input), all rows or none\n"
-     "       quorva import FILE SOURCE.db [--table T]\n"
-     "                                     append every row of an SQLite table\n"},
-    {"list", List,
-     "[--json] [FOLDER] the databases below FOLDER (default: the\n"
-     "                                     documents folder), name TAB path\n"},
-    {"find", Find,
-     "[--field NAME] [--case] [--begin] [--word] [--digits N]\n"
-     "                   [--json] FILE|FOLDER TEXT\n"
-     "                                     every field Find stops at: record number\n"
-     "                                     (from 1) TAB field name TAB its text, after\n"
-     "                                     the path for a FOLDER; exit status 1 when\n"
-     "                                     nothing matches\n"},
-    {"stats", Stats,
-     "[--digits N] [--json] FILE FIELD\n"
-     "                                     maximum, minimum, sum and average of a\n"
-     "                                     field of numbers\n"},
-    {"sql", Sql,
-     "[--write] [--csv|--json] [FOLDER] STATEMENT\n"
-     "                                     one SQL statement over every database\n"
-     "                                     below FOLDER, one table each: a query, or\n"
-     "                                     with --write one INSERT, UPDATE or DELETE\n"
-     "                                     (quorva sql --write . \"DELETE FROM Books\n"
-     "                                     WHERE Read = 0\"); the same tables in any\n"
-     "                                     SQLite: .load PREFIX/lib/quorva/libquorva\n"},
+constexpr char kValues[] =
+    "Values: a number as -12.5 (a '-', digits, at most one '.'; also 1.5e+07, inf,\n"
+    "nan); TRUE/FALSE as TRUE, FALSE, 1 or 0; DATE as YYYY-MM-DD; TIME as HH:MM;\n"
+    "DATE/TIME as YYYY-MM-DD HH:MM[:SS]. Values that start with '--' go after '--'.\n";
+
+constexpr OptionHelp kJsonOnly[] = {{"--json", nullptr, "JSON instead of TAB-separated text"}};
+constexpr OptionHelp kDumpOptions[] = {
+    {"--digits", "N", "decimal digits of numbers, 0 to 9 (default 2)"},
+    {"--json", nullptr, "JSON Lines: one object per record, values typed"},
+};
+constexpr OptionHelp kCreateOptions[] = {
+    {"--force", nullptr, "replace FILE when it exists"},
+    {"--like", "OLD", "the fields of the database OLD, as OLD stores them"},
+};
+constexpr OptionHelp kExportOptions[] = {
+    {"--format", "FORMAT", "csv (the default), tsv, jsonl or sqlite"},
+    {"--output", "OUT", "write OUT (replaced once complete) instead of standard output"},
+    {"--force", nullptr, "with --format sqlite: replace OUT's table of that name"},
+};
+constexpr OptionHelp kImportOptions[] = {
+    {"--format", "FORMAT", "csv, tsv or jsonl, as export writes them (default: tsv for a name ending in .tsv, jsonl for .jsonl, else csv)"},
+    {"--no-header", nullptr, "a CSV or TSV without a header row: its columns are the fields in order"},
+    {"--table", "T", "the table of SOURCE.db to read (default: its only table)"},
+};
+constexpr OptionHelp kFindOptions[] = {
+    {"--field", "NAME", "search that field only (default: every field)"},
+    {"--case", nullptr, "letter case counts"},
+    {"--begin", nullptr, "the field begins with TEXT"},
+    {"--word", nullptr, "whole words only"},
+    {"--digits", "N", "decimal digits of numbers as searched, 0 to 9 (default 2)"},
+    {"--json", nullptr, "JSON Lines: one object per field found"},
+};
+constexpr OptionHelp kStatsOptions[] = {
+    {"--digits", "N", "decimal digits, 0 to 9 (default 2)"},
+    {"--json", nullptr, "JSON: the four numbers in full"},
+};
+constexpr OptionHelp kSqlOptions[] = {
+    {"--write", nullptr, "allow one INSERT, UPDATE or DELETE; the count of records changed goes to stderr"},
+    {"--csv", nullptr, "the result as CSV (RFC 4180)"},
+    {"--json", nullptr, "the result as JSON Lines"},
 };
 
-const Subcommand* Named(const char* name) {
-  for (const Subcommand& s : kTable) {
-    if (std::strcmp(s.name, name) == 0) return &s;
-  }
-  return nullptr;
-}
+// Every subcommand in the order --help lists it; the dispatcher, --help, each
+// subcommand's help and option reader, and the completion's list follow this
+// table.
+const Subcommand kTable[] = {
+    {"info", Info, "[--json] FILE", "header and fields, TAB-separated", kJsonOnly, nullptr},
+    {"dump", Dump, "[--digits N] [--json] FILE", "every record's display texts, TAB-separated", kDumpOptions,
+     "Inside a value \\\\, \\t, \\r and \\n stand for backslash, TAB, CR and LF.\n"},
+    {"create", Create, "[--force] FILE NAME:TYPE...\n[--force] --like OLD FILE",
+     "a new empty database (FILE ends in .pdb; its name is the database's)", kCreateOptions,
+     "TYPE: TEXT, NUMBER (or DOUBLE), TRUE/FALSE (or BOOLEAN), DATE, TIME,\n"
+     "DATE/TIME (or TIMESTAMP); whole numbers LONG, ULONG, SMALLINT, USHORT, BYTE;\n"
+     "FLOAT; CHAR; NUMERIC(SIZE,SCALE) as NUMERIC(8,2).\n"},
+    {"add", Add, "FILE VALUE...", "append a record, one value per field", {}, kValues},
+    {"set", Set, "FILE N VALUE...\nFILE N FIELD=VALUE...",
+     "change record N (counted from 1): every value, or only the fields named", {},
+     "With FIELD=VALUE only the fields named change (a name in any letter case);\n"
+     "the others keep their stored values.\n"},
+    {"delete", Delete, "FILE N", "delete record N (counted from 1)", {}, nullptr},
+    {"export", Export, "[--format csv|tsv|jsonl|sqlite] [--output OUT] [--force] FILE",
+     "every record as CSV (RFC 4180, a header row), TSV, JSON Lines or an SQLite table", kExportOptions, nullptr},
+    {"import", Import, "[--format csv|tsv|jsonl] [--no-header] FILE INPUT\nFILE SOURCE.db [--table T]",
+     "append every row of INPUT (- reads standard input) or of an SQLite table; all rows or none",
+     kImportOptions, "Columns are matched to fields by name, in any letter case.\n"},
+    {"list", List, "[--json] [FOLDER]", "the databases below FOLDER (default: the documents folder), name TAB path",
+     kJsonOnly, nullptr},
+    {"find", Find, "[--field NAME] [--case] [--begin] [--word] [--digits N] [--json] FILE|FOLDER TEXT",
+     "every field Find stops at: record number TAB field TAB text (after the path for a FOLDER)", kFindOptions,
+     "Exit status: 0 something matched, 1 nothing did, 2 an error.\n"},
+    {"stats", Stats, "[--digits N] [--json] FILE FIELD", "maximum, minimum, sum and average of a field of numbers",
+     kStatsOptions, nullptr},
+    {"sql", Sql, "[--write] [--csv|--json] [FOLDER] STATEMENT",
+     "one SQL statement over every database below FOLDER, one table each", kSqlOptions,
+     "Without --write only a query runs. The same tables in any SQLite:\n"
+     ".load PREFIX/lib/quorva/libquorva, then CREATE VIRTUAL TABLE t USING pdb('FILE').\n"},
+};
 
 bool IsProgramOption(const char* arg) {
-  return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--version") == 0;
+  return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--version") == 0 ||
+         std::strcmp(arg, "-V") == 0;
+}
+
+// The lines of text, each after lead (the first) or indent (the rest).
+void AppendLines(std::string& out, std::string_view text, const std::string& lead, const std::string& indent) {
+  bool first = true;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    out.append(first ? lead : indent).append(text.substr(0, end)).append("\n");
+    first = false;
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
 }
 
 // "quorva: " and, once one runs, "SUBCOMMAND: ".
@@ -116,10 +147,68 @@ std::string Prefix() { return g_command.empty() ? "quorva: " : "quorva: " + g_co
 
 std::span<const Subcommand> Subcommands() { return kTable; }
 
+const Subcommand* FindSubcommand(std::string_view name) {
+  for (const Subcommand& s : kTable) {
+    if (name == s.name) return &s;
+  }
+  return nullptr;
+}
+
 std::string UsageText() {
+  constexpr size_t kColumn = 37, kWidth = 80;
   std::string text = kUsageHead;
-  for (const Subcommand& s : kTable) text.append("       quorva ").append(s.name).append(" ").append(s.usage);
+  for (const Subcommand& s : kTable) {
+    const std::string lead = "       quorva " + std::string(s.name) + " ";
+    AppendLines(text, s.forms, lead, lead);
+    // The summary beside a short form, else below it; wrapped at the width.
+    text.pop_back();
+    size_t line = text.size() - text.rfind('\n') - 1;
+    if (line + 1 < kColumn) {
+      text.append(kColumn - line, ' ');
+    } else {
+      text.append("\n").append(kColumn, ' ');
+    }
+    line = kColumn;
+    bool first = true;
+    for (std::string_view rest = s.summary; !rest.empty();) {
+      const size_t blank = rest.find(' ');
+      const std::string_view word = rest.substr(0, blank);
+      rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+      if (!first && line + 1 + word.size() > kWidth) {
+        text.append("\n").append(kColumn, ' ');
+        line = kColumn;
+      } else if (!first) {
+        text += ' ';
+        ++line;
+      }
+      text += word;
+      line += word.size();
+      first = false;
+    }
+    text += '\n';
+  }
   return text + kUsageTail;
+}
+
+std::string SubcommandHelp(const Subcommand& s) {
+  const std::string name = s.name;
+  std::string text;
+  AppendLines(text, s.forms, "Usage: quorva " + name + " ", "       quorva " + name + " ");
+  std::string summary = s.summary;
+  summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
+  text += summary + ".\n\nOptions:\n";
+  std::vector<std::pair<std::string, const char*>> rows;
+  for (const OptionHelp& o : s.options) {
+    std::string left = o.name;
+    if (o.value) left.append(" ").append(o.value);
+    rows.push_back({left, o.help});
+  }
+  rows.push_back({"-h, --help", "print this help"});
+  size_t width = 0;
+  for (const auto& row : rows) width = std::max(width, row.first.size());
+  for (const auto& [left, help] : rows) text += "  " + left + std::string(width + 2 - left.size(), ' ') + help + "\n";
+  if (s.notes) text.append("\n").append(s.notes);
+  return text + "See quorva(1) for more.\n";
 }
 
 std::string g_command;
@@ -208,6 +297,11 @@ std::optional<long> RecordNumber(const char* text) {
 }
 
 int ReadOptions(int& argc, char** argv, std::initializer_list<Option> options) {
+  const Subcommand* running = FindSubcommand(g_command);
+  if (argc >= 1 && std::strcmp(argv[0], "-h") == 0 && running) {
+    std::fputs(SubcommandHelp(*running).c_str(), stdout);
+    return kHelpShown;
+  }
   int operands = 0;
   int i = 0;
   for (; i < argc; ++i) {
@@ -217,7 +311,7 @@ int ReadOptions(int& argc, char** argv, std::initializer_list<Option> options) {
       break;
     }
     if (arg == "--help") {
-      std::fputs(UsageText().c_str(), stdout);
+      std::fputs(running ? SubcommandHelp(*running).c_str() : UsageText().c_str(), stdout);
       return kHelpShown;
     }
     if (arg.size() <= 2 || arg.substr(0, 2) != "--") {
@@ -226,11 +320,13 @@ int ReadOptions(int& argc, char** argv, std::initializer_list<Option> options) {
     }
     const size_t equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
+    bool listed = !running;
+    for (const OptionHelp& o : running ? running->options : std::span<const OptionHelp>()) listed |= name == o.name;
     const Option* option = nullptr;
     for (const Option& o : options) {
       if (name == o.name) option = &o;
     }
-    if (!option) return Usage("unknown option '" + Shown(std::string(name)) + "'");
+    if (!option || !listed) return Usage("unknown option '" + Shown(std::string(name)) + "'");
     if (!option->value) {
       if (equals != std::string_view::npos) return Usage("option '" + std::string(name) + "' takes no value");
       *option->on = true;
@@ -357,7 +453,81 @@ std::optional<WORD> FieldNamed(const CPDBDatabase& db, const char* name) {
 
 int WriteOut(const std::string& out) { return Emit(out) ? Finish() : OutputFailed(); }
 
-bool IsSubcommand(int argc, char** argv) { return argc >= 2 && (IsProgramOption(argv[1]) || Named(argv[1])); }
+namespace {
+
+// The first argument after the interactive program's own options.
+int FirstWord(int argc, char** argv) {
+  int i = 1;
+  while (i < argc) {
+    const std::string_view arg = argv[i];
+    if (arg == "--no-mouse" || arg.rfind("--dpi=", 0) == 0) {
+      ++i;
+    } else if (arg == "--dpi") {
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
+// Edits from a to b, letter case ignored.
+size_t Distance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) == b[j - 1];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The subcommand a mistyped word most likely meant; nullptr when none is near.
+const Subcommand* Nearest(std::string_view word) {
+  const Subcommand* best = nullptr;
+  size_t bestDistance = 3;
+  for (const Subcommand& s : kTable) {
+    const size_t d = Distance(word, s.name);
+    if (d < bestDistance) {
+      best = &s;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+int NotASubcommand(const std::string& word, bool alone) {
+  // Built up in steps: g++ 12 warns (-Wrestrict, falsely) on "..." + a temporary here.
+  std::string problem = "'";
+  problem.append(Shown(word)).append("' is not a subcommand");
+  if (const Subcommand* near = Nearest(word)) {
+    problem += std::string("; the nearest is '") + near->name + "'";
+  } else if (alone) {
+    problem += ", nor a folder";
+  }
+  return Usage(problem);
+}
+
+}  // namespace
+
+bool IsSubcommand(int argc, char** argv) {
+  if (argc < 2) return false;
+  if (IsProgramOption(argv[1]) || FindSubcommand(argv[1])) return true;
+  const int i = FirstWord(argc, argv);
+  if (i >= argc) return false;
+  const std::string_view word = argv[i];
+  // The screens report their own options, and a path that is no folder.
+  if (word.empty() || word[0] == '-' || word.find('/') != std::string_view::npos) return false;
+  if (FindSubcommand(word)) return true;
+  platform::FileInfo info;
+  return platform::FileSystem::Posix().Inspect(argv[i], true, &info) != 0;
+}
 
 int Main(int argc, char** argv) {
   g_command.clear();
@@ -367,13 +537,22 @@ int Main(int argc, char** argv) {
     std::fputs(UsageText().c_str(), stdout);
     return kOk;
   }
-  if (command == "--version") {
+  if (command == "--version" || command == "-V") {
     std::puts("quorva 1.0");
     return kOk;
   }
+  const int first = FirstWord(argc, argv);
+  if (first > 1 && first < argc) {
+    const std::string word = argv[first];
+    if (FindSubcommand(word)) {
+      return Usage(command.substr(0, command.find('=')) + " is an option of the interactive program; a subcommand comes first: quorva " +
+                   word + " ...");
+    }
+    if (!word.empty() && word[0] != '-') return NotASubcommand(word, first + 1 == argc);
+  }
   if (command.size() > 1 && command[0] == '-') return Usage("unknown option '" + Shown(command) + "'");
-  const Subcommand* subcommand = Named(argv[1]);
-  if (!subcommand) return Usage("unknown subcommand \"" + Shown(command) + "\"");
+  const Subcommand* subcommand = FindSubcommand(command);
+  if (!subcommand) return NotASubcommand(command, argc == 2);
   g_command = command;
   try {
     RecoverInterruptedRebuild();

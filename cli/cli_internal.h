@@ -67,9 +67,11 @@ struct Option {
 // Reads argv as GNU tools do: an argument that starts with "--" is an option
 // anywhere before a "--" (which ends them, and is dropped), a value follows
 // its option as the next argument or after '='; "-" and other arguments of one
-// dash (as -12.5) are operands. The operands are left in argv[0..argc), in
-// order. kOk, kHelpShown after printing the usage for --help, or a
-// usage error that names the option.
+// dash (as -12.5) are operands, but for a first -h. The operands are left in
+// argv[0..argc), in order. Only the options of the running subcommand's table
+// are taken; options binds each to its variable. kOk, kHelpShown after
+// printing the subcommand's help for -h or --help, or a usage error that
+// names the option.
 int ReadOptions(int& argc, char** argv, std::initializer_list<Option> options);
 // A record number as typed (digits only, from 1); nullopt for anything else.
 std::optional<long> RecordNumber(const char* text);
@@ -112,6 +114,11 @@ struct FoundDatabase {
 // the list shows them; kOk, or kUsage after a message.
 int DatabasesBelow(const char* folder, std::vector<FoundDatabase>* found);
 
+// Appends "path": and the host path as a JSON string (after a comma unless
+// first); a path that is not UTF-8 also as "path_base64": its bytes, so
+// that the file can be found again.
+void AppendJsonPath(std::string& out, const std::string& path, bool first = false);
+
 // Appends the rows of a table of the SQLite database source to db; see
 // sqlite_source.cpp.
 int ImportSqlite(CPDBDatabase& db, const char* source, const char* table);
@@ -131,15 +138,31 @@ int Find(int argc, char** argv);
 int Stats(int argc, char** argv);
 int Sql(int argc, char** argv);
 
-// A subcommand: its name, what runs it (argv after the name), and its lines
-// of --help after "quorva NAME ".
+// An option as the help lists it: name, the word for its value (nullptr:
+// a flag) and what it does. The option reader takes only the options of the
+// running subcommand's table, so help and reader cannot disagree.
+struct OptionHelp {
+  const char* name;   // "--digits"
+  const char* value;  // "N", or nullptr
+  const char* help;
+};
+// A subcommand: its name, what runs it (argv after the name), its forms
+// (lines of operands after "quorva NAME ", options included), what it does
+// (one line), and its options.
 struct Subcommand {
   const char* name;
   int (*run)(int argc, char** argv);
-  const char* usage;
+  const char* forms;
+  const char* summary;
+  std::span<const OptionHelp> options;
+  const char* notes;  // lines after the options; nullptr for none
 };
 std::span<const Subcommand> Subcommands();
-// What --help prints.
+// What --help prints: every subcommand's forms and summary.
 std::string UsageText();
+// What NAME --help prints: that subcommand's forms and options.
+std::string SubcommandHelp(const Subcommand& subcommand);
+// The subcommand named name, spelt exactly; nullptr for none.
+const Subcommand* FindSubcommand(std::string_view name);
 
 }  // namespace cli

@@ -1,6 +1,7 @@
 // quorva create: a new empty database, of fields named on the line or of
 // another database's fields.
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -8,22 +9,64 @@
 #include "cli/cli_internal.h"
 #include "cli/values.h"
 #include "engine/new_pdb_generator.h"
+#include "engine/pdb_format.h"
 #include "platform/core/device.h"
 
 namespace cli {
 namespace {
 
-constexpr char kTypes[] = "TEXT, NUMBER or DOUBLE, TRUE/FALSE or BOOLEAN, DATE, TIME, DATE/TIME or TIMESTAMP";
+constexpr char kTypes[] =
+    "TEXT, NUMBER or DOUBLE, TRUE/FALSE or BOOLEAN, DATE, TIME, DATE/TIME or TIMESTAMP, LONG, ULONG, SMALLINT, "
+    "USHORT, BYTE, FLOAT, CHAR, NUMERIC(SIZE,SCALE)";
 
-// The design type a type name stands for: a design name, or the catalogue
-// name that info prints for one (any letter case); empty for any other.
-CString DesignType(const std::string& typed) {
+// The types beyond the design view's, each with the size its values take.
+constexpr struct {
+  const char16_t* name;
+  PDBFieldDef def;
+} kStoredTypes[] = {
+    {u"LONG", {PDB_LONG, 4, 0}},   {u"ULONG", {PDB_ULONG, 4, 0}}, {u"SMALLINT", {PDB_SMALLINT, 2, 0}},
+    {u"USHORT", {PDB_USHORT, 2, 0}}, {u"BYTE", {PDB_BYTE, 1, 0}}, {u"FLOAT", {PDB_FLOAT, 4, 0}},
+    {u"CHAR", {PDB_CHAR, 1, 0}},
+};
+
+// A number of 1 to 5 digits, nothing else.
+std::optional<WORD> SmallNumber(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const long n = std::stol(text);
+  return n <= 0xFFFF ? std::optional<WORD>(static_cast<WORD>(n)) : std::nullopt;
+}
+
+// A column of a type name: a design name, or the catalogue name that info
+// prints for a type (any letter case), NUMERIC(SIZE,SCALE) among them;
+// false for any other. why: what is wrong with a size or scale.
+bool TypeOf(const std::string& typed, DesignColumn& column, std::string& why) {
   CString type = CString::FromUtf8(typed);
   type.MakeUpper();
-  if (type == u"DOUBLE") return u"NUMBER";
-  if (type == u"BOOLEAN") return u"TRUE/FALSE";
-  if (type == u"TIMESTAMP") return u"DATE/TIME";
-  return DesignTypeDef(type) ? type : CString();
+  if (type == u"DOUBLE") type = u"NUMBER";
+  if (type == u"BOOLEAN") type = u"TRUE/FALSE";
+  if (type == u"TIMESTAMP") type = u"DATE/TIME";
+  if (DesignTypeDef(type)) {
+    column.designType = type;
+    return true;
+  }
+  for (const auto& t : kStoredTypes) {
+    if (type == t.name) {
+      column.stored = t.def;
+      return true;
+    }
+  }
+  const std::string upper = type.ToUtf8();
+  if (upper.rfind("NUMERIC(", 0) != 0 || upper.back() != ')') return false;
+  const std::string inside = upper.substr(8, upper.size() - 9);
+  const size_t comma = inside.find(',');
+  const std::optional<WORD> size = SmallNumber(inside.substr(0, comma));
+  const std::optional<WORD> scale = comma == std::string::npos ? WORD{0} : SmallNumber(inside.substr(comma + 1));
+  if (!size || !scale || *size < 1 || *size > 32765 || *scale >= *size) {
+    why = "NUMERIC(SIZE,SCALE) takes a SIZE of 1 to 32765 and a SCALE below it, as NUMERIC(8,2)";
+    return false;
+  }
+  column.stored = PDBFieldDef{PDB_NUMERIC, *size, *scale};
+  return true;
 }
 
 // NAME:TYPE words into columns; kOk, or the exit code after a message.
@@ -33,9 +76,13 @@ int ReadColumns(int count, char** words, std::vector<DesignColumn>* columns) {
     if (!CString::FromUtf8Exact(column)) return Fail("column \"" + Shown(column) + "\" is not valid UTF-8");
     size_t colon = column.rfind(':');
     if (colon == std::string::npos) return Usage("column \"" + Shown(column) + "\" is not NAME:TYPE");
-    const CString type = DesignType(column.substr(colon + 1));
-    if (type.IsEmpty()) return Usage("unknown type \"" + Shown(column.substr(colon + 1)) + "\" (" + kTypes + ")");
-    columns->push_back({CString::FromUtf8(column.substr(0, colon)), type});
+    DesignColumn made{CString::FromUtf8(column.substr(0, colon)), CString()};
+    std::string why;
+    if (!TypeOf(column.substr(colon + 1), made, why)) {
+      if (!why.empty()) return Usage("column \"" + Shown(column) + "\": " + why);
+      return Usage("unknown type \"" + Shown(column.substr(colon + 1)) + "\" (" + kTypes + ")");
+    }
+    columns->push_back(made);
   }
   return kOk;
 }
@@ -108,9 +155,19 @@ int Create(int argc, char** argv) {
   CNewPDBGenerator generator;
   generator.SetDatabase(name, CString::FromHostName(file));
   // Written beside FILE and renamed over it: any failure leaves FILE as it was.
-  if (!generator.CreateDatabase()) return Fail("cannot create " + ShownFile(file) + ": " + generator.GetError());
+  if (!generator.CreateDatabase()) {
+    // The reason, without the name of the file the new database is made in first.
+    std::string why = generator.GetError();
+    if (const size_t at = why.find(".quorva-new: "); at != std::string::npos) why.erase(0, at + 13);
+    return Fail("cannot create " + ShownFile(file) + ": " + why);
+  }
   generator.WriteSchema(schema.block.data(), static_cast<int>(schema.block.size()));
   generator.Close();
+  // The header holds 31 characters of a name.
+  if (static_cast<size_t>(name.GetLength()) > pdb::kMaxNameChars) {
+    Fail("the database name is cut to " + std::to_string(pdb::kMaxNameChars) + " characters: \"" +
+         Shown(name.Left(static_cast<int>(pdb::kMaxNameChars))) + "\"");
+  }
   return kOk;
 }
 

@@ -52,7 +52,10 @@ class Output {
       made = m_file.Open(CString::FromHostName(m_path), CFile::modeCreateNew | CFile::modeReadWrite, &e);
     }
     if (!made) {
-      *error = path + ": " + e.what();
+      // The reason, without the name of the file the output is made in first.
+      std::string why = e.what();
+      if (const size_t at = why.find(".quorva-new: "); at != std::string::npos) why.erase(0, at + 13);
+      *error = path + ": " + why;
       return false;
     }
     if (found == 0) {

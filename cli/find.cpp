@@ -25,8 +25,7 @@ bool FindIn(CPDBDatabase& db, const SearchState& search, const std::string* path
     if (asJson) {
       out += '{';
       if (path) {
-        json::AppendKey(out, "path", true);
-        json::AppendString(out, CString::FromHostName(*path));
+        AppendJsonPath(out, *path, true);
       }
       json::AppendKey(out, "record", !path);
       out += std::to_string(m.record + 1);
@@ -56,9 +55,10 @@ bool IsFolder(const char* path) {
   return platform::Device::Current().Fs().Inspect(path, true, &info) == 0 && info.kind == platform::FileKind::kFolder;
 }
 
-}  // namespace
+// What FindOrFail returns when the search ran and matched nothing.
+constexpr int kNoMatch = -2;
 
-int Find(int argc, char** argv) {
+int FindOrFail(int argc, char** argv) {
   bool asJson = false, matchCase = false, begin = false, word = false;
   const char* field = nullptr;
   const char* digitsText = nullptr;
@@ -108,7 +108,7 @@ int Find(int argc, char** argv) {
       if (int rc = WriteOut(out)) return rc;
       out.clear();
     }
-    return matched && !failed ? kOk : kUsage;
+    return failed ? kUsage : matched ? kOk : kNoMatch;
   }
 
   CPDBDatabase db;
@@ -123,7 +123,21 @@ int Find(int argc, char** argv) {
   std::string out;
   const bool matched = FindIn(db, search, nullptr, asJson, out);
   if (int rc = WriteOut(out)) return rc;
-  return matched ? kOk : kUsage;
+  return matched ? kOk : kNoMatch;
+}
+
+}  // namespace
+
+// As grep: 0 a match, 1 none, 2 an error (a usage error included).
+int Find(int argc, char** argv) {
+  int status;
+  try {
+    status = FindOrFail(argc, argv);
+  } catch (const CFileException& e) {
+    Fail(e.what());
+    return 2;
+  }
+  return status == kOk || status == kHelpShown ? status : status == kNoMatch ? 1 : 2;
 }
 
 }  // namespace cli

@@ -12,6 +12,7 @@
 #include "cli/cli_internal.h"
 #include "cli/csv.h"
 #include "cli/import_rows.h"
+#include "cli/line_sources.h"
 #include "cli/values.h"
 #include "engine/coding.h"
 #include "engine/record_builder.h"
@@ -210,7 +211,10 @@ class Spool {
     if (int err = dev.CreateRootDir()) Fault(err, "cannot make the folder " + dev.RootDir());
     const CString path = CString(u"\\TempQuorvaImport-") + CString::FromUtf8(std::to_string(::getpid())) + u".spool";
     CFileException e;
-    if (!m_file.Open(path, CFile::modeCreate | CFile::modePrivate | CFile::modeReadWrite, &e)) throw e;
+    // Named by the folder: the scratch file's own name means nothing to the user.
+    if (!m_file.Open(path, CFile::modeCreate | CFile::modePrivate | CFile::modeReadWrite, &e)) {
+      Fault(e.m_lOsError, "cannot make a scratch file in " + dev.RootDir());
+    }
     // Nameless from here on: nothing is left behind, whatever ends the import.
     dev.Fs().Remove(m_file.GetHostPath());
   }
@@ -291,20 +295,38 @@ class CsvSource : public RowSource {
 
 }  // namespace
 
+namespace {
+
+bool EndsWith(std::string_view name, std::string_view end) {
+  return name.size() > end.size() && name.substr(name.size() - end.size()) == end;
+}
+
+}  // namespace
+
 int Import(int argc, char** argv) {
   bool noHeader = false;
   const char* table = nullptr;
-  if (int rc = ReadOptions(argc, argv, {{"--no-header", &noHeader}, {"--table", nullptr, &table}})) return rc;
+  const char* formatText = nullptr;
+  if (int rc = ReadOptions(argc, argv, {{"--no-header", &noHeader}, {"--table", nullptr, &table}, {"--format", nullptr, &formatText}})) {
+    return rc;
+  }
   const bool header = !noHeader;
   if (argc != 2) {
     return Usage(argc < 1   ? "missing FILE"
-                 : argc < 2 ? "missing CSV (- for standard input) or SOURCE.db"
-                            : "one FILE and one CSV or SOURCE.db only");
+                 : argc < 2 ? "missing INPUT (- for standard input) or SOURCE.db"
+                            : "one FILE and one INPUT or SOURCE.db only");
   }
-  // A stream is only ever a CSV: peeking at it would take its first bytes.
+  // What export wrote, by its name when --format does not say.
+  std::string format = formatText ? formatText : EndsWith(argv[1], ".tsv") ? "tsv" : EndsWith(argv[1], ".jsonl") ? "jsonl" : "csv";
+  if (format != "csv" && format != "tsv" && format != "jsonl") {
+    return Usage("unknown format \"" + Shown(format) + "\" (csv, tsv or jsonl; an SQLite SOURCE.db is found by its content)");
+  }
+  if (format == "jsonl" && noHeader) return Usage("--no-header is for a CSV or TSV; JSON Lines name their fields");
+  // A stream is only ever a text: peeking at it would take its first bytes.
   const bool stream = std::strcmp(argv[1], "-") == 0 || IsFifo(argv[1]);
   if (table || (!stream && IsSqliteFile(argv[1]))) {
-    if (!header) return Usage("--no-header is for a CSV; an SQLite table names its columns");
+    if (!header) return Usage("--no-header is for a CSV or TSV; an SQLite table names its columns");
+    if (formatText) return Usage("--format is for a text INPUT; " + ShownFile(argv[1]) + " is read as SQLite");
     CPDBDatabase db;
     if (int rc = OpenTable(db, argv[0], false)) return rc;
     return ImportSqlite(db, argv[1], table);
@@ -315,6 +337,12 @@ int Import(int argc, char** argv) {
   Input input;
   std::string error;
   if (!input.Open(argv[1], &error)) return Fail("cannot open " + error);
+  if (format != "csv") {
+    auto read = [&](char* buf, size_t n) { return input.Read(buf, n); };
+    auto close = [&] { input.Close(); };
+    std::unique_ptr<RowSource> source = format == "tsv" ? TsvRows(read, close) : JsonlRows(read, close);
+    return AppendRows(db, *source, header);
+  }
   // No value can be longer, no record's values together, and a row of more
   // values than the table has fields is refused however many it holds.
   CsvSource source(input, {kMaxValueBytes, kMaxRowBytes, db.m_nFieldCount});

@@ -1,4 +1,6 @@
 // quorva list [FOLDER]: the database list screen's rows, for scripts.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
@@ -22,7 +24,8 @@ int DatabasesBelow(const char* folder, std::vector<FoundDatabase>* found) {
   const std::string& documents = platform::Device::Current().DocumentsDir();
   platform::FileInfo info;
   if (platform::Device::Current().Fs().Inspect(documents, true, &info) != 0 || info.kind != platform::FileKind::kFolder) {
-    return Fail(ShownFile(documents) + ": not a folder");
+    if (folder) return Fail(ShownFile(documents) + ": not a folder");
+    return Fail(ShownFile(documents) + ", the documents folder, is not a folder: give FOLDER, or name one in QUORVA_DOCUMENTS");
   }
   std::vector<FoundDatabase> scanned;
   ScanForDatabases(CString(u"\\My Documents\\"), [&](const CString& name, const CString& path) {
@@ -31,6 +34,22 @@ int DatabasesBelow(const char* folder, std::vector<FoundDatabase>* found) {
   // The screen puts each database it finds at the top of its list.
   found->assign(scanned.rbegin(), scanned.rend());
   return kOk;
+}
+
+void AppendJsonPath(std::string& out, const std::string& path, bool first) {
+  json::AppendKey(out, "path", first);
+  json::AppendString(out, CString::FromHostName(path));
+  if (CString::FromUtf8Exact(path)) return;
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  json::AppendKey(out, "path_base64");
+  out += '"';
+  for (size_t i = 0; i < path.size(); i += 3) {
+    const size_t n = std::min<size_t>(3, path.size() - i);
+    uint32_t bits = 0;
+    for (size_t k = 0; k < 3; ++k) bits = bits << 8 | (k < n ? static_cast<unsigned char>(path[i + k]) : 0u);
+    for (size_t k = 0; k < 4; ++k) out += k <= n ? kDigits[(bits >> (18 - 6 * k)) & 0x3F] : '=';
+  }
+  out += '"';
 }
 
 int List(int argc, char** argv) {
@@ -45,8 +64,7 @@ int List(int argc, char** argv) {
       out += '{';
       json::AppendKey(out, "name", true);
       json::AppendString(out, db.name);
-      json::AppendKey(out, "path");
-      json::AppendString(out, CString::FromHostName(db.path));
+      AppendJsonPath(out, db.path);
       out += "}\n";
       continue;
     }

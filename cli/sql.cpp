@@ -237,6 +237,11 @@ int Sql(int argc, char** argv) {
   if (!EmitRows(out) || std::fflush(stdout) != 0 || std::ferror(stdout)) {
     return OutputFailed();
   }
+  // A change that matched nothing must not pass for one that was made.
+  if (session.Changing()) {
+    const long long n = session.Changes();
+    std::fprintf(stderr, "quorva: sql: %lld record%s changed\n", n, n == 1 ? "" : "s");
+  }
   return kOk;
 }
 

@@ -9,6 +9,20 @@
 #include "engine/column_stats.h"
 
 namespace cli {
+namespace {
+
+// "; its fields of numbers: A, B", for a message that names the wrong one.
+std::string NumberFields(const CPDBDatabase& db) {
+  std::string names;
+  for (WORD f = 0; f < db.m_nFieldCount; ++f) {
+    if (!IsSummableType(db.GetFieldType(f))) continue;
+    names += names.empty() ? "" : ", ";
+    names += Shown(db.GetFieldName(f));
+  }
+  return names.empty() ? "; it has no field of numbers" : "; its fields of numbers: " + names;
+}
+
+}  // namespace
 
 int Stats(int argc, char** argv) {
   bool asJson = false;
@@ -21,12 +35,15 @@ int Stats(int argc, char** argv) {
   db.UseDecimalDigits(&digits);
   if (int rc = OpenTable(db, argv[0], false)) return rc;
   std::optional<WORD> f = FieldNamed(db, argv[1]);
-  if (!f) return Fail(ShownFile(argv[0]) + " has no field named \"" + Shown(std::string(argv[1])) + "\"");
+  if (!f) {
+    return Fail(ShownFile(argv[0]) + " has no field named \"" + Shown(std::string(argv[1])) + "\"" + NumberFields(db));
+  }
   if (!IsSummableType(db.GetFieldType(*f))) {
     // Built up in steps: g++ 12 warns (-Wrestrict, falsely) on "..." + a temporary here.
     std::string why = "\"";
     why += Shown(std::string(argv[1]));
     why += "\" is not a field of numbers (DOUBLE, FLOAT, LONG, ULONG, USHORT or NUMERIC)";
+    why += NumberFields(db);
     return Fail(why);
   }
   if (asJson) {

@@ -64,6 +64,17 @@ _quorva_fields() {
   done < <("$quorva" info "$file" </dev/null 2>/dev/null)
 }
 
+# The options of subcommand $2, as the quorva named $1 lists them in its
+# --help (the table its option reader takes them from): one a line, and
+# those followed by a value with " VALUE".
+_quorva_options() {
+  local quorva line
+  quorva=$(_quorva_dequote "$1")
+  while IFS= read -r line; do
+    [[ $line =~ ^\ \ (--[a-z-]+)(\ [A-Z]+)?\ \  ]] && printf '%s%s\n' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]:+ VALUE}"
+  done < <("$quorva" "$2" --help </dev/null 2>/dev/null)
+}
+
 _quorva() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
@@ -81,19 +92,9 @@ _quorva() {
   fi
 
   local command=${COMP_WORDS[1]}
-  # Options of each subcommand; those in `takes` are followed by a value.
-  local options takes='--digits --field --format --output --table --like --dpi'
+  # Options of the subcommand; those in `takes` are followed by a value.
+  local options= takes= line
   case $command in
-    info) options='--json' ;;
-    dump) options='--digits --json' ;;
-    create) options='--force --like' ;;
-    add | set | delete) options= ;;
-    export) options='--format --output --force' ;;
-    import) options='--no-header --table' ;;
-    list) options='--json' ;;
-    find) options='--field --case --begin --word --digits --json' ;;
-    stats) options='--digits --json' ;;
-    sql) options='--write --csv --json' ;;
     --no-mouse | --dpi)
       # The interactive program: its options, then a folder.
       [[ $prev == --dpi ]] && return
@@ -104,8 +105,12 @@ _quorva() {
       fi
       return
       ;;
-    *) return ;;
   esac
+  [[ " $subcommands " == *" $command "* ]] || return
+  while IFS= read -r line; do
+    options+=" ${line%% *}"
+    [[ $line == *" VALUE" ]] && takes+=" ${line%% *}"
+  done < <(_quorva_options "${COMP_WORDS[0]}" "$command")
 
   # The value of an option.
   case $prev in
@@ -130,7 +135,7 @@ _quorva() {
   file=${positionals[0]-}
   # A NAME:TYPE word is three words to the shell (the colon breaks words).
   if [[ $command == create && $prev == : ]]; then
-    _quorva_offer "$cur" "$(printf '%s\n' TEXT NUMBER TRUE/FALSE DATE TIME DATE/TIME DOUBLE BOOLEAN TIMESTAMP)"
+    _quorva_offer "$cur" "$(printf '%s\n' TEXT NUMBER TRUE/FALSE DATE TIME DATE/TIME DOUBLE BOOLEAN TIMESTAMP LONG ULONG SMALLINT USHORT BYTE FLOAT CHAR 'NUMERIC(8,2)')"
     return
   fi
 

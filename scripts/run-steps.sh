@@ -6,6 +6,25 @@ quorva_build_quietly() {
   local build=$1
   cmake --build "$build" 2>&1 |
     { grep --line-buffered -v -x -E 'ninja: no work to do\.|\[[0-9]+/[0-9]+\] Re-checking globbed directories\.\.\.' || true; } >&2
+  return "${PIPESTATUS[0]}"
+}
+
+# True when BUILD was brought up to date after the last change to anything
+# in the tree at ROOT (a file edited, added or removed, which changes its
+# folder): one walk of the tree, no build tool started.
+quorva_build_is_current() {
+  local root=$1 build=$2
+  [ -f "$build/.run-stamp" ] && [ -x "$build/quorva" ] || return 1
+  [ -z "$(find "$root" \( -path "$root/build" -o -path "$root/.git" \) -prune -o -newer "$build/.run-stamp" -print -quit)" ]
+}
+
+# Builds BUILD and, once the build succeeded, marks the time it started: a
+# file changed while it ran is newer than the mark, so the next run builds again.
+quorva_build_and_stamp() {
+  local root=$1 build=$2
+  touch "$build/.run-stamp.new"
+  quorva_build_quietly "$build" || return
+  mv -f "$build/.run-stamp.new" "$build/.run-stamp"
 }
 
 # The per-user examples folder: $XDG_DATA_HOME/quorva/examples, by default

@@ -117,9 +117,10 @@ std::string Refusal(bool write, const std::string& what) {
                                 "this one would change something"
                               : "only a statement that reads is run; this one would change something";
   // A change of rows needs no more words; anything else is named.
-  if (!what.empty() && what.rfind("INSERT", 0) != 0 && what.rfind("UPDATE", 0) != 0 && what.rfind("DELETE", 0) != 0) {
-    message += " (" + what + ")";
-  }
+  const bool rows = what.empty() || what.rfind("INSERT", 0) == 0 || what.rfind("UPDATE", 0) == 0 ||
+                    what.rfind("DELETE", 0) == 0 || what.rfind("WITH", 0) == 0;
+  if (!rows) message += " (" + what + ")";
+  if (!write && rows) message += "; --write runs one INSERT, UPDATE or DELETE";
   return message;
 }
 
@@ -185,6 +186,10 @@ SqlSession::Compiled SqlSession::Compile(const char* text, bool write, std::stri
   }
   return Compiled::kOk;
 }
+
+long long SqlSession::Changes() const { return sqlite3_changes64(m_sql); }
+
+bool SqlSession::Changing() const { return m_statement && !sqlite3_stmt_readonly(m_statement); }
 
 int SqlSession::ColumnCount() const { return sqlite3_column_count(m_statement); }
 

@@ -46,6 +46,11 @@ class SqlSession {
   // and table_list, no second statement.
   Compiled Compile(const char* text, bool write, std::string* message);
 
+  // True when the compiled statement changes rows.
+  bool Changing() const;
+  // The rows the last statement run inserted, changed or deleted.
+  long long Changes() const;
+
   int ColumnCount() const;
   // True for a statement that changes rows (its RETURNING rows too).
   bool Changes() const;

@@ -74,6 +74,47 @@ TEST_F(CliTest, SetAndDeleteCountFromOne) {
   }
 }
 
+// set FILE N FIELD=VALUE...: only the fields named change; every other keeps
+// its stored bytes, a zeroed date no calendar knows included.
+TEST_F(CliTest, SetByFieldNameChangesOnlyThoseFields) {
+  testing_pdb::PdbBuilder b;
+  b.fields = {{1, "Title", 40}, {2, "Price"}, {8, "Bought"}};
+  b.records = {testing_pdb::Record({testing_pdb::Text("old"), testing_pdb::Double(2.5), testing_pdb::U16(0)}),
+               testing_pdb::Record({testing_pdb::Text("next"), testing_pdb::Double(1), testing_pdb::U16(0)})};
+  WriteFileBytes(dir / "t.pdb", b.Build());
+  auto fileWith = [&](const std::string& title, double price) {
+    testing_pdb::PdbBuilder c = b;
+    c.records[0] = testing_pdb::Record({testing_pdb::Text(title), testing_pdb::Double(price), testing_pdb::U16(0)});
+    return c.Build();
+  };
+  Result one = Quorva({"set", "t.pdb", "1", "title=a=b"});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(Bytes("t.pdb"), fileWith("a=b", 2.5));
+  EXPECT_EQ(Quorva({"set", "t.pdb", "1", "Price=7", "Title=c"}).status, 0);
+  EXPECT_EQ(Bytes("t.pdb"), fileWith("c", 7));
+
+  const auto before = Bytes("t.pdb");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } refused[] = {
+      {{"1", "Title=x", "title=y"}, "quorva: set: field Title is named twice\nTry 'quorva --help'.\n"},
+      {{"1", "Price=cheap"}, "quorva: set: field Price: expected a number such as 12, -0.5 or 1.5e+07\n"},
+      {{"1", "Colour=red"}, "quorva: set: t.pdb has no field named \"Colour\" (FIELD=VALUE changes one field)\n"},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> args = {"set", "t.pdb"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = Quorva(args);
+    EXPECT_EQ(r.status, 1) << c.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(Bytes("t.pdb"), before) << c.err;
+  }
+  // One value per field in order is the other form; a '=' in it is text.
+  EXPECT_EQ(Quorva({"set", "t.pdb", "1", "Colour=red", "3", "2000-01-01"}).status, 0);
+  EXPECT_EQ(Quorva({"dump", "t.pdb"}).out.find("\nColour=red\t3.00\t2000-01-01\n"), std::string("Title\tPrice\tBought").size());
+}
+
 TEST_F(CliTest, RefusedValuesLeaveTheFileUntouched) {
   CreateBooks();
   ASSERT_EQ(Quorva({"add", "Books.pdb", "x", "1", "1", "2000-01-01", "00:00", "2000-01-01 00:00"}).status, 0);
@@ -132,7 +173,14 @@ TEST_F(CliTest, CreateRefusals) {
   EXPECT_EQ(twice.err,
             "quorva: create: two fields are named \"name\" (letter case does not count)\nTry 'quorva --help'.\n");
   EXPECT_TRUE(Bytes("Twice.pdb").empty());
-  EXPECT_EQ(Quorva({"create", "Bad.pdb", "A:FLOAT"}).status, 1);
+  EXPECT_EQ(Quorva({"create", "Bad.pdb", "A:REAL"}).status, 1);
+  // The header holds 31 characters of a name: a longer one is cut, and said so.
+  const std::string longName = "Thirty-two characters long, yes!";
+  Result cut = Quorva({"create", longName + ".pdb", "A:TEXT"});
+  EXPECT_EQ(cut.status, 0);
+  EXPECT_EQ(cut.err, "quorva: create: the database name is cut to 31 characters: \"" + longName.substr(0, 31) + "\"\n");
+  EXPECT_EQ(Quorva({"info", longName + ".pdb"}).out.rfind("name\t" + longName.substr(0, 31) + "\n", 0), 0u);
+  EXPECT_EQ(Quorva({"create", longName.substr(0, 31) + ".pdb", "A:TEXT"}).err, "");
   CreateBooks();
   const auto before = Bytes("Books.pdb");
   EXPECT_EQ(Quorva({"create", "Books.pdb", "Other:TEXT"}).status, 1);
@@ -260,19 +308,29 @@ TEST_F(CliTest, UsageErrorsPrintOneLineAndAPointer) {
       {{"dump", "--digits", "12", "Books.pdb"}, "dump: --digits takes a number from 0 to 9"},
       {{"set", "Books.pdb", "first", "x"}, "set: N is a record number, counted from 1"},
       {{"delete", "Books.pdb"}, "delete: missing N"},
-      {{"import", "Books.pdb"}, "import: missing CSV (- for standard input) or SOURCE.db"},
+      {{"import", "Books.pdb"}, "import: missing INPUT (- for standard input) or SOURCE.db"},
       {{"export", "--format", "xml", "Books.pdb"}, "export: unknown format \"xml\" (csv, tsv, jsonl or sqlite)"},
       {{"export", "--format", "sqlite", "Books.pdb"}, "export: --format sqlite writes to a file: give --output OUT.db"},
       {{"sql"}, "sql: missing STATEMENT"},
       {{"find", "--frob", "Books.pdb", "x"}, "find: unknown option '--frob'"},
       {{"stats", "Books.pdb"}, "stats: missing FIELD"},
       // Not a subcommand, and no folder of that name for the screens.
-      {{"frob"}, "frob: not a subcommand, and no such folder"},
+      {{"frob"}, "'frob' is not a subcommand, nor a folder"},
       {{"--frob"}, "unknown option '--frob'"},
+      // A mistyped subcommand is named with the nearest one, whatever follows it.
+      {{"dum", "x.pdb"}, "'dum' is not a subcommand; the nearest is 'dump'"},
+      {{"DUMP", "x.pdb"}, "'DUMP' is not a subcommand; the nearest is 'dump'"},
+      {{"sqll"}, "'sqll' is not a subcommand; the nearest is 'sql'"},
+      {{"frob", "x.pdb"}, "'frob' is not a subcommand"},
+      {{"--no-mouse", "dump", "x.pdb"},
+       "--no-mouse is an option of the interactive program; a subcommand comes first: quorva dump ..."},
+      {{"--dpi=120", "list"}, "--dpi is an option of the interactive program; a subcommand comes first: quorva list ..."},
+      {{"--dpi", "120", "dum"}, "'dum' is not a subcommand; the nearest is 'dump'"},
   };
   for (const auto& c : cases) {
     Result r = Quorva(c.args);
-    EXPECT_EQ(r.status, 1) << c.problem;
+    // find keeps 1 for "nothing matched", as grep does.
+    EXPECT_EQ(r.status, c.args[0] == "find" ? 2 : 1) << c.problem;
     EXPECT_EQ(r.err, "quorva: " + c.problem + "\nTry 'quorva --help'.\n");
     EXPECT_EQ(r.out, "");
   }
@@ -280,5 +338,10 @@ TEST_F(CliTest, UsageErrorsPrintOneLineAndAPointer) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: quorva", 0), 0u);
   EXPECT_EQ(help.err, "");
+  for (const char* version : {"-V", "--version"}) {
+    Result r = Quorva({version});
+    EXPECT_EQ(r.status, 0) << version;
+    EXPECT_EQ(r.out, "quorva 1.0\n") << version;
+  }
 }
 

@@ -86,7 +86,7 @@ TEST_F(CompletionTest, SubcommandsOptionsFilesAndFields) {
       {{"q", "import", ""}, pdbs},
       {{"q", "import", "Books.pdb", ""}, {"Books.pdb", "Other.PDB", "notes.txt", "src.db", "sub"}},
       {{"q", "import", "Books.pdb", "s"}, {"src.db", "sub"}},
-      {{"q", "import", "-"}, {"--no-header", "--table"}},
+      {{"q", "import", "-"}, {"--format", "--no-header", "--table"}},
       {{"q", "list", ""}, {"sub"}},
       {{"q", "list", "-"}, {"--json"}},
       {{"q", "find", ""}, pdbs},
@@ -142,6 +142,53 @@ TEST_F(CompletionTest, SubcommandTableAgreesWithHelpAndCompletion) {
   for (const std::string& name : table) {
     QuorvaResult run = RunQuorva(dir, {name, "--no-such-option-here"});
     EXPECT_NE(run.err.find("quorva: " + name + ": "), std::string::npos) << name << ": " << run.err;
+  }
+}
+
+// Each subcommand's help, its option reader, the completion and the manual
+// speak of the same options: those of the subcommand's table.
+TEST_F(CompletionTest, EachSubcommandsHelpReaderCompletionAndManualShareItsOptions) {
+  std::ifstream manual(std::string(QUORVA_SOURCE_DIR) + "/docs/quorva.1");
+  std::stringstream page;
+  page << manual.rdbuf();
+  const std::string man = page.str();
+  for (const cli::Subcommand& s : cli::Subcommands()) {
+    const std::string name = s.name;
+    QuorvaResult help = RunQuorva(dir, {name, "--help"});
+    EXPECT_EQ(help.status, 0) << name;
+    EXPECT_EQ(help.out.rfind("Usage: quorva " + name + " ", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "") << name;
+    // -h first, and --help anywhere before "--", give the same.
+    EXPECT_EQ(RunQuorva(dir, {name, "-h"}).out, help.out) << name;
+    EXPECT_EQ(RunQuorva(dir, {name, "x.pdb", "--help"}).out, help.out) << name;
+
+    // The manual's entries for it: from each of its headings to the next entry.
+    std::string entries;
+    for (size_t at = man.find(".BI \"quorva " + name + " "); at != std::string::npos;
+         at = man.find(".BI \"quorva " + name + " ", at + 1)) {
+      entries += man.substr(at, man.find("\n.TP\n", at) - at);
+    }
+    EXPECT_NE(entries, "") << name << " has no entry in the manual";
+
+    Words table, forms;
+    for (const cli::OptionHelp& o : s.options) {
+      table.insert(o.name);
+      const std::string shown = std::string(o.name) + (o.value ? " " + std::string(o.value) : "");
+      EXPECT_NE(help.out.find("\n  " + shown + " "), std::string::npos) << name << " --help lacks " << shown;
+      std::string escaped;
+      for (char c : std::string(o.name)) escaped += c == '-' ? "\\-" : std::string(1, c);
+      EXPECT_NE(entries.find(escaped), std::string::npos) << "the manual's " << name << " lacks " << o.name;
+      // The reader takes it: any complaint is about something else.
+      QuorvaResult run = RunQuorva(dir, o.value ? std::vector<std::string>{name, o.name, "1"}
+                                                : std::vector<std::string>{name, o.name});
+      EXPECT_EQ(run.err.find("unknown option"), std::string::npos) << name << " " << o.name << ": " << run.err;
+    }
+    const std::regex option(R"(--[a-z-]+)");
+    const std::string text = s.forms;
+    for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it) forms.insert(it->str());
+    for (const std::string& o : forms) EXPECT_EQ(table.count(o), 1u) << name << "'s usage names " << o;
+    Words offered = Complete({"q", name, "--"});
+    EXPECT_EQ(offered, table) << name;
   }
 }
 

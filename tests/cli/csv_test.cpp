@@ -109,7 +109,7 @@ class CsvTest : public ::testing::Test {
   // Writes b as old.pdb, exports it and imports the rows into new.pdb, an
   // empty table of the same fields: the records must come back as stored.
   // With like, new.pdb is made by `create --like old.pdb`.
-  void ExportThenImport(const PdbBuilder& b, bool like = false) {
+  void ExportThenImport(const PdbBuilder& b, bool like = false, const std::string& format = "csv") {
     WriteFileBytes(dir / "old.pdb", b.Build());
     PdbBuilder empty = b;
     empty.name = "Copy";
@@ -120,11 +120,12 @@ class CsvTest : public ::testing::Test {
     } else {
       WriteFileBytes(dir / "new.pdb", empty.Build());
     }
-    QuorvaResult out = Quorva({"export", "--output", "rows.csv", "old.pdb"});
+    // The format by the file's name, as a newcomer would give it.
+    QuorvaResult out = Quorva({"export", "--format", format, "--output", "rows." + format, "old.pdb"});
     ASSERT_EQ(out.status, 0) << out.err;
-    QuorvaResult in = Quorva({"import", "new.pdb", "rows.csv"});
-    ASSERT_EQ(in.status, 0) << in.err;
-    EXPECT_EQ(RecordsOf(File("new.pdb")), b.records);
+    QuorvaResult in = Quorva({"import", "new.pdb", "rows." + format});
+    ASSERT_EQ(in.status, 0) << format << ": " << in.err;
+    EXPECT_EQ(RecordsOf(File("new.pdb")), b.records) << format;
   }
 
   TempDir dir;
@@ -187,8 +188,51 @@ TEST_F(CsvTest, ExportThenImportGivesByteIdenticalRecords) {
       Row("y", "3", std::nan(""), std::nanf(""), 1, 1, Timestamp(2001, 1, 1, 1, 1, 1), Bytes{1, 1},
           PackedDate(2001, 1, 1), 1, 0, 1, 1, 1),
   };
-  ASSERT_NO_FATAL_FAILURE(ExportThenImport(b));
-  EXPECT_EQ(Quorva({"dump", "new.pdb"}).out, Quorva({"dump", "old.pdb"}).out);
+  // What export writes in each text format, import reads back.
+  for (const char* format : {"csv", "tsv", "jsonl"}) {
+    ASSERT_NO_FATAL_FAILURE(ExportThenImport(b, false, format));
+    EXPECT_EQ(Quorva({"dump", "new.pdb"}).out, Quorva({"dump", "old.pdb"}).out) << format;
+  }
+}
+
+// A TSV or JSON Lines input that is not what export writes is refused with
+// its line and field, and the database stays as it was.
+TEST_F(CsvTest, BadTsvAndJsonLinesNameLineAndFieldAndChangeNothing) {
+  ASSERT_EQ(Quorva({"create", "t.pdb", "Title:TEXT", "N:LONG"}).status, 0);
+  ASSERT_EQ(Quorva({"add", "t.pdb", "kept", "1"}).status, 0);
+  const Bytes before = File("t.pdb");
+  const struct {
+    const char* format;
+    std::string input;
+    std::string err;
+  } cases[] = {
+      {"tsv", "Title\tN\na\\qb\t1\n", "row 2, field Title: a backslash stands before \\\\, \\t, \\r, \\n or \\xHH only"},
+      {"tsv", "Title\tN\na\t1\t2\n", "row 2, field 3: one value too many (the row has 3 values, 2 expected)"},
+      {"tsv", "Title\tN\nab\tx\n", "row 2, field N: expected a whole number from -2147483648 to 2147483647"},
+      {"jsonl", "{\"Title\":\"a\",\"N\":1}\n{\"Colour\":\"b\"}\n",
+       "row 2, field 3: the key \"Colour\" is not one of the first line's"},
+      {"jsonl", "[1,2]\n", "row 1, field 1: expected a JSON object, one per line"},
+      {"jsonl", "{\"Title\":[\"a\"]}\n", "row 1, field 1: a value is an object or an array; a field takes one value"},
+      {"jsonl", "{\"Title\":\"a\", \"N\":1} x\n", "row 1, field 1: text follows the object"},
+      {"jsonl", "{\"Title\":\"a\",\"Title\":\"b\"}\n", "row 1, field 2: the key is given twice"},
+      {"jsonl", "{\"Title\":\"\\ud800\"}\n", "row 1, field 1: \\u of a high surrogate without its low one"},
+      {"jsonl", "{\"Title\":\"a\",\"N\":1.5}\n", "row 1, field N: expected a whole number from -2147483648 to 2147483647"},
+  };
+  for (const auto& c : cases) {
+    Write("in.txt", c.input);
+    QuorvaResult r = Quorva({"import", "--format", c.format, "t.pdb", "in.txt"});
+    EXPECT_EQ(r.status, 1) << c.input;
+    EXPECT_EQ(r.err, "quorva: import: " + c.err + "\n") << c.input;
+    EXPECT_EQ(File("t.pdb"), before) << c.input;
+  }
+  // Keys in any order, a key left out or null: a field without a value.
+  Write("in.jsonl", "{\"N\":2,\"Title\":\"caf\\u00e9\"}\n{\"N\":3}\n\n{\"Title\":null,\"N\":4}\n");
+  QuorvaResult taken = Quorva({"import", "t.pdb", "in.jsonl"});
+  EXPECT_EQ(taken.status, 0) << taken.err;
+  EXPECT_EQ(Quorva({"dump", "t.pdb"}).out, "Title\tN\nkept\t1\ncaf\xc3\xa9\t2\n\t3\n\t4\n");
+  EXPECT_EQ(Quorva({"import", "--no-header", "--format", "jsonl", "t.pdb", "in.jsonl"}).err,
+            "quorva: import: --no-header is for a CSV or TSV; JSON Lines name their fields\nTry 'quorva --help'.\n");
+  EXPECT_EQ(Quorva({"import", "--format", "xml", "t.pdb", "in.jsonl"}).status, 1);
 }
 
 // create --like gives a new table the old one's field definitions byte for
@@ -234,10 +278,13 @@ TEST_F(CsvTest, CreateTakesCatalogueNamesAndOnlyPdbFiles) {
   ASSERT_EQ(named.status, 0) << named.err;
   const std::string a = Quorva({"info", "a.pdb"}).out, b = Quorva({"info", "b.PDB"}).out;
   EXPECT_EQ(a.substr(a.find("\nfields")), b.substr(b.find("\nfields")));
-  for (const char* refused : {"N:LONG", "N:FLOAT", "N:NUMERIC", "N:BYTE"}) {
+  for (const char* refused : {"N:INTEGER", "N:NUMERIC", "N:NUMERIC()", "N:NUMERIC(8,8)", "N:NUMERIC(0)",
+                              "N:NUMERIC(8,x)", "N:NUMERIC(40000,2)", "N:NUMERIC(8,2"}) {
     QuorvaResult r = Quorva({"create", "c.pdb", refused});
     EXPECT_EQ(r.status, 1) << refused;
-    EXPECT_NE(r.err.find("unknown type"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.find("unknown type") != std::string::npos || r.err.find("NUMERIC(SIZE,SCALE) takes") != std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "c.pdb")) << refused;
   }
   for (const char* file : {"Q", "notes.txt", ".pdb", "dir/x.pdb.bak"}) {
     QuorvaResult r = Quorva({"create", file, "A:TEXT"});
@@ -245,6 +292,36 @@ TEST_F(CsvTest, CreateTakesCatalogueNamesAndOnlyPdbFiles) {
     EXPECT_EQ(r.err, std::string("quorva: create: ") + file + ": a database file's name ends in .pdb\nTry 'quorva --help'.\n");
     EXPECT_FALSE(std::filesystem::exists(dir / file)) << file;
   }
+}
+
+// create makes every type the engine stores, whole numbers among them, and
+// each takes the values of its type: a year in a LONG is 1962, not 1962.00.
+TEST_F(CsvTest, CreateTakesEveryStoredType) {
+  QuorvaResult made = Quorva({"create", "all.pdb", "L:LONG", "UL:ulong", "S:SMALLINT", "US:USHORT", "B:BYTE",
+                              "F:FLOAT", "C:CHAR", "N:NUMERIC(8,2)", "M:numeric(5)"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string info = Quorva({"info", "all.pdb"}).out;
+  EXPECT_EQ(info.substr(info.find("field\t")),
+            "field\tL\tLONG\t4\nfield\tUL\tULONG\t4\nfield\tS\tSMALLINT\t2\nfield\tUS\tUSHORT\t2\nfield\tB\tBYTE\t1\n"
+            "field\tF\tFLOAT\t4\nfield\tC\tCHAR\t1\nfield\tN\tNUMERIC\t8\nfield\tM\tNUMERIC\t5\n");
+  QuorvaResult added = Quorva({"add", "all.pdb", "1962", "4000000000", "-32768", "65535", "255", "0.5", "-7", "123.45", "42"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(Quorva({"dump", "all.pdb"}).out,
+            "L\tUL\tS\tUS\tB\tF\tC\tN\tM\n1962\t4000000000\t-32768\t65535\t255\t0.50\t-7\t123.45\t42\n");
+  // Each refuses what it cannot hold, and the file stays as it was.
+  const Bytes before = File("all.pdb");
+  for (const std::vector<std::string>& row : std::vector<std::vector<std::string>>{
+           {"1.5", "1", "1", "1", "1", "1", "1", "1", "1"},
+           {"1", "-1", "1", "1", "1", "1", "1", "1", "1"},
+           {"1", "1", "32768", "1", "1", "1", "1", "1", "1"},
+           {"1", "1", "1", "1", "256", "1", "1", "1", "1"},
+           {"1", "1", "1", "1", "1", "1", "1", "1.005", "1"},
+       }) {
+    std::vector<std::string> args = {"add", "all.pdb"};
+    args.insert(args.end(), row.begin(), row.end());
+    EXPECT_EQ(Quorva(args).status, 1) << args[2] << " " << args[3];
+  }
+  EXPECT_EQ(File("all.pdb"), before);
 }
 
 // The same-name check grows with the fields, not with their square: 65,535

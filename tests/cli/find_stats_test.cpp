@@ -2,6 +2,8 @@
 // figures on the command line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "quorva_run.h"
 
 namespace {
@@ -49,10 +51,44 @@ TEST_F(FindStatsTest, FindPrintsEveryFieldFindStopsAt) {
     EXPECT_EQ(r.status, c.out.empty() ? 1 : 0) << args[1];
     EXPECT_EQ(r.err, "") << args[1];
   }
-  QuorvaResult noField = RunQuorva(dir, {"find", "--field", "Colour", "t.pdb", "cat"});
-  EXPECT_EQ(noField.status, 1);
-  EXPECT_EQ(noField.err, "quorva: find: t.pdb has no field named \"Colour\"\n");
-  EXPECT_EQ(RunQuorva(dir, {"find", "t.pdb", ""}).err, "quorva: find: the search text is empty\nTry 'quorva --help'.\n");
+}
+
+// As grep: 0 a match, 1 none, 2 an error, so that a script tells "not
+// there" from "could not look".
+TEST_F(FindStatsTest, FindExitsZeroOnAMatchOneOnNoneTwoOnAnError) {
+  std::filesystem::create_directories(dir / "folder");
+  ASSERT_EQ(RunQuorva(dir, {"create", "folder/a.pdb", "Name:TEXT"}).status, 0);
+  ASSERT_EQ(RunQuorva(dir, {"add", "folder/a.pdb", "cat"}).status, 0);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"t.pdb", "dog"}, 0, ""},
+      {{"t.pdb", "horse"}, 1, ""},
+      {{"folder", "cat"}, 0, ""},
+      {{"folder", "horse"}, 1, ""},
+      {{"--field", "Colour", "t.pdb", "cat"}, 2, "quorva: find: t.pdb has no field named \"Colour\"\n"},
+      {{"t.pdb", ""}, 2, "quorva: find: the search text is empty\nTry 'quorva --help'.\n"},
+      {{"--bogus", "t.pdb", "cat"}, 2, "quorva: find: unknown option '--bogus'\nTry 'quorva --help'.\n"},
+      {{"missing.pdb", "cat"}, 2, "quorva: find: cannot open missing.pdb: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"find"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    QuorvaResult r = RunQuorva(dir, args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args.back();
+    EXPECT_EQ(r.err, c.err) << c.args[0] << " " << c.args.back();
+  }
+  // A folder where one database cannot be read: the others' matches still
+  // print, and the status says something went wrong.
+  ASSERT_EQ(RunQuorva(dir, {"add", "folder/a.pdb", "dog"}).status, 0);
+  std::filesystem::copy_file(dir / "folder/a.pdb", dir / "folder/broken.pdb");
+  std::filesystem::resize_file(dir / "folder/broken.pdb", std::filesystem::file_size(dir / "folder/a.pdb") - 10);
+  QuorvaResult mixed = RunQuorva(dir, {"find", "folder", "cat"});
+  EXPECT_EQ(mixed.status, 2);
+  EXPECT_EQ(mixed.out, "folder/a.pdb\t1\tName\tcat\n");
+  EXPECT_NE(mixed.err.find("folder/broken.pdb: damaged database"), std::string::npos) << mixed.err;
 }
 
 TEST_F(FindStatsTest, StatsComputesAsTheDialogDoes) {
@@ -63,10 +99,18 @@ TEST_F(FindStatsTest, StatsComputesAsTheDialogDoes) {
   EXPECT_EQ(RunQuorva(dir, {"stats", "--digits", "0", "t.pdb", "Price"}).out,
             "maximum\t5\nminimum\t1\nsum\t9\naverage\t3\n");
 
+  // A wrong field: the message lists the fields that would do.
   QuorvaResult text = RunQuorva(dir, {"stats", "t.pdb", "Name"});
   EXPECT_EQ(text.status, 1);
-  EXPECT_NE(text.err.find("quorva: stats: \"Name\" is not a field of numbers"), std::string::npos) << text.err;
-  EXPECT_EQ(RunQuorva(dir, {"stats", "t.pdb", "Nothing"}).status, 1);
+  EXPECT_EQ(text.err,
+            "quorva: stats: \"Name\" is not a field of numbers (DOUBLE, FLOAT, LONG, ULONG, USHORT or NUMERIC); "
+            "its fields of numbers: Price\n");
+  QuorvaResult nothing = RunQuorva(dir, {"stats", "t.pdb", "Nothing"});
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_EQ(nothing.err, "quorva: stats: t.pdb has no field named \"Nothing\"; its fields of numbers: Price\n");
+  ASSERT_EQ(RunQuorva(dir, {"create", "words.pdb", "Name:TEXT"}).status, 0);
+  EXPECT_EQ(RunQuorva(dir, {"stats", "words.pdb", "Price"}).err,
+            "quorva: stats: words.pdb has no field named \"Price\"; it has no field of numbers\n");
 
   ASSERT_EQ(RunQuorva(dir, {"create", "e.pdb", "Price:NUMBER"}).status, 0);
   QuorvaResult empty = RunQuorva(dir, {"stats", "e.pdb", "Price"});

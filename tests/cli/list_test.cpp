@@ -80,3 +80,38 @@ TEST(ListCommand, PrintsTheListScreensRowsWithTheirPaths) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "quorva: list: nowhere: not a folder\n");
 }
+
+// A path that is not UTF-8 cannot be a JSON string as it stands: beside the
+// text (each bad byte as U+FFFD) come its bytes, from which it is found again.
+TEST(ListCommand, JsonKeepsAPathThatIsNotUtf8Recoverable) {
+  TempDir dir;
+  const std::string name = "caf\xe9.pdb";  // Latin-1, no UTF-8
+  std::filesystem::create_directories(dir / "docs");
+  PdbBuilder b;
+  b.fields = {{PDB_TEXT, "T", 32765, 0}};
+  WriteFileBytes(dir / ("docs/" + name), b.Build());
+  WriteFileBytes(dir / "docs/plain.pdb", b.Build());
+  QuorvaResult r = RunQuorva(dir, {"list", "--json", "docs"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("{\"name\":\"Test\",\"path\":\"docs/plain.pdb\"}\n"), std::string::npos) << r.out;
+  const std::string base64 = "ZG9jcy9jYWbpLnBkYg==";  // "docs/caf\xe9.pdb"
+  EXPECT_NE(r.out.find("\"path\":\"docs/caf\xef\xbf\xbd.pdb\",\"path_base64\":\"" + base64 + "\"}"), std::string::npos)
+      << r.out;
+  // The bytes name the file: find --json gives them too, and they open it.
+  QuorvaResult found = RunQuorva(dir, {"find", "--json", "docs", "zzz"});
+  EXPECT_EQ(found.status, 1);
+  const std::string cmd = "cd " + ShellQuote(dir.path()) + " && test -f \"$(printf %s " + base64 + " | base64 -d)\"";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+// Without a documents folder, list and sql say how to name one.
+TEST(ListCommand, AMissingDocumentsFolderSaysHowToNameOne) {
+  TempDir dir;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"list"}, {"sql", "SELECT 1"}}) {
+    QuorvaResult r = RunQuorva(dir, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quorva: " + args[0] + ": " + (dir / "docs") +
+                         ", the documents folder, is not a folder: give FOLDER, or name one in QUORVA_DOCUMENTS\n");
+  }
+  EXPECT_EQ(RunQuorva(dir, {"list", "nowhere"}).err, "quorva: list: nowhere: not a folder\n");
+}

@@ -71,7 +71,8 @@ TEST_F(OptionsTest, AnUnknownOrMisusedOptionIsNamedAndChangesNothing) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{s.name, "--bogus", "f/t.pdb", "x"},
                                                  {s.name, "f/t.pdb", "--bogus=1", "x", "y"}}) {
       QuorvaResult r = RunQuorva(dir, args);
-      EXPECT_EQ(r.status, 1) << s.name;
+      // find keeps 1 for "nothing matched", as grep does.
+      EXPECT_EQ(r.status, std::string(s.name) == "find" ? 2 : 1) << s.name;
       EXPECT_EQ(r.err, std::string("quorva: ") + s.name + ": unknown option '--bogus'\nTry 'quorva --help'.\n");
       EXPECT_EQ(r.out, "") << s.name;
     }
@@ -92,14 +93,14 @@ TEST_F(OptionsTest, AnUnknownOrMisusedOptionIsNamedAndChangesNothing) {
   };
   for (const auto& c : cases) {
     QuorvaResult r = RunQuorva(dir, c.args);
-    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_EQ(r.status, c.args[0] == "find" ? 2 : 1) << c.args[0];
     EXPECT_EQ(r.err, c.err + "Try 'quorva --help'.\n") << c.args[0];
   }
   EXPECT_EQ(ReadFileBytes(dir / "f/t.pdb"), before);
-  // --help is an option of every subcommand too.
+  // --help is an option of every subcommand too: that subcommand's help.
   QuorvaResult help = RunQuorva(dir, {"delete", "f/t.pdb", "--help", "1"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, RunQuorva(dir, {"--help"}).out);
+  EXPECT_EQ(help.out.rfind("Usage: quorva delete FILE N\n", 0), 0u) << help.out;
   EXPECT_EQ(ReadFileBytes(dir / "f/t.pdb"), before);
 }
 

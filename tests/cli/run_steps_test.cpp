@@ -2,7 +2,9 @@
 // is nothing to build, and the user's own examples folder.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -113,6 +115,84 @@ TEST(RunStepsTest, BuildSaysNothingWhenUpToDate) {
   Shell failed = RunSteps(dir, "", "quorva_build_quietly build");
   EXPECT_NE(failed.status, 0);
   EXPECT_NE(failed.err, "");
+}
+
+// ./run's fast path: a build counts as current only until anything in the
+// tree (but the build folder and .git) is edited, added or removed after it.
+TEST(RunStepsTest, ABuildIsCurrentUntilTheTreeChanges) {
+  TempDir dir;
+  const std::string root = dir / "src";
+  std::filesystem::create_directories(root + "/lib/deep");
+  std::filesystem::create_directories(root + "/.git");
+  std::ofstream(root + "/CMakeLists.txt") << "cmake_minimum_required(VERSION 3.20)\n"
+                                             "project(t NONE)\n"
+                                             "add_custom_command(OUTPUT quorva COMMAND ${CMAKE_COMMAND} -E copy "
+                                             "${CMAKE_SOURCE_DIR}/in.sh quorva DEPENDS ${CMAKE_SOURCE_DIR}/in.sh)\n"
+                                             "add_custom_target(copy ALL DEPENDS quorva)\n";
+  std::ofstream(root + "/in.sh") << "#!/bin/sh\n";
+  std::filesystem::permissions(root + "/in.sh", std::filesystem::perms::owner_all);
+  std::ofstream(root + "/lib/deep/a.cpp") << "a\n";
+  const std::string build = root + "/build/release";
+  ASSERT_EQ(std::system(("cmake -S " + ShellQuote(root) + " -B " + ShellQuote(build) + " -G Ninja >/dev/null").c_str()),
+            0);
+  const std::string args = ShellQuote(root) + " " + ShellQuote(build);
+  auto current = [&] { return RunSteps(dir, "", "quorva_build_is_current " + args).status == 0; };
+  auto stamp = [&] { return RunSteps(dir, "", "quorva_build_and_stamp " + args).status; };
+  EXPECT_FALSE(current()) << "never built";
+  ASSERT_EQ(stamp(), 0);
+  EXPECT_TRUE(current());
+
+  // The file system's clock may tick coarsely: changes are stamped a second on.
+  auto later = [&] { return std::filesystem::last_write_time(build + "/.run-stamp") + std::chrono::seconds(2); };
+  auto touch = [&](const std::string& path) { std::filesystem::last_write_time(path, later()); };
+  std::ofstream(root + "/build/release/extra.o") << "\n";
+  touch(root + "/build/release/extra.o");
+  std::ofstream(root + "/.git/index") << "\n";
+  touch(root + "/.git/index");
+  EXPECT_TRUE(current()) << "the build's own files and .git do not count";
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } changes[] = {
+      {"a file edited", [&] { touch(root + "/lib/deep/a.cpp"); }},
+      {"a file added", [&] {
+         std::ofstream(root + "/lib/b.cpp") << "b\n";
+         std::filesystem::last_write_time(root + "/lib/b.cpp", later() - std::chrono::seconds(60));
+         touch(root + "/lib");
+       }},
+      {"a file removed", [&] {
+         std::filesystem::remove(root + "/lib/deep/a.cpp");
+         touch(root + "/lib/deep");
+       }},
+  };
+  // Everything in the tree a minute old, so that only the change is newer than the stamp.
+  auto settle = [&] {
+    const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(60);
+    std::filesystem::last_write_time(root, past);
+    for (auto it = std::filesystem::recursive_directory_iterator(root); it != decltype(it)(); ++it) {
+      if (it->path() == root + "/build") {
+        it.disable_recursion_pending();
+        continue;
+      }
+      std::filesystem::last_write_time(it->path(), past);
+    }
+  };
+  for (const auto& c : changes) {
+    settle();
+    ASSERT_EQ(stamp(), 0) << c.what;
+    ASSERT_TRUE(current()) << c.what;
+    c.change();
+    EXPECT_FALSE(current()) << c.what;
+  }
+
+  // A failed build leaves the build not current.
+  settle();
+  ASSERT_EQ(stamp(), 0);
+  std::filesystem::remove(root + "/in.sh");
+  touch(root);
+  EXPECT_NE(stamp(), 0);
+  EXPECT_FALSE(current());
 }
 
 }  // namespace

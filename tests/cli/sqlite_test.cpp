@@ -314,8 +314,12 @@ TEST_F(SqliteTest, SqlRefusesEveryStatementThatWrites) {
     EXPECT_EQ(r.out, "") << statement;
     EXPECT_NE(r.err, "") << statement;
   }
+  // A change of rows is what --write allows; the refusal says so.
   EXPECT_EQ(Quorva({"sql", "docs", "INSERT INTO T VALUES('b')"}).err,
-            "quorva: sql: only a statement that reads is run; this one would change something\n");
+            "quorva: sql: only a statement that reads is run; this one would change something; "
+            "--write runs one INSERT, UPDATE or DELETE\n");
+  EXPECT_EQ(Quorva({"sql", "docs", "CREATE TABLE u(x)"}).err,
+            "quorva: sql: only a statement that reads is run; this one would change something (CREATE)\n");
   EXPECT_EQ(Quorva({"sql", "docs", "SELECT 1; SELECT 2"}).err, "quorva: sql: one statement at a time\n");
   EXPECT_FALSE(std::filesystem::exists(attached));
   EXPECT_EQ(File("docs/T.pdb"), before);
@@ -371,17 +375,31 @@ TEST_F(SqliteTest, SqlNamesWhatItRefusesAndRunsThePragmasThatRead) {
   EXPECT_EQ(hostile.err, "quorva: sql: no such table: \\x1b]52;c;aGk=\\x07\n");
 }
 
-TEST_F(SqliteTest, SqlWriteRunsOneChangeAndPrintsNothing) {
+// A change prints no rows, and on stderr how many records it changed: one
+// that matched nothing does not pass for one that was made.
+TEST_F(SqliteTest, SqlWriteRunsOneChangeAndCountsTheRecordsChanged) {
   std::filesystem::create_directories(dir / "docs");
   ASSERT_EQ(Quorva({"create", "docs/T.pdb", "Name:TEXT", "N:NUMBER"}).status, 0);
   for (const char* name : {"a", "b", "c"}) ASSERT_EQ(Quorva({"add", "docs/T.pdb", name, "1"}).status, 0);
-  for (const char* statement : {"UPDATE T SET N = N * 10 WHERE Name <> 'b'", "DELETE FROM T WHERE Name = 'b'",
-                                "INSERT INTO T SELECT upper(Name), N + 1 FROM T",
-                                "INSERT INTO T VALUES ('r', 2) RETURNING rowid, Name"}) {
-    QuorvaResult r = Quorva({"sql", "--write", "docs", statement});
-    EXPECT_EQ(r.status, 0) << statement << ": " << r.err;
-    EXPECT_EQ(r.out + r.err, "") << statement;
+  const struct {
+    const char* statement;
+    const char* count;
+  } changes[] = {
+      {"UPDATE T SET N = N * 10 WHERE Name <> 'b'", "2 records"},
+      {"UPDATE T SET N = 5 WHERE Name = 'nobody'", "0 records"},
+      {"DELETE FROM T WHERE Name = 'b'", "1 record"},
+      {"INSERT INTO T SELECT upper(Name), N + 1 FROM T", "2 records"},
+      // RETURNING's rows are no output of a change.
+      {"INSERT INTO T VALUES ('r', 2) RETURNING rowid, Name", "1 record"},
+  };
+  for (const auto& c : changes) {
+    QuorvaResult r = Quorva({"sql", "--write", "docs", c.statement});
+    EXPECT_EQ(r.status, 0) << c.statement << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.statement;
+    EXPECT_EQ(r.err, std::string("quorva: sql: ") + c.count + " changed\n") << c.statement;
   }
+  // A query under --write is no change.
+  EXPECT_EQ(Quorva({"sql", "--write", "docs", "SELECT count(*) FROM T"}).err, "");
   EXPECT_EQ(Quorva({"dump", "docs/T.pdb"}).out, "Name\tN\na\t10.00\nc\t10.00\nA\t11.00\nC\t11.00\nr\t2.00\n");
   const Bytes before = File("docs/T.pdb");
   QuorvaResult refused = Quorva({"sql", "--write", "docs", "UPDATE T SET N = CASE rowid WHEN 4 THEN 'x' ELSE 0 END"});
