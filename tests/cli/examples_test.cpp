@@ -107,17 +107,11 @@ std::vector<Example> ManPageExamples() {
   return found;
 }
 
-// The one known fault that keeps Python from loading the module today; until
-// it is mended, a Python step that fails with it is passed over, and said so.
-constexpr char kKnownPythonFault[] = "undefined symbol: sqlite3_config";
-
 // Runs each example in a home of its own whose ~/Documents holds the examples
 // (the current folder too), with quorva and the SQLite module installed in
 // ~/.local as the README's set-up installs them, and the system's python3
 // first (its sqlite3 module loads extensions; a self-built one may not).
-// Returns the steps passed over.
-std::vector<std::string> RunExamples(const std::vector<Example>& examples) {
-  std::vector<std::string> passedOver;
+void RunExamples(const std::vector<Example>& examples) {
   for (const Example& example : examples) {
     TempDir dir;
     const std::string home = dir / "home";
@@ -143,10 +137,6 @@ std::vector<std::string> RunExamples(const std::vector<Example>& examples) {
       char buf[4096];
       for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
       const int status = WEXITSTATUS(pclose(p));
-      if (step.command.rfind("python3 ", 0) == 0 && out.find(kKnownPythonFault) != std::string::npos) {
-        passedOver.push_back(example.where + ": $ " + step.command.substr(0, step.command.find('\n')));
-        continue;
-      }
       EXPECT_EQ(out, step.output) << example.where << ": $ " << step.command;
       // An example that shows no message shows a command that succeeds.
       if (step.output.find("quorva: ") == std::string::npos) {
@@ -154,17 +144,12 @@ std::vector<std::string> RunExamples(const std::vector<Example>& examples) {
       }
     }
   }
-  return passedOver;
 }
 
 TEST(Examples, EveryExampleOfTheReadmeRunsAsShown) {
   const std::vector<Example> examples = ReadmeExamples();
   ASSERT_GE(examples.size(), 1u);
-  const std::vector<std::string> passedOver = RunExamples(examples);
-  if (!passedOver.empty()) {
-    GTEST_SKIP() << "the SQLite module does not load into Python yet (" << kKnownPythonFault
-                 << "); passed over: " << passedOver.front();
-  }
+  RunExamples(examples);
 }
 
 // What a newcomer reads first: the README stays short.
@@ -175,7 +160,7 @@ TEST(Examples, TheReadmeIsShort) {
 TEST(Examples, EveryExampleOfTheManualRunsAsShown) {
   const std::vector<Example> examples = ManPageExamples();
   ASSERT_GE(examples.size(), 2u);
-  EXPECT_EQ(RunExamples(examples), std::vector<std::string>());
+  RunExamples(examples);
 }
 
 }  // namespace
