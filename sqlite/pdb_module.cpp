@@ -25,10 +25,10 @@ using cli::ValueKind;
 
 // Opens path as the command line does (a change in progress is waited for a
 // few seconds); "" or why not, in the command line's words.
-std::string OpenDatabaseFile(CPDBDatabase& db, const std::string& path) {
+std::string OpenDatabaseFile(CPDBDatabase& db, const std::string& path, UINT flags = CFile::modeRead) {
   CFileException error;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(pdb::kChangeWaitMs);
-  while (!db.OpenDatabase(CString::FromHostName(path), CFile::modeRead, &error)) {
+  while (!db.OpenDatabase(CString::FromHostName(path), flags, &error)) {
     if (error.m_lOsError != EBUSY || std::chrono::steady_clock::now() >= deadline) {
       return std::string("cannot open ") + error.what();
     }
@@ -76,12 +76,11 @@ struct PdbTable {
   std::vector<ValueKind> kinds;
   WORD records = 0;  // when declared: for the planner's estimates only
 
-  // From the transaction's first change to its end: the file held open for
-  // reading (no other process changes it meanwhile), the table as the
-  // transaction has it, and how to undo each change back to a savepoint.
+  // From the transaction's first change to its end: the file held with the
+  // writers' lock (no other change is written meanwhile, and the commit
+  // writes only over the version read), the table as the transaction has it,
+  // and how to undo each change back to a savepoint.
   std::unique_ptr<CPDBDatabase> held;
-  platform::FileId heldId;
-  ULONGLONG heldLength = 0;
   std::vector<PendingRow> rows;
   struct Undo {
     size_t slot;
@@ -90,8 +89,6 @@ struct PdbTable {
   };
   std::vector<Undo> undo;
   std::vector<size_t> savepoints;  // undo's size at savepoint i
-  // At the commit: the file open for writing, its change checked and ready.
-  std::unique_ptr<CPDBDatabase> writer;
   bool written = false;
   // BuildRow's values and the record it keeps values of, kept from row to
   // row for their storage.
@@ -115,7 +112,6 @@ PendingRow* PendingAt(PdbTable& table, long row) {
 }
 
 void ClearChange(PdbTable& table) {
-  table.writer.reset();
   table.held.reset();
   table.rows.clear();
   table.rows.shrink_to_fit();
@@ -285,9 +281,9 @@ long UpperBound(sqlite3_value* v, bool open) {
 
 // Opens the table's file for reading, with the fields it was declared with;
 // SQLITE_OK, or the error code with the table's message set.
-int OpenDeclared(PdbTable& table, std::unique_ptr<CPDBDatabase>* out) {
+int OpenDeclared(PdbTable& table, std::unique_ptr<CPDBDatabase>* out, UINT flags = CFile::modeRead) {
   auto db = std::make_unique<CPDBDatabase>();
-  const std::string why = OpenDatabaseFile(*db, table.path);
+  const std::string why = OpenDatabaseFile(*db, table.path, flags);
   if (!why.empty()) {
     SetError(&table.base, why);
     return SQLITE_ERROR;
@@ -432,14 +428,17 @@ bool ValueText(sqlite3_value* v, std::string& text, std::string* why) {
   }
 }
 
-// Takes the transaction's first change: the file held for reading, every
-// record pending as it is.
+// Takes the transaction's first change: the file held for the change (waiting,
+// as every change does, for another one to end), every record pending as it is.
 int BeginChange(PdbTable& table) {
   if (table.held) return SQLITE_OK;
   std::unique_ptr<CPDBDatabase> db;
-  if (int rc = OpenDeclared(table, &db)) return rc;
-  table.heldId = db->GetIdentity();
-  table.heldLength = db->GetLength();
+  if (int rc = OpenDeclared(table, &db, CFile::modeReadWrite)) return rc;
+  if (!db->HoldForChange()) {
+    SetError(&table.base, db->WasChangedByAnother() ? db->GetChangeNote()
+                                                    : "cannot change " + table.path + ": " + db->GetChangeNote());
+    return SQLITE_BUSY;
+  }
   table.rows.assign(db->GetRecordCount(), PendingRow());
   for (size_t r = 0; r < table.rows.size(); ++r) table.rows[r].from = static_cast<LONG>(r);
   table.held = std::move(db);
@@ -565,36 +564,19 @@ void UndoTo(PdbTable& table, size_t mark) {
 
 int Begin(sqlite3_vtab*) { return SQLITE_OK; }
 
-// Readies one table's change: the file open for writing (waiting, as every
-// change does, for another one to end) and still the one first read.
+// Checks one table's change: the file, held since the first change, still
+// the version the transaction read.
 int Ready(PdbTable& table) {
-  if (table.writer || !table.held) return SQLITE_OK;
-  table.held.reset();  // a writer needs the file to itself
-  auto db = std::make_unique<CPDBDatabase>();
-  CFileException error;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(pdb::kChangeWaitMs);
-  while (!db->OpenDatabase(CString::FromHostName(table.path), CFile::modeReadWrite, &error)) {
-    if (error.m_lOsError != EBUSY || std::chrono::steady_clock::now() >= deadline) {
-      SetError(&table.base, std::string("cannot open ") + error.what() + "; nothing was changed");
-      return error.m_lOsError == EBUSY ? SQLITE_BUSY : SQLITE_CANTOPEN;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  const platform::FileId id = db->GetIdentity();
-  if (!db->HasSchema() || std::memcmp(&id, &table.heldId, sizeof id) != 0 || db->GetLength() != table.heldLength) {
-    SetError(&table.base, table.path + " was changed by someone else during this transaction; nothing was changed");
-    return SQLITE_BUSY;
-  }
-  table.writer = std::move(db);
-  return SQLITE_OK;
+  if (!table.held || table.held->CheckAsRead()) return SQLITE_OK;
+  SetError(&table.base, table.held->GetChangeNote());
+  return SQLITE_BUSY;
 }
 
-// Writes one table's change in one journaled rebuild. Every table of the
-// connection is readied first, so that a file that is busy or changed leaves
-// all of them as they were.
+// Writes one table's change in one rebuild. Every table of the connection is
+// checked first, so that a file that changed leaves all of them as they were.
 int Sync(sqlite3_vtab* vtab) {
   PdbTable& table = *reinterpret_cast<PdbTable*>(vtab);
-  if (!table.held && !table.writer) return SQLITE_OK;
+  if (!table.held || table.written) return SQLITE_OK;
   try {
     for (PdbTable* other : std::vector<PdbTable*>(table.connection->changing)) {
       if (int rc = Ready(*other)) {
@@ -612,9 +594,11 @@ int Sync(sqlite3_vtab* vtab) {
         pieces.push_back({row.from, nullptr, 0});
       }
     }
-    if (!table.writer->RewriteRecords(pieces)) {
-      SetError(vtab, table.path + ": the change cannot be made: " + table.writer->GetRefusalReason() +
-                         "; nothing was changed");
+    if (!table.held->RewriteRecords(pieces)) {
+      SetError(vtab, table.held->WasChangedByAnother()
+                         ? table.held->GetChangeNote()
+                         : table.path + ": the change cannot be made: " + table.held->GetRefusalReason() +
+                               "; nothing was changed");
       return SQLITE_ERROR;
     }
     table.written = true;
