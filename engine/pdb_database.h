@@ -242,13 +242,14 @@ class CPDBDatabase : public CFile {
   // The one way a file is rebuilt: the table becomes exactly pieces, the
   // first `written` from their bytes, the rest by writeRest (when given);
   // the app-info and sort-info blocks are carried after the new record
-  // list. The new file is written beside the database and renamed over it;
+  // list, or (keepGap, for the same number of records) the header, the gap
+  // and the blocks stay as they are. The new file is written beside the database and renamed over it;
   // where a rename would lose what the file has (other hard links, a folder
   // we may not write, an owner or group we cannot give), it is copied back
   // under the journal instead. FALSE with the reason when refused, the file
   // untouched. REQUIRES: BeginChange succeeded and the layout is the file's.
   BOOL Rewrite(const std::vector<Piece>& pieces, const RecordLayout& layout, size_t written,
-               const std::function<void(CFile& temp)>& writeRest);
+               const std::function<void(CFile& temp)>& writeRest, bool keepGap = false);
   // Opens the file beside the database a rename puts in its place: FALSE when
   // the change must be copied back instead (nothing made), raises when it
   // cannot be made for another reason.

@@ -109,14 +109,15 @@ BOOL CPDBDatabase::BeginChange(ChangeLocks* locks) {
       if (int err = LockWriters(kChangeWaitMs)) return RefuseChange(LockNote(GetHostPath(), err));
       locks->writers = true;
     }
-    if (!CheckAsRead()) return FALSE;
     locks->rebuild = std::make_unique<RebuildLock>(kChangeWaitMs);
+    if (!CheckAsRead()) return FALSE;
     m_slot = SlotFor(GetIdentity());
     // Our own change cut short, finished now: what was read stays what is there.
     if (SettlePending(*this)) {
       ReadHeader();
       m_readVersion = GetVersion();
     }
+    if (!CheckAsRead()) return FALSE;
   } catch (const CFileException& e) {
     m_strChangeNote = e.what();
     locks->rebuild.reset();
@@ -425,14 +426,17 @@ CPDBDatabase::Piece CPDBDatabase::OldPiece(const RecordLayout& layout, WORD i, c
 }
 
 BOOL CPDBDatabase::Rewrite(const std::vector<Piece>& pieces, const RecordLayout& layout, size_t written,
-                           const std::function<void(CFile& temp)>& writeRest) {
+                           const std::function<void(CFile& temp)>& writeRest, bool keepGap) {
   if (pieces.size() > size_t{kMaxRecordsBeforeAppend} + 1) {
     return RefuseChange("the table would hold " + std::to_string(pieces.size()) + " records, more than the " +
                         std::to_string(size_t{kMaxRecordsBeforeAppend} + 1) + " it can");
   }
-  const DWORD A = m_header.appInfoID;
+  // The header, the gap and the schema as they are, or the gap dropped and
+  // the blocks moved up to the new record list.
+  const DWORD keepFrom = keepGap ? static_cast<DWORD>(kHeaderSize + kRecordEntrySize * pieces.size())
+                                 : m_header.appInfoID;
   const DWORD keepTo = layout.FirstStart();
-  if (!PlanFits(pieces, A, keepTo)) return RefuseLayout("it would outgrow its 32-bit offsets");
+  if (!PlanFits(pieces, keepFrom, keepTo)) return RefuseLayout("it would outgrow its 32-bit offsets");
 
   CFile temp;
   std::string besideHost;
@@ -447,9 +451,14 @@ BOOL CPDBDatabase::Rewrite(const std::vector<Piece>& pieces, const RecordLayout&
   std::vector<DWORD> offsets;
   DWORD length = 0;
   try {
-    header = RebuiltHeader(static_cast<WORD>(pieces.size()));
-    // The gap between the record list and the schema goes.
-    WriteRebuild(temp, header, pieces, A, keepTo, &offsets, written);
+    if (keepGap) {
+      header.resize(kHeaderSize);
+      Seek(0, begin);
+      ReadExact(header.data(), kHeaderSize);
+    } else {
+      header = RebuiltHeader(static_cast<WORD>(pieces.size()));
+    }
+    WriteRebuild(temp, header, pieces, keepFrom, keepTo, &offsets, written);
     if (writeRest) writeRest(temp);
     length = static_cast<DWORD>(temp.GetLength());
   } catch (const CFileException&) {
@@ -591,7 +600,8 @@ int CPDBDatabase::ModifyRecord(WORD r, const BYTE* data, int n) {
     const BYTE* e = entries.data() + size_t{i} * kRecordEntrySize;
     pieces.push_back(i == r ? Piece{0, static_cast<DWORD>(n), data, e} : OldPiece(layout, i, e));
   }
-  if (!Rewrite(pieces, layout, pieces.size(), nullptr)) return -1;
+  // The same records: the header, gap and schema stay as they are.
+  if (!Rewrite(pieces, layout, pieces.size(), nullptr, true)) return -1;
   return static_cast<int>(delta < 0 ? -delta : delta);
 }
 

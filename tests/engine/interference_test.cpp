@@ -82,23 +82,24 @@ const Other kOthers[] = {
      }},
 };
 
-struct Run {
+struct Outcome {
   bool done = false;
   bool changedNote = false;  // refused as changed by another program
+  std::string why;
   Bytes after;
   std::vector<Bytes> atCall;  // the database after each disk call
 };
 
 // The change, with the other program acting after disk call k (-1: once the
 // database is open, before the change starts; none when act is null).
-Run RunChange(const Change& change, int k, const Other* other, bool linked) {
+Outcome RunChange(const Change& change, int k, const Other* other, bool linked) {
   MemFileSystem fs;
   fs.AddFolder(kDocs);
   fs.AddFile(kDb, Table("", 5));
   if (linked) fs.AddLink(kDb);
   platform::Device device(kDocs, kRoot, fs);
   platform::ScopedDevice scope(device);
-  Run run;
+  Outcome run;
   CPDBDatabase db;
   EXPECT_TRUE(db.OpenDatabase(kPath));
   if (other && k < 0) other->act(fs);
@@ -106,10 +107,14 @@ Run RunChange(const Change& change, int k, const Other* other, bool linked) {
   const int first = fs.changes();
   try {
     run.done = change.run(db);
-  } catch (const CFileException&) {
+  } catch (const CFileException& e) {
+    run.why = e.what();
   }
+  if (run.why.empty()) run.why = db.GetRefusalReason();
   run.changedNote = !run.done && db.WasChangedByAnother();
-  if (!run.done) EXPECT_FALSE(db.GetRefusalReason().empty()) << change.name;
+  if (!run.done) {
+    EXPECT_FALSE(db.GetRefusalReason().empty()) << change.name;
+  }
   run.after = fs.Content(kDb).value_or(Bytes());
   run.atCall.resize(static_cast<size_t>(fs.changes() - first));
   return run;
@@ -152,7 +157,7 @@ TEST(InterferenceTest, AnotherProgramsChangeIsNeverLostNorWrittenOver) {
   // Renamed over the database, and copied back into one with a second name.
   for (bool linked : {false, true}) {
     for (const Change& change : kChanges) {
-      const Run clean = RunChange(change, 0, nullptr, linked);
+      const Outcome clean = RunChange(change, 0, nullptr, linked);
       ASSERT_TRUE(clean.done) << change.name;
       const Bytes newFile = clean.after;
       const int calls = static_cast<int>(clean.atCall.size());
@@ -160,23 +165,28 @@ TEST(InterferenceTest, AnotherProgramsChangeIsNeverLostNorWrittenOver) {
       ASSERT_GE(landing.landed, 0) << change.name;
       // Renamed in, or written in place in one call: there is no moment
       // when the database is neither old nor new.
-      if (!linked) EXPECT_EQ(landing.firstTouch, landing.landed) << change.name;
+      if (!linked) {
+        EXPECT_EQ(landing.firstTouch, landing.landed) << change.name;
+      }
       for (const Other& other : kOthers) {
         for (int k = -1; k < calls; ++k) {
           const std::string where = std::string(change.name) + (linked ? " (copied back)" : "") + ", " + other.name +
-                                    " after call " + std::to_string(k);
+                                    " after call " + std::to_string(k) + " of " + std::to_string(calls) +
+                                    " (written at " + std::to_string(landing.firstTouch) + " to " +
+                                    std::to_string(landing.landed) + ")";
           // A copy-back is written into the file itself, in several calls:
           // another program writing there meanwhile mixes with it, one reason
           // a rename is preferred.
           if (k >= landing.firstTouch && k < landing.landed) continue;
-          const Run r = RunChange(change, k, &other, linked);
+          const Outcome r = RunChange(change, k, &other, linked);
           if (k < landing.firstTouch) {
             EXPECT_FALSE(r.done) << where;
-            EXPECT_TRUE(r.changedNote) << where;
+            EXPECT_TRUE(r.changedNote) << where << ": " << r.why;
             EXPECT_EQ(r.after, other.result(oldFile)) << where;
           } else {
-            EXPECT_TRUE(r.done) << where;
-            EXPECT_EQ(r.after, other.result(newFile)) << where;
+            EXPECT_TRUE(r.done) << where << ": " << r.why;
+            EXPECT_TRUE(r.after == other.result(newFile)) << where << ": " << r.after.size() << " bytes, not "
+                                                          << other.result(newFile).size();
           }
         }
       }

@@ -181,12 +181,14 @@ TEST_F(ModifyTest, AppendRecordsIsAllOrNothingAtTheRecordLimit) {
   EXPECT_EQ(AllTexts()[64000][0], CString(u"8"));
 }
 
-TEST_F(ModifyTest, ModifyTheLastRecordInPlaceBothWays) {
+TEST_F(ModifyTest, ModifyTheLastRecordBothWays) {
   PdbBuilder b = Table(3);
   OpenBytes(b.Build());
+  // Rebuilt, as any change of a length: no reader ever sees it half written.
   for (const std::string& text : {std::string("x"), std::string(500, 'y')}) {
     const Bytes r = Record({Text(text), U32(7)});
-    EXPECT_EQ(db.ModifyRecord(2, r.data(), static_cast<int>(r.size())), 0);
+    const long delta = static_cast<long>(r.size()) - static_cast<long>(b.records[2].size());
+    EXPECT_EQ(db.ModifyRecord(2, r.data(), static_cast<int>(r.size())), std::labs(delta));
     b.records[2] = r;
     EXPECT_EQ(FileBytes(), b.Build());
     EXPECT_FALSE(TempFileExists());
