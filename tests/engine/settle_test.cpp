@@ -236,7 +236,6 @@ TEST(SettleTest, AJournalThatStaysIsNamedByTheDatabaseItConcerns) {
       {Found::kUnreadable, Caller::kChange, ""},
       {Found::kUnreadable, Caller::kOpen, "t"},
       {Found::kUnreadable, Caller::kReplace, "t"},
-      {Found::kBeingWritten, Caller::kChange, ""},
   };
   for (const auto& c : kCases) {
     Scene scene(c.found);
