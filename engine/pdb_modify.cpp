@@ -353,7 +353,8 @@ BOOL CPDBDatabase::OpenBeside(CFile& beside, std::string* besideHost) {
   // Made new, under a name of its own: never a file or link someone put there.
   CFileException error;
   for (int attempt = 1;; ++attempt) {
-    *besideHost = target + ".quorva-save" + (attempt > 1 ? "-" + std::to_string(attempt) : "");
+    *besideHost = target + ".quorva-save";
+    if (attempt > 1) besideHost->append("-").append(std::to_string(attempt));
     if (beside.Open(CString::FromHostName(*besideHost), modeCreateNew | modeReadWrite, &error)) break;
     if (FolderRefuses(error.m_lOsError)) return FALSE;
     if (error.m_lOsError != EEXIST || attempt == 100) {

@@ -375,7 +375,7 @@ TEST_F(ChangeSafety, AReaderSeesTheDatabaseOldOrNewWhenAWriterDiesBesideIt) {
   const size_t first = after.find('\n') + 1;
   after.erase(first, after.find('\n', first) + 1 - first);
   const std::vector<std::string> del = {"delete", "big.pdb", "1"};
-  const int second = Ordinal(del, kCopyCall, "/big.pdb", 2);
+  const int second = Ordinal(del, kCopyCall, "/big.pdb.quorva-save", 2);  // the records, after the schema
   ProcessResult crash = KilledAt(kCopyCall, second, del);
   ASSERT_TRUE(crash.killed || crash.status == 128 + SIGKILL) << crash.status << crash.err;
   EXPECT_FALSE(std::filesystem::exists(box.Journal())) << "nothing is left to finish";

@@ -67,16 +67,21 @@ const Operation kOperations[] = {
 // The real flushes a change must make, in order, read from its calls (folder
 // holds the database): what is missing or out of place, one line each.
 std::vector<std::string> MissingFlushes(const std::vector<Call>& calls, Path path, const std::string& folder) {
+  // A copy concerns the file it writes: its second descriptor.
+  auto names = [](const Call& call, const std::string& name, const std::string& target) {
+    const size_t from = name == "copy_file_range" ? call.line.find(">, ") : 0;
+    return call.name == name && call.line.find(target, from) != std::string::npos;
+  };
   auto find = [&](size_t from, const std::string& name, const std::string& target) {
     for (size_t i = from; i < calls.size(); ++i) {
-      if (calls[i].name == name && calls[i].line.find(target) != std::string::npos) return i;
+      if (names(calls[i], name, target)) return i;
     }
     return calls.size();
   };
   auto findLast = [&](const std::string& name, const std::string& target) {
     size_t last = calls.size();
     for (size_t i = 0; i < calls.size(); ++i) {
-      if (calls[i].name == name && calls[i].line.find(target) != std::string::npos) last = i;
+      if (names(calls[i], name, target)) last = i;
     }
     return last;
   };

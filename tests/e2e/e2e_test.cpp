@@ -644,9 +644,10 @@ TEST_F(EndToEnd, TheBrowserNeverWritesOverAFileAnotherProgramChanged) {
   Quorva("create " + Quote(file) + " Name:TEXT");
   Quorva("add " + Quote(file) + " Ada");
   const std::string quorva = "env XDG_STATE_HOME=" + Quote(m_dir / "state") + " " + Quote(Binary());
-  auto Readers = [&](const std::string& name) {
+  // table: the name the database has inside, which names its SQL table.
+  auto Readers = [&](const std::string& name, const std::string& table) {
     for (const std::string& args : {"dump " + Quote(file), "list " + Quote(Docs()), "find " + Quote(Docs()) + " " + name,
-                                    "sql " + Quote(Docs()) + " 'SELECT * FROM Crew'"}) {
+                                    "sql " + Quote(Docs()) + " 'SELECT * FROM " + table + "'"}) {
       auto [out, rc] = Shell(quorva + " " + args + " 2>&1");
       EXPECT_EQ(rc, 0) << args << "\n" << out;
       EXPECT_NE(out.find(args.starts_with("list") ? "Crew" : name), std::string::npos) << args << "\n" << out;
@@ -656,7 +657,7 @@ TEST_F(EndToEnd, TheBrowserNeverWritesOverAFileAnotherProgramChanged) {
   ASSERT_TRUE(WaitFor("Crew.pdb")) << Screen();
   Keys("Enter");
   ASSERT_TRUE(WaitFor("Ada")) << Screen();
-  Readers("Ada");
+  Readers("Ada", "Crew");
 
   // A changed copy renamed over it, then Add: refused, and the new file shown.
   Shell("cp " + Quote(file) + " " + Quote(Docs("copy")) + " && " + quorva + " add " + Quote(Docs("copy")) +
@@ -697,7 +698,7 @@ TEST_F(EndToEnd, TheBrowserNeverWritesOverAFileAnotherProgramChanged) {
   // Back on the list, the readers still see it.
   Keys("F2");
   ASSERT_TRUE(WaitFor("Profile Name")) << Screen();
-  Readers("Oslo");
+  Readers("Oslo", "other");
   Keys("F2");
   ExpectCleanExit();
 }

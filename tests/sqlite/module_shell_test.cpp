@@ -256,7 +256,7 @@ TEST_F(ModuleTest, AFileChangedByAnotherProcessMidTransactionIsNeverLost) {
   const Bytes other = File("Other.pdb");
   r = Sqlite(std::string(kDeclare) + "BEGIN;\nUPDATE b SET Price = 6;\n.shell cp Other.pdb x.pdb && mv x.pdb Books.pdb\nCOMMIT;\n");
   EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.out.find("Books.pdb was changed by someone else during this transaction; nothing was changed"),
+  EXPECT_NE(r.out.find("Books.pdb was changed by another program since it was read; nothing was changed"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(File("Books.pdb"), other);
@@ -270,7 +270,7 @@ TEST_F(ModuleTest, TwoFilesInOneTransactionAreBothCheckedBeforeEitherIsWritten) 
                    "CREATE VIRTUAL TABLE o USING pdb('Other.pdb');\n"
                    "BEGIN;\nUPDATE b SET Price = 5;\nUPDATE o SET Price = 6;\n"
                    ".shell cp Other.pdb x.pdb && mv x.pdb Other.pdb\nCOMMIT;\n");
-  EXPECT_NE(r.out.find("Other.pdb was changed by someone else"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Other.pdb was changed by another program"), std::string::npos) << r.out;
   EXPECT_EQ(File("Books.pdb"), books);
   r = Sqlite(std::string(kDeclare) +
              "CREATE VIRTUAL TABLE o USING pdb('Other.pdb');\n"
