@@ -218,6 +218,16 @@ void CPDBDatabase::WriteRebuild(CFile& temp, const std::vector<BYTE>& header, co
   };
   const size_t last = std::min(written, pieces.size());
   for (size_t i = 0; i < last;) {
+    if (pieces[i].source) {
+      // Records that follow each other in their file go in one copy.
+      flush();
+      CFile& source = *pieces[i].source;
+      const ULONGLONG from = pieces[i].at;
+      ULONGLONG to = from + pieces[i].size;
+      for (++i; i < last && pieces[i].source == &source && pieces[i].at == to; ++i) to += pieces[i].size;
+      temp.CopyFrom(source, from, to - from);
+      continue;
+    }
     if (pieces[i].data) {
       if (pieces[i].size >= (1 << 20)) {
         flush();
@@ -546,7 +556,7 @@ BOOL CPDBDatabase::AppendRecordsWith(const DWORD* ends, WORD count, const std::f
   return Rewrite(pieces, layout, N, writeNew);
 }
 
-BOOL CPDBDatabase::RewriteRecords(const std::vector<RecordPiece>& records) {
+BOOL CPDBDatabase::RewriteRecords(const std::vector<RecordPiece>& records, CFile* source) {
   m_strChangeNote.clear();
   m_strLayoutReason.clear();
   ChangeLocks locks(this);
@@ -558,6 +568,9 @@ BOOL CPDBDatabase::RewriteRecords(const std::vector<RecordPiece>& records) {
   std::vector<Piece> pieces;
   pieces.reserve(records.size());
   for (const RecordPiece& piece : records) {
+    if (piece.from < 0 && !piece.data && !source && piece.size) {
+      return RefuseChange("a new record's bytes lie in a file that is not given");
+    }
     if (piece.from >= N || piece.from < -1) {
       return RefuseChange("record " + std::to_string(piece.from + 1) + " is not in " + GetHostPath() + " (of " +
                           std::to_string(N) + " records)");
@@ -566,7 +579,12 @@ BOOL CPDBDatabase::RewriteRecords(const std::vector<RecordPiece>& records) {
       const auto r = static_cast<WORD>(piece.from);
       pieces.push_back(OldPiece(layout, r, entries.data() + size_t{r} * kRecordEntrySize));
     } else {
-      pieces.push_back({0, piece.size, piece.data, nullptr});
+      Piece fresh{0, piece.size, piece.data, nullptr};
+      if (!piece.data && piece.size) {
+        fresh.source = source;
+        fresh.at = piece.at;
+      }
+      pieces.push_back(fresh);
     }
   }
   return Rewrite(pieces, layout, pieces.size(), nullptr);
@@ -649,6 +667,7 @@ void CPDBDatabase::ReadRecordBytes(WORD r, std::vector<BYTE>& bytes) {
     if (!m_layout.Known()) stop = static_cast<DWORD>(std::min<ULONGLONG>(stop, GetLength()));
   }
   if (Or >= stop) return;
+  stop = static_cast<DWORD>(std::min<ULONGLONG>(stop, ULONGLONG{Or} + kMaxRecordBytes));
   bytes.resize(stop - Or);
   Seek(Or, begin);
   ReadExact(bytes.data(), static_cast<UINT>(bytes.size()));
