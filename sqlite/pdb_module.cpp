@@ -669,6 +669,12 @@ int BeginChange(PdbTable& table) {
   if (table.held) return SQLITE_OK;
   std::shared_ptr<CPDBDatabase> db;
   if (int rc = OpenDeclared(table, &db)) return rc;
+  // The writers' lock from the first change: another change waits for the
+  // transaction instead of landing in it.
+  if (!db->HoldForChange()) {
+    SetError(&table.base, "cannot change " + table.path + ": " + db->GetChangeNote());
+    return SQLITE_BUSY;
+  }
   table.heldVersion = db->GetVersion();
   // As many as a table can hold: rows added are never moved.
   table.rows.reserve(size_t{pdb::kMaxRecordsBeforeAppend} + 1);
@@ -814,7 +820,7 @@ int Rehold(PdbTable& table) {
   if (table.held) return SQLITE_OK;
   std::shared_ptr<CPDBDatabase> db;
   const int rc = OpenDeclared(table, &db);
-  if (rc == SQLITE_OK && db->GetVersion() == table.heldVersion) {
+  if (rc == SQLITE_OK && db->GetVersion() == table.heldVersion && db->HoldForChange()) {
     table.held = std::move(db);
     return SQLITE_OK;
   }
