@@ -100,7 +100,6 @@ DatabaseFound CQuorvaDlg::AddRow() {
 
 OpenBlocked CQuorvaDlg::CloseOpenDatabase() {
   return [] {
-    // The open database holds its file without sharing.
     QuorvaApp()->m_database.CloseDatabase();
     return true;
   };
@@ -148,7 +147,6 @@ void CQuorvaDlg::OnDeleteDatabase() {
 
   m_listDatabases.DeleteItem(row);
   if (!DeleteFileW(path)) {
-    // The open database holds its file without sharing.
     QuorvaApp()->m_database.CloseDatabase();
     if (!DeleteFileW(path))
       MessageBox(CString(u"Could not delete the database."), CString(u"Quorva"), MB_OK | MB_ICONHAND);
@@ -162,8 +160,12 @@ void CQuorvaDlg::OnOpenDatabase() {
   int row = m_listDatabases.GetSelectionMark();
   if (row < 0) return;
   QuorvaApp()->m_strDatabasePath = m_listDatabases.GetItemText(row, 1);
-  CViewDlg browser(this);
-  if (browser.DoModal() == IDOK) {
+  int result = CViewDlg::kReopen;
+  while (result == CViewDlg::kReopen) {
+    CViewDlg browser(this);
+    result = browser.DoModal();
+  }
+  if (result == IDOK) {
     SelectRow(row);
     m_listDatabases.EnsureVisible(row, FALSE);
   }

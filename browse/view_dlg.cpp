@@ -337,6 +337,10 @@ void CViewDlg::OnUndo() {
   }
   if (result != ChangeHistory::Result::kUndone) {
     MessageBox(ReasonMessage(u"The change could not be undone.", why), kCaption, MB_OK | MB_ICONHAND);
+    if (db.WasChangedByAnother()) {
+      ShowFileAsItIs();
+      return;
+    }
     back();
     return;
   }
@@ -390,6 +394,13 @@ void CViewDlg::OnSize(UINT type, int cx, int cy) {
   }
   if (m_fieldHeader.GetSafeHwnd()) m_fieldHeader.MoveWindow(0, 0, cx, kFieldHeaderHeight, TRUE);
   if (m_bBuilt) LayoutForm(cx, cy);
+}
+
+void CViewDlg::ShowFileAsItIs() {
+  // The browser is built again on the file as it now is; nothing of the
+  // old one, its undo history included, applies to it.
+  QuorvaApp()->m_database.CloseDatabase();
+  EndDialog(kReopen);
 }
 
 bool CViewDlg::OnFileException(const CFileException& e) {
@@ -446,6 +457,10 @@ void CViewDlg::OnDeleteRecord() {
   if (removed <= 0) {
     // The row stays: the screen must not show a file that was not changed.
     MessageBox(ReasonMessage(u"The record could not be deleted.", why), kCaption, MB_OK | MB_ICONHAND);
+    if (db.WasChangedByAnother()) {
+      ShowFileAsItIs();
+      return;
+    }
     GoToRecord(record, field);
     return;
   }
@@ -513,7 +528,12 @@ void CViewDlg::OnAddRecord() {
   dlg.m_bModify = 0;
   dlg.m_nRecordIndex = static_cast<WORD>(current);
   const int lastRow = m_grid.m_nRowCount - 1;
-  if (dlg.DoModal() == IDOK) {
+  const int result = dlg.DoModal();
+  if (dlg.m_bFileChanged) {
+    ShowFileAsItIs();
+    return;
+  }
+  if (result == IDOK) {
     const int record = dlg.m_nRecordIndex;
     if (record != lastRow) {
       FillGridRow(record, FALSE);
@@ -538,7 +558,12 @@ void CViewDlg::OnModifyRecord() {
   CUpdateDlg1 dlg(this);
   dlg.m_bModify = 1;
   dlg.m_nRecordIndex = static_cast<WORD>(record);
-  if (dlg.DoModal() == IDOK) {
+  const int result = dlg.DoModal();
+  if (dlg.m_bFileChanged) {
+    ShowFileAsItIs();
+    return;
+  }
+  if (result == IDOK) {
     FillGridRow(record, TRUE);
     // A save that changed no byte leaves nothing to take back.
     if (db.GetRecordBytes(static_cast<WORD>(record)) != before)

@@ -16,8 +16,11 @@ class CViewDlg : public CDialog {
   // Runs on the database at the application object's m_strDatabasePath,
   // which it opens into the application's m_database (left open at the end).
   // Ends with IDOK through the soft key "Back", IDCANCEL through the Back key
-  // or when the database could not be opened or read.
+  // or when the database could not be opened or read, kReopen (the database
+  // closed) when a save found the file changed by another program: the
+  // caller opens the browser again, on the file as it now is.
   explicit CViewDlg(CWnd* parent = nullptr);
+  static constexpr int kReopen = IDRETRY;
 
   BOOL m_bGridShown = FALSE;  // TRUE while the grid is the visible view
   CCommandBar m_commandBar;
@@ -61,6 +64,7 @@ class CViewDlg : public CDialog {
   // Number's Cancel and Arithmetic: the record and field current before).
   void OnAddRecord();
   void OnModifyRecord();
+  void ShowFileAsItIs();
   void OnFind();
   void OnFindNext();
   void OnRecordNumber();

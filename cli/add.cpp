@@ -19,7 +19,7 @@ int Add(int argc, char** argv) {
   if (!record) return Fail("the record would be larger than a record can be (64 KB)");
   if (db.GetRecordCount() > pdb::kMaxRecordsBeforeAppend) return Fail("the table holds as many records as it can");
   if (!db.AppendRecord(record->data(), static_cast<int>(record->size()))) {
-    return Fail("the record could not be added: " + ChangeRefusal(db));
+    return RefusedChange(db, "the record could not be added");
   }
   return Done(db);
 }

@@ -263,6 +263,12 @@ std::string ChangeRefusal(const CPDBDatabase& db) {
   return "the layout of " + Shown(db.GetHostPath()) + " does not allow it" + (why.empty() ? "" : ": " + why);
 }
 
+int RefusedChange(const CPDBDatabase& db, const std::string& what) {
+  // Said alone: the file, not this change, is what the user must look at.
+  if (db.WasChangedByAnother()) return Fail(db.GetChangeNote());
+  return Fail(what + ": " + ChangeRefusal(db));
+}
+
 int OpenTable(CPDBDatabase& db, const char* file, bool forWriting) {
   CFileException error;
   // A database that another process holds is waited for, a few seconds at most.

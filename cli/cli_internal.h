@@ -57,6 +57,9 @@ int OpenTable(CPDBDatabase& db, const char* file, bool forWriting);
 // Why a record change did not start: its note, or that the file's layout
 // does not allow it.
 std::string ChangeRefusal(const CPDBDatabase& db);
+// Reports a refused change, "WHAT: why", or only that the file was changed by
+// another program since it was read; kUsage.
+int RefusedChange(const CPDBDatabase& db, const std::string& what);
 // An option a subcommand takes: a flag (on is set when it is given) or one
 // with a value (value points at the last one given).
 struct Option {

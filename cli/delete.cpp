@@ -14,7 +14,7 @@ int Delete(int argc, char** argv) {
   if (int rc = OpenTable(db, argv[0], true)) return rc;
   std::optional<WORD> r = RecordIndex(db, argv[0], *n);
   if (!r) return kUsage;
-  if (db.DeleteRecord(*r) <= 0) return Fail("the record could not be deleted: " + ChangeRefusal(db));
+  if (db.DeleteRecord(*r) <= 0) return RefusedChange(db, "the record could not be deleted");
   return Done(db);
 }
 

@@ -478,7 +478,7 @@ int AppendRows(CPDBDatabase& db, RowSource& reader, bool header) {
                   std::to_string(size_t{pdb::kMaxRecordsBeforeAppend} + 1) + "; nothing was added");
     }
     if (!target.AppendRecords(spool.Records(), ends.data(), static_cast<WORD>(ends.size()))) {
-      return Fail("the records could not be added: " + ChangeRefusal(target));
+      return RefusedChange(target, "the records could not be added");
     }
     // Done; perhaps with a word on what the next open finishes.
     if (!target.GetChangeNote().empty()) Fail(target.GetChangeNote());

@@ -74,7 +74,7 @@ int Set(int argc, char** argv) {
   std::optional<std::vector<BYTE>> record = BuildRecord(db, values);
   if (!record) return Fail("the record would be larger than a record can be (64 KB)");
   if (db.ModifyRecord(*r, record->data(), static_cast<int>(record->size())) < 0) {
-    return Fail("the record could not be changed: " + ChangeRefusal(db));
+    return RefusedChange(db, "the record could not be changed");
   }
   return Done(db);
 }

@@ -194,7 +194,7 @@ BOOL CNewPDBGenerator::Close() {
   try {
     m_file.Flush();
     m_file.Close();
-    // A database that someone holds open is not swapped from under them.
+    // The database being replaced, held so that a journal for it is settled through it.
     CFile held;
     CFileException error;
     const bool isHeld = held.Open(m_strTarget, CFile::modeReadWrite, &error);

@@ -25,6 +25,9 @@ BOOL CPDBDatabase::OpenDatabase(const CString& path, UINT nOpenFlags, CFileExcep
     return FALSE;
   }
   m_bOpen = TRUE;
+  m_nOpenFlags = nOpenFlags;
+  // What is read from here on is this version; a change checks that it still is.
+  m_readVersion = GetVersion();
   ReadHeader();
   if (GetLength() < kHeaderSize || !IsValidHeader(m_header) || !HasFieldList(m_header, GetLength())) return m_bOpen;
   // A file signed as ours whose lists do not fit it is damaged: it opens,
@@ -106,6 +109,7 @@ bool CPDBDatabase::ReadFieldList() {
 }
 
 void CPDBDatabase::CloseDatabase() {
+  m_bHeld = false;
   if (m_bOpen) Close();
   m_pFieldDefs.reset();
   m_pFieldNames.reset();
@@ -120,6 +124,7 @@ void CPDBDatabase::CloseDatabase() {
 }
 
 void CPDBDatabase::ReleaseFile() {
+  m_bHeld = false;
   if (m_bOpen) Close();
   m_bOpen = FALSE;
 }

@@ -103,11 +103,14 @@ class CPDBDatabase : public CFile {
   // AppendRecord FALSE when the table is full or the change cannot start;
   // ModifyRecord 0 in place, |size change| after a rebuild, -1 refused;
   // DeleteRecord the bytes removed, -1 for a bad record, 0 when the change
-  // cannot start. A change cannot start when the temporary file cannot be made,
-  // another process's change still holds it after a few seconds, or an
-  // interrupted change cannot be finished; GetChangeNote says which. A write
-  // error before the change is committed raises CFileException with the file
-  // holding its old content; once committed, the change is reported done.
+  // cannot start. A change cannot start when another change (in any process)
+  // still holds the writers' lock after a few seconds, the file is no longer
+  // the version that was read (WasChangedByAnother), the new file cannot be
+  // made or an interrupted change cannot be finished; GetChangeNote says
+  // which. Every change but one that keeps a record's length rebuilds the
+  // file (see Rewrite). A write error before the change is committed raises
+  // CFileException with the file holding its old content; once committed,
+  // the change is reported done.
   BOOL AppendRecord(const BYTE* data, int n);
   // Appends count records in one rebuild of the file: record i is the bytes
   // [ends[i - 1], ends[i]) of data, the first starting at 0. All or none:
@@ -137,11 +140,11 @@ class CPDBDatabase : public CFile {
     ULONGLONG at = 0;
   };
   // Makes the table exactly records, in this order, in one rebuild of the
-  // file, all or none as AppendRecords: FALSE, with the file untouched, when
-  // the table would hold more than kMaxRecordsBeforeAppend + 1 records, the
-  // file would outgrow its 32-bit offsets, an old record is out of range or
-  // the old records do not lie in order, the layout cannot be followed or the
-  // change cannot start, or a piece lies in a source that is not given.
+  // file, all or none as AppendRecords: FALSE, with the file untouched and
+  // the reason kept, when the table would hold more than
+  // kMaxRecordsBeforeAppend + 1 records, the file would outgrow its 32-bit
+  // offsets, an old record is out of range, a piece lies in a source that is
+  // not given, the layout cannot be followed or the change cannot start.
   // REQUIRES: each data outlives the call.
   BOOL RewriteRecords(const std::vector<RecordPiece>& records, CFile* source = nullptr);
   int ModifyRecord(WORD r, const BYTE* data, int n);
@@ -170,6 +173,17 @@ class CPDBDatabase : public CFile {
   // reported done: "" or what is left for the next open (the change is saved
   // in the journal but could not yet be written into the file).
   const std::string& GetChangeNote() const { return m_strChangeNote; }
+  // After a refused change: TRUE when the file was changed by another
+  // program since it was read (the note says so, naming the file).
+  bool WasChangedByAnother() const { return m_bChangedByAnother; }
+  // The writers' lock from now until EndHold, for a change made of several
+  // steps (an SQL transaction): FALSE with the note set when another change
+  // holds it, or the file is no longer the version read.
+  BOOL HoldForChange();
+  void EndHold();
+  // TRUE when the path still names the version of the file that was read and
+  // the open file is that one; otherwise FALSE with the note set.
+  BOOL CheckAsRead();
   // After a change refused for the file's layout: which part of the layout
   // refuses it ("" when it was refused for another reason).
   const std::string& GetLayoutReason() const { return m_strLayoutReason; }
@@ -195,9 +209,14 @@ class CPDBDatabase : public CFile {
   bool ReadFieldList();
   // Refuses a change for the file's layout: FALSE with the reason kept.
   BOOL RefuseLayout(std::string reason);
-  // Rebuild steps. BeginChange takes the rebuild lock and settles what an
-  // earlier change left; FALSE (with the note set) when the change cannot start.
-  BOOL BeginChange(std::unique_ptr<pdb::RebuildLock>* lock);
+  // Refuses a change for a reason that is not the layout's: FALSE with the note.
+  BOOL RefuseChange(std::string note);
+  // The locks a change holds, released when it ends.
+  class ChangeLocks;
+  // Rebuild steps. BeginChange takes the writers' lock and the rebuild lock,
+  // checks that the file is as read and settles what an earlier change left;
+  // FALSE (with the note set) when the change cannot start.
+  BOOL BeginChange(ChangeLocks* locks);
   BOOL AppendRecordsWith(const DWORD* ends, WORD count, const std::function<void(CFile& temp)>& writeNew);
   BOOL OpenTempFile(CFile& temp);
   void DiscardTempFile(CFile& temp);
@@ -214,6 +233,8 @@ class CPDBDatabase : public CFile {
     DWORD size;
     const BYTE* data;
     const BYTE* entry;
+    CFile* source = nullptr;  // else: its bytes [at, at + size) of this file
+    ULONGLONG at = 0;
   };
   // Writes the new file into temp: header (78 bytes, its counts set), a
   // record list for pieces, the database's bytes [keepFrom, keepTo), then the
@@ -227,10 +248,26 @@ class CPDBDatabase : public CFile {
   // The header with numRecords records, the app-info block right after the
   // record list and the sort-info block moved as far as the app-info block.
   std::vector<BYTE> RebuiltHeader(WORD numRecords);
-  // The table becomes exactly pieces, in one journaled rebuild: the first
-  // `written` from their bytes, the rest by writeRest (when given).
-  BOOL RebuildAs(const std::vector<Piece>& pieces, const RecordLayout& layout, size_t written,
-                 const std::function<void(CFile& temp)>& writeRest);
+  // The piece of old record i (entry at e) as the layout has its bytes.
+  static Piece OldPiece(const RecordLayout& layout, WORD i, const BYTE* e);
+  // The one way a file is rebuilt: the table becomes exactly pieces, the
+  // first `written` from their bytes, the rest by writeRest (when given);
+  // the app-info and sort-info blocks are carried after the new record
+  // list, or (keepGap, for the same number of records) the header, the gap
+  // and the blocks stay as they are. The new file is written beside the database and renamed over it;
+  // where a rename would lose what the file has (other hard links, a folder
+  // we may not write, an owner or group we cannot give), it is copied back
+  // under the journal instead. FALSE with the reason when refused, the file
+  // untouched. REQUIRES: BeginChange succeeded and the layout is the file's.
+  BOOL Rewrite(const std::vector<Piece>& pieces, const RecordLayout& layout, size_t written,
+               const std::function<void(CFile& temp)>& writeRest, bool keepGap = false);
+  // Opens the file beside the database a rename puts in its place: FALSE when
+  // the change must be copied back instead (nothing made), raises when it
+  // cannot be made for another reason.
+  BOOL OpenBeside(CFile& beside, std::string* besideHost);
+  // Puts beside in place of the database and opens it as this file. FALSE,
+  // with beside removed, when the database changed since it was read.
+  BOOL ReplaceWith(CFile& beside, const std::string& besideHost);
   // TRUE when the sort-info block, if any, lies between the app-info block and
   // the first record (firstRecord), where every change carries it along;
   // otherwise FALSE with the note set.
@@ -238,8 +275,10 @@ class CPDBDatabase : public CFile {
   // Journal, apply, unjournal: see rebuild_journal.h. False when the journal
   // stays (the change is made, but finished from the journal later).
   template <typename Apply>
-  bool Commit(const pdb::RebuildJournal& journal, Apply apply);
-  void CommitRebuild(CFile& temp);
+  bool Commit(const pdb::RebuildJournal& journal, Apply apply, bool* refused);
+  // FALSE, with temp removed and nothing written, when the file changed
+  // since it was read.
+  BOOL CommitRebuild(CFile& temp);
   BOOL WriteInPlace(DWORD at, const BYTE* data, int n, DWORD newLength);
 
   // Text up to the NUL, the end of the file or maxChars characters.
@@ -257,6 +296,12 @@ class CPDBDatabase : public CFile {
   std::string m_strChangeNote;
   std::string m_strLayoutReason;
   std::string m_strDamage;
+  bool m_bChangedByAnother = false;
+  // The version of the file read, and the writers' lock held by HoldForChange.
+  platform::FileVersion m_readVersion;
+  UINT m_nOpenFlags = 0;
+  bool m_bHeld = false;
+  unsigned m_nReplaceMode = 0;  // the database's mode, for the file renamed over it
   RecordLayout m_layout;
   bool m_bSettleOnOpen = true;
   pdb::JournalSlot m_slot;  // of the change at work

@@ -1,7 +1,8 @@
-// Adding, changing and deleting records. A change that keeps the record's
-// length, or that concerns the last record, is written in place; anything else
-// rebuilds the whole file in the temporary file and copies it back.
+// Adding, changing and deleting records. A change that keeps a record's
+// length is written in place under the journal; every other one rebuilds the
+// file through Rewrite, into a new file renamed over the database.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -17,7 +18,29 @@ namespace {
 
 constexpr ULONGLONG kMaxFileLength = 0xFFFFFFFFULL;  // offsets are 32-bit
 
+platform::FileSystem& Fs() { return platform::Device::Current().Fs(); }
+
+// A folder we may not make a file in: the change is copied back instead.
+bool FolderRefuses(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
 }  // namespace
+
+class CPDBDatabase::ChangeLocks {
+ public:
+  explicit ChangeLocks(CPDBDatabase* db) : m_db(db) {}
+  ~ChangeLocks() {
+    rebuild.reset();
+    if (writers && m_db->IsOpen()) m_db->UnlockWriters();
+  }
+  ChangeLocks(const ChangeLocks&) = delete;
+  ChangeLocks& operator=(const ChangeLocks&) = delete;
+
+  std::unique_ptr<RebuildLock> rebuild;
+  bool writers = false;  // taken here, not held for a longer change
+
+ private:
+  CPDBDatabase* m_db;
+};
 
 std::string CPDBDatabase::GetRefusalReason() const {
   if (!m_strChangeNote.empty()) return m_strChangeNote;
@@ -29,17 +52,75 @@ BOOL CPDBDatabase::RefuseLayout(std::string reason) {
   return FALSE;
 }
 
-BOOL CPDBDatabase::BeginChange(std::unique_ptr<RebuildLock>* lock) {
-  EndValueWindow();
-  m_strLayoutReason.clear();
+BOOL CPDBDatabase::RefuseChange(std::string note) {
+  m_strChangeNote = std::move(note);
+  return FALSE;
+}
+
+BOOL CPDBDatabase::CheckAsRead() {
+  platform::FileInfo info;
+  if (Fs().Inspect(GetHostPath(), true, &info) == 0 && info.version == m_readVersion &&
+      GetVersion() == m_readVersion) {
+    return TRUE;
+  }
+  m_bChangedByAnother = true;
+  return RefuseChange(GetHostPath() + " was changed by another program since it was read; nothing was changed");
+}
+
+namespace {
+
+std::string LockNote(const std::string& host, int err) {
+  if (err == EWOULDBLOCK) return "another change is being written (" + host + " is locked)";
+  return "cannot lock " + host + ": " + std::strerror(err);
+}
+
+}  // namespace
+
+BOOL CPDBDatabase::HoldForChange() {
+  m_strChangeNote.clear();
+  m_bChangedByAnother = false;
   if (!m_bOpen) return FALSE;
   try {
-    *lock = std::make_unique<RebuildLock>(kChangeWaitMs);
-    m_slot = SlotFor(GetIdentity());
-    if (SettlePending(*this)) ReadHeader();
+    if (!m_bHeld) {
+      if (int err = LockWriters(kChangeWaitMs)) return RefuseChange(LockNote(GetHostPath(), err));
+      m_bHeld = true;
+    }
+    // One that waited for the lock checks what the other writer left.
+    if (CheckAsRead()) return TRUE;
   } catch (const CFileException& e) {
     m_strChangeNote = e.what();
-    lock->reset();
+  }
+  EndHold();
+  return FALSE;
+}
+
+void CPDBDatabase::EndHold() {
+  if (m_bHeld && m_bOpen) UnlockWriters();
+  m_bHeld = false;
+}
+
+BOOL CPDBDatabase::BeginChange(ChangeLocks* locks) {
+  EndValueWindow();
+  m_strLayoutReason.clear();
+  m_bChangedByAnother = false;
+  if (!m_bOpen) return FALSE;
+  try {
+    if (!m_bHeld) {
+      if (int err = LockWriters(kChangeWaitMs)) return RefuseChange(LockNote(GetHostPath(), err));
+      locks->writers = true;
+    }
+    locks->rebuild = std::make_unique<RebuildLock>(kChangeWaitMs);
+    if (!CheckAsRead()) return FALSE;
+    m_slot = SlotFor(GetIdentity());
+    // Our own change cut short, finished now: what was read stays what is there.
+    if (SettlePending(*this)) {
+      ReadHeader();
+      m_readVersion = GetVersion();
+    }
+    if (!CheckAsRead()) return FALSE;
+  } catch (const CFileException& e) {
+    m_strChangeNote = e.what();
+    locks->rebuild.reset();
     return FALSE;
   }
   return TRUE;
@@ -59,15 +140,8 @@ void CPDBDatabase::DiscardTempFile(CFile& temp) {
 }
 
 void CPDBDatabase::CopyStretch(CFile& temp, DWORD from, DWORD to) {
-  constexpr DWORD kChunk = 1 << 20;
-  std::vector<BYTE> buffer(std::min(kChunk, to - from));
-  for (DWORD pos = from; pos < to;) {
-    DWORD n = std::min(kChunk, to - pos);
-    Seek(pos, begin);
-    ReadExact(buffer.data(), n);
-    temp.Write(buffer.data(), n);
-    pos += n;
-  }
+  // The layout keeps every stretch inside the file.
+  if (to > from) temp.CopyFrom(*this, from, to - from);
 }
 
 std::vector<BYTE> CPDBDatabase::ReadEntries(WORD first, WORD count) {
@@ -134,19 +208,44 @@ void CPDBDatabase::WriteRebuild(CFile& temp, const std::vector<BYTE>& header, co
   temp.Write(front.data(), static_cast<UINT>(front.size()));
   CopyStretch(temp, keepFrom, keepTo);
   // Records that lie side by side in the database go as one stretch: a file
-  // in list order is copied in a few stretches, whatever its size.
+  // in list order is copied in a few stretches, whatever its size. New
+  // records go out a megabyte at a time, not one write each.
+  std::vector<BYTE> batch;
+  auto flush = [&] {
+    if (batch.empty()) return;
+    temp.Write(batch.data(), static_cast<UINT>(batch.size()));
+    batch.clear();
+  };
   const size_t last = std::min(written, pieces.size());
   for (size_t i = 0; i < last;) {
+    if (pieces[i].source) {
+      // Records that follow each other in their file go in one copy.
+      flush();
+      CFile& source = *pieces[i].source;
+      const ULONGLONG from = pieces[i].at;
+      ULONGLONG to = from + pieces[i].size;
+      for (++i; i < last && pieces[i].source == &source && pieces[i].at == to; ++i) to += pieces[i].size;
+      temp.CopyFrom(source, from, to - from);
+      continue;
+    }
     if (pieces[i].data) {
-      temp.Write(pieces[i].data, pieces[i].size);
+      if (pieces[i].size >= (1 << 20)) {
+        flush();
+        temp.Write(pieces[i].data, pieces[i].size);
+      } else {
+        batch.insert(batch.end(), pieces[i].data, pieces[i].data + pieces[i].size);
+        if (batch.size() >= (1 << 20)) flush();
+      }
       ++i;
       continue;
     }
+    flush();
     const DWORD from = pieces[i].from;
     DWORD to = from + pieces[i].size;
     for (++i; i < last && !pieces[i].data && pieces[i].from == to; ++i) to += pieces[i].size;
     CopyStretch(temp, from, to);
   }
+  flush();
 }
 
 namespace {
@@ -163,7 +262,7 @@ bool TryRemoveJournal(const JournalSlot& slot) {
 }  // namespace
 
 template <typename Apply>
-bool CPDBDatabase::Commit(const RebuildJournal& journal, Apply apply) {
+bool CPDBDatabase::Commit(const RebuildJournal& journal, Apply apply, bool* refused) {
   try {
     WriteJournal(m_slot, journal);
   } catch (const CFileException&) {
@@ -172,6 +271,15 @@ bool CPDBDatabase::Commit(const RebuildJournal& journal, Apply apply) {
     if (left == JournalState::kAbsent || left == JournalState::kTorn) throw;  // never acted on
     // A journal that may be whole stays and would carry the change out later:
     // carry it out now.
+  }
+  // The last look before the file's own bytes are written: another program's
+  // change since the read is never written over.
+  if (!CheckAsRead()) {
+    *refused = true;
+    if (!TryRemoveJournal(m_slot)) {
+      m_strChangeNote += " (its journal stays in " + m_slot.JournalHost() + ": remove it before the file is next opened)";
+    }
+    return false;
   }
   // Committed: from here on the change is made, now or from the journal.
   bool touched = false;
@@ -197,26 +305,193 @@ bool CPDBDatabase::Commit(const RebuildJournal& journal, Apply apply) {
   return true;
 }
 
-void CPDBDatabase::CommitRebuild(CFile& temp) {
+namespace {
+
+// The version now, of a file just written by us; {} when it cannot be had, so
+// that the next change refuses rather than trusts it.
+platform::FileVersion VersionNow(const CFile& file) {
+  try {
+    return file.GetVersion();
+  } catch (const CFileException&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+BOOL CPDBDatabase::CommitRebuild(CFile& temp) {
   DWORD length = 0;
-  bool settled = false;
+  bool settled = false, refused = false;
   try {
     length = static_cast<DWORD>(temp.GetLength());
     temp.Flush();
     settled = Commit(RebuildJournal{FullHostPath(GetHostPath()), GetIdentity(), length},
-                     [&](bool* touched) { CopyBack(temp, *this, length, touched); });
+                     [&](bool* touched) { CopyBack(temp, *this, length, touched); }, &refused);
   } catch (const CFileException&) {
     DiscardTempFile(temp);  // rolled back: no journal needs it
     throw;
   }
+  if (refused) {
+    DiscardTempFile(temp);
+    return FALSE;
+  }
   temp.Close();
   if (settled) RemoveTempFile(m_slot);  // else the journal still needs it
+  m_readVersion = VersionNow(*this);
+  return TRUE;
 }
 
 BOOL CPDBDatabase::WriteInPlace(DWORD at, const BYTE* data, int n, DWORD newLength) {
   RebuildJournal journal{FullHostPath(GetHostPath()), GetIdentity(), newLength, true, at,
                          std::vector<BYTE>(data, data + n)};
-  Commit(journal, [&](bool* touched) { WritePatch(*this, at, data, static_cast<size_t>(n), newLength, touched); });
+  bool refused = false;
+  Commit(
+      journal,
+      [&](bool* touched) { WritePatch(*this, at, data, static_cast<size_t>(n), newLength, touched); }, &refused);
+  if (refused) return FALSE;
+  m_readVersion = VersionNow(*this);
+  return TRUE;
+}
+
+BOOL CPDBDatabase::OpenBeside(CFile& beside, std::string* besideHost) {
+  const std::string target = FullHostPath(GetHostPath());
+  platform::FileInfo info;
+  // A second name would keep the old file: it is written in place instead.
+  if (Fs().Inspect(target, false, &info) != 0 || info.kind != platform::FileKind::kFile || info.links > 1) {
+    return FALSE;
+  }
+  // Made new, under a name of its own: never a file or link someone put there.
+  CFileException error;
+  for (int attempt = 1;; ++attempt) {
+    *besideHost = target + ".quorva-save";
+    if (attempt > 1) besideHost->append("-").append(std::to_string(attempt));
+    if (beside.Open(CString::FromHostName(*besideHost), modeCreateNew | modeReadWrite, &error)) break;
+    if (FolderRefuses(error.m_lOsError)) return FALSE;
+    if (error.m_lOsError != EEXIST || attempt == 100) {
+      throw CFileException::WithMessage(error.m_cause, error.m_lOsError, GetFilePath(),
+                                        std::string("cannot create ") + error.what());
+    }
+  }
+  m_nReplaceMode = info.permissions;
+  try {
+    beside.SetPermissions(0600);  // nobody else's until it is whole
+    platform::FileInfo made;
+    if (int err = Fs().Inspect(*besideHost, false, &made)) {
+      throw CFileException::FromOsError(err, CString::FromHostName(*besideHost), *besideHost);
+    }
+    // Where the owner or the group cannot be kept, the file keeps its own.
+    if ((made.owner != info.owner || made.group != info.group) &&
+        beside.SetOwner(made.owner == info.owner ? -1 : info.owner, made.group == info.group ? -1 : info.group) != 0) {
+      beside.Abort();
+      Fs().Remove(*besideHost);
+      return FALSE;
+    }
+  } catch (const CFileException&) {
+    beside.Abort();
+    Fs().Remove(*besideHost);
+    throw;
+  }
+  return TRUE;
+}
+
+BOOL CPDBDatabase::ReplaceWith(CFile& beside, const std::string& besideHost) {
+  const std::string target = FullHostPath(GetHostPath());
+  platform::FileId made;
+  try {
+    beside.SetPermissions(m_nReplaceMode);
+    beside.Flush();
+    made = beside.GetIdentity();
+    if (!CheckAsRead()) {
+      beside.Abort();
+      Fs().Remove(besideHost);
+      return FALSE;
+    }
+    if (int err = Fs().Rename(besideHost, target)) throw CFileException::FromOsError(err, GetFilePath(), target);
+  } catch (const CFileException&) {
+    beside.Abort();
+    Fs().Remove(besideHost);
+    throw;
+  }
+  beside.Close();
+  // Made: the rename only becomes durable sooner.
+  Fs().SyncFolderOf(target);
+  // This object goes on with the new file, the old one being gone.
+  const bool held = m_bHeld;
+  m_bHeld = false;
+  const CString path = GetFilePath();
+  CFileException error;
+  if (!CFile::Open(path, m_nOpenFlags, &error)) {
+    m_bOpen = FALSE;
+    m_strChangeNote = std::string("the change is made, but the file could not be opened again: ") + error.what();
+    return TRUE;
+  }
+  // Another file in its place already: the next change is refused, not written over it.
+  m_readVersion = GetIdentity() == made ? VersionNow(*this) : platform::FileVersion{};
+  if (held && LockWriters(kChangeWaitMs) == 0) m_bHeld = true;
+  return TRUE;
+}
+
+CPDBDatabase::Piece CPDBDatabase::OldPiece(const RecordLayout& layout, WORD i, const BYTE* e) {
+  const DWORD offset = GetDword(e);
+  return {offset, layout.EndOfRecord(i, offset) - offset, nullptr, e};
+}
+
+BOOL CPDBDatabase::Rewrite(const std::vector<Piece>& pieces, const RecordLayout& layout, size_t written,
+                           const std::function<void(CFile& temp)>& writeRest, bool keepGap) {
+  if (pieces.size() > size_t{kMaxRecordsBeforeAppend} + 1) {
+    return RefuseChange("the table would hold " + std::to_string(pieces.size()) + " records, more than the " +
+                        std::to_string(size_t{kMaxRecordsBeforeAppend} + 1) + " it can");
+  }
+  // The header, the gap and the schema as they are, or the gap dropped and
+  // the blocks moved up to the new record list.
+  const DWORD keepFrom = keepGap ? static_cast<DWORD>(kHeaderSize + kRecordEntrySize * pieces.size())
+                                 : m_header.appInfoID;
+  const DWORD keepTo = layout.FirstStart();
+  if (!PlanFits(pieces, keepFrom, keepTo)) return RefuseLayout("it would outgrow its 32-bit offsets");
+
+  CFile temp;
+  std::string besideHost;
+  BOOL replace = FALSE;
+  try {
+    replace = OpenBeside(temp, &besideHost);
+  } catch (const CFileException& e) {
+    return RefuseChange(e.what());
+  }
+  if (!replace && !OpenTempFile(temp)) return FALSE;
+  std::vector<BYTE> header;
+  std::vector<DWORD> offsets;
+  DWORD length = 0;
+  try {
+    if (keepGap) {
+      header.resize(kHeaderSize);
+      Seek(0, begin);
+      ReadExact(header.data(), kHeaderSize);
+    } else {
+      header = RebuiltHeader(static_cast<WORD>(pieces.size()));
+    }
+    WriteRebuild(temp, header, pieces, keepFrom, keepTo, &offsets, written);
+    if (writeRest) writeRest(temp);
+    length = static_cast<DWORD>(temp.GetLength());
+  } catch (const CFileException&) {
+    if (replace) {
+      temp.Abort();
+      Fs().Remove(besideHost);
+    } else {
+      DiscardTempFile(temp);
+    }
+    // A file cut short under us is told as what happened to it.
+    bool asRead = true;
+    try {
+      asRead = CheckAsRead();
+    } catch (const CFileException&) {
+    }
+    if (!asRead) return FALSE;
+    throw;
+  }
+  if (!(replace ? ReplaceWith(temp, besideHost) : CommitRebuild(temp))) return FALSE;
+  // The header is the one just written: no read can fail after the commit.
+  m_header = PDBHeader::FromBytes(header.data());
+  m_layout.Assume(offsets, length);
   return TRUE;
 }
 
@@ -257,213 +532,95 @@ BOOL CPDBDatabase::AppendRecordsWith(const DWORD* ends, WORD count, const std::f
   m_strChangeNote.clear();
   m_strLayoutReason.clear();
   if (count == 0) return TRUE;
-  if (ULONGLONG{m_header.numRecords} + count > ULONGLONG{kMaxRecordsBeforeAppend} + 1) return FALSE;
   for (WORD i = 1; i < count; ++i) {
-    if (ends[i] < ends[i - 1]) return FALSE;
+    if (ends[i] < ends[i - 1]) return RefuseChange("the records to add do not follow each other");
   }
-  std::unique_ptr<RebuildLock> lock;
-  if (!BeginChange(&lock)) return FALSE;
+  ChangeLocks locks(this);
+  if (!BeginChange(&locks)) return FALSE;
   const WORD N = m_header.numRecords;
-  if (ULONGLONG{N} + count > ULONGLONG{kMaxRecordsBeforeAppend} + 1) return FALSE;
+  if (ULONGLONG{N} + count > ULONGLONG{kMaxRecordsBeforeAppend} + 1) {
+    return RefuseChange(GetHostPath() + " is full (" + std::to_string(N) + " records)");
+  }
   std::vector<BYTE> entries;
   RecordLayout layout;
   if (!ReadLayout(&entries, &layout)) return FALSE;
   // Every record in list order, each from its own bytes, then the new ones.
   std::vector<Piece> pieces;
   pieces.reserve(size_t{N} + count);
-  for (WORD i = 0; i < N; ++i) {
-    const BYTE* e = entries.data() + size_t{i} * kRecordEntrySize;
-    const DWORD offset = GetDword(e);
-    pieces.push_back({offset, layout.EndOfRecord(i, offset) - offset, nullptr, e});
-  }
+  for (WORD i = 0; i < N; ++i) pieces.push_back(OldPiece(layout, i, entries.data() + size_t{i} * kRecordEntrySize));
   for (WORD i = 0; i < count; ++i) {
     const DWORD from = i ? ends[i - 1] : 0;
     pieces.push_back({0, ends[i] - from, nullptr, nullptr});
   }
   // The new records follow the old ones, written by writeNew.
-  return RebuildAs(pieces, layout, N, writeNew);
-}
-
-BOOL CPDBDatabase::RebuildAs(const std::vector<Piece>& pieces, const RecordLayout& layout, size_t written,
-                             const std::function<void(CFile& temp)>& writeRest) {
-  const DWORD A = m_header.appInfoID;
-  if (!PlanFits(pieces, A, layout.FirstStart())) return RefuseLayout("it would outgrow its 32-bit offsets");
-
-  CFile temp;
-  if (!OpenTempFile(temp)) return FALSE;
-  std::vector<BYTE> header;
-  std::vector<DWORD> offsets;
-  try {
-    header = RebuiltHeader(static_cast<WORD>(pieces.size()));
-    // The gap between the record list and the schema goes.
-    WriteRebuild(temp, header, pieces, A, layout.FirstStart(), &offsets, written);
-    if (writeRest) writeRest(temp);
-  } catch (const CFileException&) {
-    DiscardTempFile(temp);
-    throw;
-  }
-  CommitRebuild(temp);
-  // The header is the one just written: no read can fail after the commit.
-  m_header = PDBHeader::FromBytes(header.data());
-  m_layout.Assume(offsets, offsets.empty() ? 0 : offsets.back() + pieces.back().size);
-  return TRUE;
+  return Rewrite(pieces, layout, N, writeNew);
 }
 
 BOOL CPDBDatabase::RewriteRecords(const std::vector<RecordPiece>& records, CFile* source) {
   m_strChangeNote.clear();
-  if (records.size() > size_t{kMaxRecordsBeforeAppend} + 1) return FALSE;
-  std::unique_ptr<RebuildLock> lock;
-  if (!BeginChange(&lock)) return FALSE;
+  m_strLayoutReason.clear();
+  ChangeLocks locks(this);
+  if (!BeginChange(&locks)) return FALSE;
   const WORD N = m_header.numRecords;
-  const auto count = static_cast<WORD>(records.size());
-  const DWORD A = m_header.appInfoID;
-  const DWORD L = static_cast<DWORD>(GetLength());
-  if (!m_strDamage.empty()) return RefuseLayout(m_strDamage);
-  const DWORD O0 = N ? GetDword(ReadEntries(0, 1).data()) : L;  // as stored, even for an empty record
-  if (A < kHeaderSize + kRecordEntrySize * N || A > O0 || O0 > L) return FALSE;
-  if (!SortInfoFollows(O0)) return FALSE;
-  // Where each old record lies: [starts[r], starts[r + 1]).
-  std::vector<BYTE> oldEntries = ReadEntries(0, N);
-  std::vector<DWORD> starts(size_t{N} + 1, L);
-  for (WORD r = 0; r < N; ++r) starts[r] = GetDword(oldEntries.data() + size_t{r} * kRecordEntrySize);
-  for (WORD r = 0; r < N; ++r) {
-    if (starts[r] < O0 || starts[r] > starts[r + 1]) return FALSE;
-  }
-  const DWORD list = static_cast<DWORD>(kHeaderSize + kRecordEntrySize * count);
-  ULONGLONG at = ULONGLONG{list} + (O0 - A);
-  std::vector<BYTE> header = RebuiltHeader(count);
-  std::vector<BYTE> entries(size_t{count} * kRecordEntrySize, 0);
-  for (WORD i = 0; i < count; ++i) {
-    const RecordPiece& piece = records[i];
-    BYTE* e = entries.data() + size_t{i} * kRecordEntrySize;
-    if (piece.from >= N || (piece.from < 0 && !piece.data && !source && piece.size)) return FALSE;
-    if (piece.from >= 0) std::copy_n(oldEntries.data() + size_t(piece.from) * kRecordEntrySize, kRecordEntrySize, e);
-    if (at > kMaxFileLength) return FALSE;
-    SetDword(e, static_cast<DWORD>(at));
-    at += piece.from >= 0 ? starts[piece.from + 1] - starts[piece.from] : piece.size;
-  }
-  if (at > kMaxFileLength) return FALSE;
-
-  CFile temp;
-  if (!OpenTempFile(temp)) return FALSE;
-  try {
-    entries.insert(entries.begin(), header.begin(), header.end());
-    temp.Write(entries.data(), static_cast<UINT>(entries.size()));
-    CopyStretch(temp, A, O0);  // the app-info and sort-info blocks
-    // New records go out a megabyte at a time, not one write each.
-    std::vector<BYTE> batch;
-    auto flush = [&] {
-      if (batch.empty()) return;
-      temp.Write(batch.data(), static_cast<UINT>(batch.size()));
-      batch.clear();
-    };
-    for (WORD i = 0; i < count;) {
-      const RecordPiece& piece = records[i];
-      if (piece.from < 0 && (piece.data || !piece.size)) {
-        batch.insert(batch.end(), piece.data, piece.data + piece.size);
-        if (batch.size() >= (1 << 20)) flush();
-        ++i;
-        continue;
-      }
-      flush();
-      if (piece.from < 0) {
-        // Records that follow each other in the source go in one copy.
-        ULONGLONG runEnd = piece.at + piece.size;
-        WORD run = static_cast<WORD>(i + 1);
-        while (run < count && records[run].from < 0 && !records[run].data && records[run].at == runEnd) {
-          runEnd += records[run++].size;
-        }
-        temp.CopyFrom(*source, piece.at, runEnd - piece.at);
-        i = run;
-        continue;
-      }
-      // Old records that follow each other in both files go in one copy.
-      WORD run = static_cast<WORD>(i + 1);
-      while (run < count && records[run].from == records[run - 1].from + 1) ++run;
-      CopyStretch(temp, starts[piece.from], starts[records[run - 1].from + 1]);
-      i = run;
+  std::vector<BYTE> entries;
+  RecordLayout layout;
+  if (!ReadLayout(&entries, &layout)) return FALSE;
+  std::vector<Piece> pieces;
+  pieces.reserve(records.size());
+  for (const RecordPiece& piece : records) {
+    if (piece.from < 0 && !piece.data && !source && piece.size) {
+      return RefuseChange("a new record's bytes lie in a file that is not given");
     }
-    flush();
-  } catch (const CFileException&) {
-    DiscardTempFile(temp);
-    throw;
+    if (piece.from >= N || piece.from < -1) {
+      return RefuseChange("record " + std::to_string(piece.from + 1) + " is not in " + GetHostPath() + " (of " +
+                          std::to_string(N) + " records)");
+    }
+    if (piece.from >= 0) {
+      const auto r = static_cast<WORD>(piece.from);
+      pieces.push_back(OldPiece(layout, r, entries.data() + size_t{r} * kRecordEntrySize));
+    } else {
+      Piece fresh{0, piece.size, piece.data, nullptr};
+      if (!piece.data && piece.size) {
+        fresh.source = source;
+        fresh.at = piece.at;
+      }
+      pieces.push_back(fresh);
+    }
   }
-  CommitRebuild(temp);
-  m_header = PDBHeader::FromBytes(header.data());
-  std::vector<DWORD> offsets(count);
-  for (WORD i = 0; i < count; ++i) offsets[i] = GetDword(entries.data() + kHeaderSize + size_t{i} * kRecordEntrySize);
-  m_layout.Assume(offsets, static_cast<DWORD>(at));
-  return TRUE;
+  return Rewrite(pieces, layout, pieces.size(), nullptr);
 }
 
 int CPDBDatabase::ModifyRecord(WORD r, const BYTE* data, int n) {
   m_strChangeNote.clear();
   m_strLayoutReason.clear();
   if (r >= m_header.numRecords || n < 0) return -1;
-  std::unique_ptr<RebuildLock> lock;
-  if (!BeginChange(&lock)) return -1;
+  ChangeLocks locks(this);
+  if (!BeginChange(&locks)) return -1;
   const WORD N = m_header.numRecords;
   if (r >= N) return -1;
   std::vector<BYTE> entries;
   RecordLayout layout;
   if (!ReadLayout(&entries, &layout)) return -1;
-  const DWORD L = static_cast<DWORD>(GetLength());
-  const DWORD Or = GetDword(entries.data() + size_t{r} * kRecordEntrySize);
+  const BYTE* entry = entries.data() + size_t{r} * kRecordEntrySize;
+  const DWORD Or = GetDword(entry);
   const DWORD Er = layout.EndOfRecord(r, Or);
 
-  // Where the record holds the file's last bytes, or keeps its length, no
-  // other record moves: the new bytes go in place. A file whose records lie
-  // out of list order is rebuilt in list order instead, as other readers
-  // expect it.
-  const bool inOrder = layout.InListOrder();
-  if (inOrder && layout.LastInFile(r, Or)) {
-    if (ULONGLONG{Or} + static_cast<ULONGLONG>(n) > kMaxFileLength) {
-      RefuseLayout("it would outgrow its 32-bit offsets");
-      return -1;
-    }
-    WriteInPlace(Or, data, n, static_cast<DWORD>(Or + n));
-    m_layout = layout;
-    m_layout.SetFileLength(static_cast<DWORD>(Or + n));
-    return 0;
-  }
-  if (inOrder && static_cast<DWORD>(n) == Er - Or) {
-    WriteInPlace(Or, data, n, L);
+  // A record that keeps its length goes in place: no other record moves. A
+  // file whose records lie out of list order is rebuilt in list order
+  // instead, as other readers expect it.
+  if (layout.InListOrder() && static_cast<DWORD>(n) == Er - Or) {
+    if (!WriteInPlace(Or, data, n, static_cast<DWORD>(GetLength()))) return -1;
     return 0;
   }
   const long long delta = static_cast<long long>(n) - static_cast<long long>(Er - Or);
-  // Every record in list order, each from its own bytes; header, gap and
-  // schema stay as they are.
   std::vector<Piece> pieces;
   pieces.reserve(N);
   for (WORD i = 0; i < N; ++i) {
     const BYTE* e = entries.data() + size_t{i} * kRecordEntrySize;
-    const DWORD offset = GetDword(e);
-    if (i == r) {
-      pieces.push_back({0, static_cast<DWORD>(n), data, e});
-    } else {
-      pieces.push_back({offset, layout.EndOfRecord(i, offset) - offset, nullptr, e});
-    }
+    pieces.push_back(i == r ? Piece{0, static_cast<DWORD>(n), data, e} : OldPiece(layout, i, e));
   }
-  const DWORD listEnd = static_cast<DWORD>(kHeaderSize + kRecordEntrySize * N);
-  if (!PlanFits(pieces, listEnd, layout.FirstStart())) {
-    RefuseLayout("it would outgrow its 32-bit offsets");
-    return -1;
-  }
-
-  CFile temp;
-  if (!OpenTempFile(temp)) return -1;
-  std::vector<DWORD> offsets;
-  try {
-    std::vector<BYTE> header(kHeaderSize);
-    Seek(0, begin);
-    ReadExact(header.data(), kHeaderSize);
-    WriteRebuild(temp, header, pieces, listEnd, layout.FirstStart(), &offsets);
-  } catch (const CFileException&) {
-    DiscardTempFile(temp);
-    throw;
-  }
-  CommitRebuild(temp);
-  m_layout.Assume(offsets, static_cast<DWORD>(L + delta));
+  // The same records: the header, gap and schema stay as they are.
+  if (!Rewrite(pieces, layout, pieces.size(), nullptr, true)) return -1;
   return static_cast<int>(delta < 0 ? -delta : delta);
 }
 
@@ -471,10 +628,10 @@ BOOL CPDBDatabase::InsertRecord(WORD r, const BYTE* data, int n, const PDBRecord
   m_strChangeNote.clear();
   m_strLayoutReason.clear();
   if (r > m_header.numRecords || n < 0) return FALSE;
-  std::unique_ptr<RebuildLock> lock;
-  if (!BeginChange(&lock)) return FALSE;
+  ChangeLocks locks(this);
+  if (!BeginChange(&locks)) return FALSE;
   const WORD N = m_header.numRecords;
-  if (r > N || ULONGLONG{N} + 1 > ULONGLONG{kMaxRecordsBeforeAppend} + 1) return FALSE;
+  if (r > N) return FALSE;
   std::vector<BYTE> entries;
   RecordLayout layout;
   if (!ReadLayout(&entries, &layout)) return FALSE;
@@ -488,11 +645,9 @@ BOOL CPDBDatabase::InsertRecord(WORD r, const BYTE* data, int n, const PDBRecord
   for (WORD i = 0; i <= N; ++i) {
     if (i == r) pieces.push_back({0, static_cast<DWORD>(n), data, put});
     if (i == N) break;
-    const BYTE* e = entries.data() + size_t{i} * kRecordEntrySize;
-    const DWORD offset = GetDword(e);
-    pieces.push_back({offset, layout.EndOfRecord(i, offset) - offset, nullptr, e});
+    pieces.push_back(OldPiece(layout, i, entries.data() + size_t{i} * kRecordEntrySize));
   }
-  return RebuildAs(pieces, layout, pieces.size(), nullptr);
+  return Rewrite(pieces, layout, pieces.size(), nullptr);
 }
 
 std::vector<BYTE> CPDBDatabase::GetRecordBytes(WORD r) {
@@ -532,8 +687,8 @@ int CPDBDatabase::DeleteRecord(WORD r) {
   m_strChangeNote.clear();
   m_strLayoutReason.clear();
   if (r >= m_header.numRecords) return -1;
-  std::unique_ptr<RebuildLock> lock;
-  if (!BeginChange(&lock)) return 0;
+  ChangeLocks locks(this);
+  if (!BeginChange(&locks)) return 0;
   const WORD N = m_header.numRecords;
   if (r >= N) return -1;
   std::vector<BYTE> entries;
@@ -543,29 +698,10 @@ int CPDBDatabase::DeleteRecord(WORD r) {
   std::vector<Piece> pieces;
   pieces.reserve(N);
   for (WORD i = 0; i < N; ++i) {
-    if (i == r) continue;
-    const BYTE* e = entries.data() + size_t{i} * kRecordEntrySize;
-    const DWORD offset = GetDword(e);
-    pieces.push_back({offset, layout.EndOfRecord(i, offset) - offset, nullptr, e});
+    if (i != r) pieces.push_back(OldPiece(layout, i, entries.data() + size_t{i} * kRecordEntrySize));
   }
-
-  CFile temp;
-  if (!OpenTempFile(temp)) return 0;
-  std::vector<BYTE> header;
-  std::vector<DWORD> offsets;
-  DWORD newLength = 0;
-  try {
-    header = RebuiltHeader(static_cast<WORD>(N - 1));
-    WriteRebuild(temp, header, pieces, m_header.appInfoID, layout.FirstStart(), &offsets);
-    newLength = static_cast<DWORD>(temp.GetLength());
-  } catch (const CFileException&) {
-    DiscardTempFile(temp);
-    throw;
-  }
-  CommitRebuild(temp);
-  m_header = PDBHeader::FromBytes(header.data());
-  m_layout.Assume(offsets, newLength);
-  return static_cast<int>(L - newLength);
+  if (!Rewrite(pieces, layout, pieces.size(), nullptr)) return 0;
+  return static_cast<int>(L - m_layout.FileLength());
 }
 
 void CPDBDatabase::CopyFromFile(CFile& source, DWORD length) { CopyBack(source, *this, length); }

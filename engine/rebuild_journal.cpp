@@ -277,7 +277,9 @@ void Apply(CFile& target, ULONGLONG offset, ULONGLONG end, DWORD length, bool* t
   }
   if (touched) *touched = true;
   WriteRange(offset, std::min(end, std::max(offset, oldLength)), write);
-  target.SetLength(length);
+  // Cut only where the content shrinks (or grows past what was written): a
+  // file that someone else wrote since ours landed is not cut to ours.
+  if (length < oldLength || length > std::max(oldLength, end)) target.SetLength(length);
   target.Flush();
 }
 

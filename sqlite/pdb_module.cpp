@@ -669,6 +669,12 @@ int BeginChange(PdbTable& table) {
   if (table.held) return SQLITE_OK;
   std::shared_ptr<CPDBDatabase> db;
   if (int rc = OpenDeclared(table, &db)) return rc;
+  // The writers' lock from the first change: another change waits for the
+  // transaction instead of landing in it.
+  if (!db->HoldForChange()) {
+    SetError(&table.base, "cannot change " + table.path + ": " + db->GetChangeNote());
+    return SQLITE_BUSY;
+  }
   table.heldVersion = db->GetVersion();
   // As many as a table can hold: rows added are never moved.
   table.rows.reserve(size_t{pdb::kMaxRecordsBeforeAppend} + 1);
@@ -814,7 +820,7 @@ int Rehold(PdbTable& table) {
   if (table.held) return SQLITE_OK;
   std::shared_ptr<CPDBDatabase> db;
   const int rc = OpenDeclared(table, &db);
-  if (rc == SQLITE_OK && db->GetVersion() == table.heldVersion) {
+  if (rc == SQLITE_OK && db->GetVersion() == table.heldVersion && db->HoldForChange()) {
     table.held = std::move(db);
     return SQLITE_OK;
   }
@@ -848,6 +854,12 @@ int Ready(PdbTable& table) {
   if (!db->HasSchema() || db->GetVersion() != table.heldVersion) {
     SetError(&table.base, table.path + " was changed by someone else during this transaction; nothing was changed");
     return SQLITE_ERROR;
+  }
+  // The writers' lock from here to the commit's end; the rewrite checks the
+  // version read once more under it.
+  if (!db->HoldForChange()) {
+    SetError(&table.base, db->GetChangeNote() + (db->WasChangedByAnother() ? "" : "; nothing was changed"));
+    return SQLITE_BUSY;
   }
   table.writer = std::move(db);
   return SQLITE_OK;
@@ -883,8 +895,10 @@ int Sync(sqlite3_vtab* vtab) {
       }
     }
     if (!table.writer->RewriteRecords(pieces, &table.scratch.File())) {
-      SetError(vtab, table.path + ": the change cannot be made: " + table.writer->GetRefusalReason() +
-                         "; nothing was changed");
+      SetError(vtab, table.writer->WasChangedByAnother()
+                         ? table.writer->GetChangeNote()
+                         : table.path + ": the change cannot be made: " + table.writer->GetRefusalReason() +
+                               "; nothing was changed");
       return SQLITE_ERROR;
     }
     table.written = true;

@@ -133,6 +133,7 @@ BOOL CUpdateDlg1::SaveRecord(CPDBDatabase& db) {
         if (saved) m_nRecordIndex = static_cast<WORD>(db.GetRecordCount() - 1);
       }
       if (!saved) why = db.GetRefusalReason();
+      if (!saved && db.WasChangedByAnother()) m_bFileChanged = true;
     } catch (const CFileException& e) {
       saved = false;  // the engine left the file with its old or its new content
       why = e.what();

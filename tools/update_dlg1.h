@@ -26,6 +26,9 @@ class CUpdateDlg1 : public CDialog {
   // The record changed (modify) or, after IDOK in add mode, the new record.
   WORD m_nRecordIndex = 0;
   BYTE m_bModify = 1;  // 1: change m_nRecordIndex; 0: add a record
+  // Set when a save was refused because another program changed the file
+  // since it was read: the caller shows the file as it now is.
+  bool m_bFileChanged = false;
 
   // FALSE after the message naming the first field its type, size or scale
   // refuses (a TEXT or NUMERIC character above U+00FF included).

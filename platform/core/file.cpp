@@ -185,6 +185,14 @@ void CFile::SetPermissions(unsigned permissions) {
   if (int err = m_handle->SetPermissions(permissions)) Throw(err);
 }
 
+int CFile::SetOwner(long owner, long group) { return m_handle ? m_handle->SetOwner(owner, group) : EBADF; }
+
+int CFile::LockWriters(int waitMs) { return m_handle ? m_handle->LockWriters(waitMs) : EBADF; }
+
+void CFile::UnlockWriters() {
+  if (m_handle) m_handle->UnlockWriters();
+}
+
 ULONGLONG CFile::GetLength() {
   if (!m_handle) Throw(EBADF);
   uint64_t size = 0;

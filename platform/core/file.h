@@ -66,7 +66,7 @@ class CFile {
   CFile& operator=(const CFile&) = delete;
 
   // FALSE (and *pError filled when given) when the file cannot be opened.
-  // modeRead shares with other readers; every writing mode shares with nobody.
+  // Opening locks nothing: writers exclude each other through LockWriters.
   BOOL Open(const CString& path, UINT flags, CFileException* pError = nullptr);
   void Close();
   // Closes without raising.
@@ -92,6 +92,11 @@ class CFile {
   platform::FileVersion GetVersion() const;
   // Who may read, write and run the file (0644, say). Raises CFileException.
   void SetPermissions(unsigned permissions);
+  // Gives the file to owner and group (-1: as it is): the errno, 0 when done.
+  int SetOwner(long owner, long group);
+  // The writers' lock (see platform::FileHandle::LockWriters): the errno, 0 when held.
+  int LockWriters(int waitMs);
+  void UnlockWriters();
 
   bool IsOpen() const { return m_handle != nullptr; }
   const CString& GetFilePath() const { return m_path; }

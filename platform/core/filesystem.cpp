@@ -30,7 +30,7 @@ FileVersion VersionOf(const struct stat& st) {
 class PosixHandle final : public FileHandle {
  public:
   explicit PosixHandle(int fd) : m_fd(fd) {}
-  ~PosixHandle() override { ::close(m_fd); }  // also drops the flock
+  ~PosixHandle() override { ::close(m_fd); }  // also drops the writers' lock
 
   int ReadAt(void* buf, size_t n, uint64_t off, size_t* got) override {
     size_t done = 0;
@@ -89,6 +89,22 @@ class PosixHandle final : public FileHandle {
     return ::fchmod(m_fd, static_cast<mode_t>(permissions & 07777)) == 0 ? 0 : errno;
   }
 
+  int SetOwner(long owner, long group) override {
+    return ::fchown(m_fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0 ? 0 : errno;
+  }
+
+  int LockWriters(int waitMs) override {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+        return errno == EINTR ? EWOULDBLOCK : errno;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+  }
+  void UnlockWriters() override { ::flock(m_fd, LOCK_UN); }
+
   // Inside the kernel, from page cache to page cache: the bytes never pass
   // through this process.
   int CopyFrom(FileHandle& source, uint64_t from, uint64_t n, uint64_t to) override {
@@ -133,13 +149,6 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return nullptr;
     }
-    // Opened without sharing: a second opener, here or in another process, fails.
-    if (::flock(fd, (mode == OpenMode::kRead ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
-      *err = errno == EWOULDBLOCK ? EBUSY : errno;
-      ::close(fd);
-      return nullptr;
-    }
-    // Emptied only once the lock is ours, so a refused open changes nothing.
     // One left from before keeps its mode unless made private here.
     if ((mode == OpenMode::kCreatePrivate && ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0)) ||
         (Creates(mode) && mode != OpenMode::kCreateNew && ::ftruncate(fd, 0) != 0)) {
@@ -170,6 +179,8 @@ class PosixFileSystem final : public FileSystem {
                                         : FileKind::kOther;
     info->permissions = st.st_mode & 07777;
     info->owner = static_cast<long>(st.st_uid);
+    info->group = static_cast<long>(st.st_gid);
+    info->links = static_cast<unsigned>(st.st_nlink);
     info->version = VersionOf(st);
     return 0;
   }

@@ -34,6 +34,8 @@ struct FileInfo {
   FileKind kind = FileKind::kOther;
   unsigned permissions = 0;  // who may read, write, run it: 0644, say
   long owner = -1;           // the owning user's id; -1 where the file system keeps none
+  long group = -1;           // the owning group's id; -1 where the file system keeps none
+  unsigned links = 1;        // the names the file has (hard links)
   FileVersion version;       // of what path names (followed or not, as asked)
 };
 
@@ -61,6 +63,23 @@ class FileHandle {
     (void)permissions;
     return 0;
   }
+  // Gives the file to owner and group (-1: left as it is); nothing to do
+  // where the file system keeps no owners. EPERM when the process may not.
+  virtual int SetOwner(long owner, long group) {
+    (void)owner;
+    (void)group;
+    return 0;
+  }
+  // The writers' lock on the open file: one holder at a time, in this process
+  // or another; readers take none and are never stopped by it. Waits up to
+  // waitMs for another holder (EWOULDBLOCK when it still holds it). Held
+  // until UnlockWriters or the handle's end, even by a crash. A file system
+  // that cannot lock takes it as held.
+  virtual int LockWriters(int waitMs) {
+    (void)waitMs;
+    return 0;
+  }
+  virtual void UnlockWriters() {}
   // Writes the n bytes of source at from here at to; EIO when source ends
   // first. Through ReadAt and WriteAt unless a file system copies faster.
   virtual int CopyFrom(FileHandle& source, uint64_t from, uint64_t n, uint64_t to);
@@ -73,13 +92,15 @@ class FolderLock {
 };
 
 enum class OpenMode {
-  kRead,            // existing file, shared with other readers
-  kReadWrite,       // existing file, no other opener
-  kCreateReadWrite,  // created or emptied, no other opener
+  // Opening takes no lock: other openers, readers or writers, are never shut
+  // out (writers exclude each other through FileHandle::LockWriters).
+  kRead,             // existing file
+  kReadWrite,        // existing file
+  kCreateReadWrite,  // created or emptied
   // As kCreateReadWrite, but readable by its owner only, and never through a
   // link put in its place (ELOOP).
   kCreatePrivate,
-  // A new file, no other opener: EEXIST when anything has the name, a link included.
+  // A new file: EEXIST when anything has the name, a link included.
   kCreateNew,
 };
 
@@ -101,7 +122,7 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // nullptr with *err set when the file cannot be opened (EINVAL: it is no
-  // plain file), or another opener holds it in a way the mode does not share.
+  // plain file).
   virtual std::unique_ptr<FileHandle> Open(const std::string& path, OpenMode mode, int* err) = 0;
   virtual int Remove(const std::string& path) = 0;
   // Puts the file from in place of to, in one step: to is its old or its new self.

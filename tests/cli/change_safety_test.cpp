@@ -21,7 +21,8 @@ using Bytes = std::vector<unsigned char>;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// A rebuild copies its new content into the database file to file.
+// A rebuild copies bytes file to file: the database's into its new file, or
+// (a copy-back) the new content into the database.
 constexpr char kCopyCall[] = "copy_file_range";
 
 std::string ReadText(const std::string& path) {
@@ -36,7 +37,14 @@ class ChangeSafety : public ::testing::Test {
   void MakeTable(const std::string& file, std::initializer_list<const char*> names) {
     ASSERT_EQ(box.Quorva({"create", file, "Name:TEXT", "N:NUMBER"}).status, 0);
     for (const char* name : names) ASSERT_EQ(box.Quorva({"add", file, name, "1"}).status, 0);
+    if (m_copyBack) SecondName(file);
   }
+  // A hard link beside the database: a rename would lose it, so a rebuild
+  // copies its new content back into the file under the journal.
+  void SecondName(const std::string& file) {
+    std::filesystem::create_hard_link(box.Path(file), box.Path(file + ".link"));
+  }
+  bool m_copyBack = false;  // tables made from now on have a second name
 
   // quorva ARGS under strace, with the given strace options first.
   ProcessResult Traced(std::vector<std::string> options, const std::vector<std::string>& args,
@@ -71,7 +79,9 @@ class ChangeSafety : public ::testing::Test {
       line.erase(0, line.find_first_not_of("0123456789 "));  // the process id
       if (line.compare(0, call.size() + 1, call + "(") != 0) continue;
       ++ordinal;
-      if (line.find(file + ">") != std::string::npos && --nth == 0) return ordinal;
+      // A copy counts for the file it writes: the second descriptor.
+      const size_t from = call == kCopyCall ? line.find(">, ") : 0;
+      if (line.find(file + ">", from) != std::string::npos && --nth == 0) return ordinal;
     }
     ADD_FAILURE() << "no " << call << " on " << file;
     return 0;
@@ -98,6 +108,7 @@ class ChangeSafety : public ::testing::Test {
       ends.push_back(static_cast<DWORD>(data.size()));
     }
     ASSERT_TRUE(db.AppendRecords(data.data(), ends.data(), static_cast<WORD>(ends.size())));
+    if (m_copyBack) SecondName(file);
   }
 
   // Waits until the quorva that strace (started as `tracer`) runs is held at
@@ -128,6 +139,7 @@ class ChangeSafety : public ::testing::Test {
 };
 
 TEST_F(ChangeSafety, AJournalThatCannotBeReadIsKeptAndTheDatabaseRefusedUntilItCanBe) {
+  m_copyBack = true;  // the journaled copy-back is what this is about
   MakeTable("t.pdb", {"a", "b", "c"});
   MakeTable("other.pdb", {"x"});
   const std::string otherBefore = Dump("other.pdb");
@@ -172,6 +184,7 @@ TEST_F(ChangeSafety, AJournalThatCannotBeReadIsKeptAndTheDatabaseRefusedUntilItC
 }
 
 TEST_F(ChangeSafety, ASecondWriterAndAReaderWaitForAChangeAtWorkOrSayWhy) {
+  m_copyBack = true;  // the journaled copy-back is what this is about
   MakeTable("a.pdb", {"a1", "a2"});
   MakeTable("b.pdb", {"b1"});
   MakeTable("c.pdb", {"c1"});
@@ -260,6 +273,7 @@ TEST_F(ChangeSafety, ControlCharactersAreShownEscaped) {
 }
 
 TEST_F(ChangeSafety, MessagesNameTheHostPathAndTheReason) {
+  m_copyBack = true;  // the journaled copy-back is what this is about
   MakeTable("t.pdb", {"a", "b"});
   const Bytes before = ReadFileBytes(box.Path("t.pdb"));
   const std::string root = box.dir / "state/quorva";
@@ -318,35 +332,70 @@ TEST_F(ChangeSafety, AFileThatCannotBeADatabaseIsNamedWithWhatItIs) {
   EXPECT_EQ(ReadFileBytes(box.Path("t.pdb")), bytes);
 }
 
+// Another program changes the file while a change waits for the writers'
+// lock: once it has the lock, the change finds the file is not the one it
+// read and writes nothing.
+TEST_F(ChangeSafety, AChangeThatWaitedWritesNothingOverAFileChangedMeanwhile) {
+  MakeTable("o.pdb", {"z"});
+  const Bytes other = ReadFileBytes(box.Path("o.pdb"));
+  const std::vector<std::vector<std::string>> changes = {
+      {"add", "t.pdb", "c", "3"}, {"set", "t.pdb", "1", "N", "7"}, {"delete", "t.pdb", "1"}};
+  for (const auto& args : changes) {
+    for (bool rename : {true, false}) {
+      std::filesystem::remove(box.Path("t.pdb"));
+      MakeTable("t.pdb", {"a", "b"});
+      const int lock = Ordinal(args, "flock", "/t.pdb", 1);
+      std::vector<std::string> argv = {"strace", "-o", "/dev/null", "-e", "trace=flock", "-e",
+                                       "inject=flock:delay_enter=1500000:when=" + std::to_string(lock),
+                                       QUORVA_BINARY_PATH};
+      argv.insert(argv.end(), args.begin(), args.end());
+      Started writer = box.Start(argv);
+      ASSERT_TRUE(HeldAt(writer, SYS_flock)) << args[0];
+      if (rename) {
+        WriteFileBytes(box.Path("t.new"), other);
+        std::filesystem::rename(box.Path("t.new"), box.Path("t.pdb"));
+      } else {
+        WriteFileBytes(box.Path("t.pdb"), other);  // as cp does: the same file, rewritten
+      }
+      ProcessResult r = box.Wait(writer);
+      const std::string where = args[0] + (rename ? ", renamed over" : ", rewritten in place");
+      EXPECT_EQ(r.status, 1) << where;
+      EXPECT_TRUE(Contains(r.err, "quorva: " + args[0] +
+                                      ": t.pdb was changed by another program since it was read; nothing was changed\n"))
+          << where << ": " << r.err;
+      EXPECT_EQ(ReadFileBytes(box.Path("t.pdb")), other) << where;
+      EXPECT_TRUE(box.LeftNothing()) << where;
+    }
+  }
+}
+
 TEST_F(ChangeSafety, AReaderSeesTheDatabaseOldOrNewWhenAWriterDiesBesideIt) {
-  // More than one chunk of copy-back, so that a cut leaves a new front and an old rest.
+  // More than one chunk to copy, so that a kill lands inside the rebuild.
   MakeBig("big.pdb", 40000);
   const std::string before = Dump("big.pdb");
   std::string after = before;
   const size_t first = after.find('\n') + 1;
   after.erase(first, after.find('\n', first) + 1 - first);
   const std::vector<std::string> del = {"delete", "big.pdb", "1"};
-  const int second = Ordinal(del, kCopyCall, "/big.pdb", 2);
-
-  // The reader is held just before it locks the database: whatever it checked
-  // before that, the writer now writes its journal and dies in its copy-back.
-  Started reader =
-      box.Start({"strace", "-o", "/dev/null", "-e", "trace=flock", "-e", "inject=flock:delay_enter=2000000:when=1",
-                 QUORVA_BINARY_PATH, "dump", box.Path("big.pdb")},
-                box.Path("reader.out"));
-  ASSERT_TRUE(HeldAt(reader, SYS_flock));
+  const int second = Ordinal(del, kCopyCall, "/big.pdb.quorva-save", 2);  // the records, after the schema
   ProcessResult crash = KilledAt(kCopyCall, second, del);
   ASSERT_TRUE(crash.killed || crash.status == 128 + SIGKILL) << crash.status << crash.err;
-  ASSERT_TRUE(std::filesystem::exists(box.Journal()));
-
-  ProcessResult read = box.Wait(reader);
+  EXPECT_FALSE(std::filesystem::exists(box.Journal())) << "nothing is left to finish";
+  // A reader with a state folder of its own finishes nothing, and reads it whole.
+  const std::string out = box.Path("elsewhere.out");
+  ProcessResult read = box.Run({"/usr/bin/env", "XDG_STATE_HOME=" + box.Path("elsewhere"), QUORVA_BINARY_PATH,
+                                "dump", "big.pdb"},
+                               out);
   EXPECT_EQ(read.status, 0) << read.err;
-  EXPECT_TRUE(ReadText(box.Path("reader.out")) == after) << "the reader printed a table between old and new";
+  EXPECT_TRUE(ReadText(out) == before) << "the reader printed a table between old and new";
+  // And the change, made again, lands whole.
+  EXPECT_EQ(box.Quorva(del).status, 0);
   EXPECT_EQ(Dump("big.pdb"), after);
   EXPECT_TRUE(box.LeftNothing());
 }
 
 TEST_F(ChangeSafety, AReplacementIsNeverUndoneByAJournalOfTheFileItReplaced) {
+  m_copyBack = true;  // the journaled copy-back is what this is about
   MakeTable("t.pdb", {"a", "b", "c"});
   const std::vector<std::string> addNew = {"add", "t.pdb", "new", "9"};
   const int copyBack = Ordinal(addNew, kCopyCall, "/t.pdb", 2);
@@ -401,6 +450,7 @@ TEST_F(ChangeSafety, ANewFileWhoseNameIsTakenWhileItIsWrittenIsNotRenamed) {
 }
 
 TEST_F(ChangeSafety, TheJournalAndTheTemporaryFileAreTheOwnersOnly) {
+  m_copyBack = true;  // the journaled copy-back is what this is about
   MakeTable("t.pdb", {"a", "b"});
   const std::string root = box.dir / "state/quorva";
   std::filesystem::remove_all(box.dir / "state");
@@ -442,7 +492,7 @@ TEST_F(ChangeSafety, AReplacedDatabaseKeepsWhoMayReadIt) {
 TEST_F(ChangeSafety, AJournalIsAppliedOnlyToTheFileItWasWrittenFor) {
   MakeTable("t.pdb", {"a", "b"});
   MakeTable("other.pdb", {"x"});
-  const std::vector<std::string> setSame = {"set", "t.pdb", "2", "PWNED", "2"};  // written in place
+  const std::vector<std::string> setSame = {"set", "t.pdb", "2", "P", "2"};  // as long as "b": written in place
   const int patch = Ordinal(setSame, "pwrite64", "/t.pdb", 1);
   ProcessResult crash = KilledAt("pwrite64", patch, setSame);
   ASSERT_TRUE(crash.killed || crash.status == 128 + SIGKILL) << crash.status << crash.err;
@@ -463,7 +513,7 @@ TEST_F(ChangeSafety, AJournalIsAppliedOnlyToTheFileItWasWrittenFor) {
   EXPECT_EQ(ReadFileBytes(box.Journal()), journal);
   EXPECT_EQ(Dump("other.pdb"), "Name\tN\nx\t1.00\ny\t2.00\n");
   // The file it was made to, under its new name, is finished.
-  EXPECT_EQ(Dump("t.old"), "Name\tN\na\t1.00\nPWNED\t2.00\n");
+  EXPECT_EQ(Dump("t.old"), "Name\tN\na\t1.00\nP\t2.00\n");
   EXPECT_TRUE(box.LeftNothing());
 }
 
@@ -613,6 +663,7 @@ TEST_F(ChangeSafety, AStateFolderOthersCanWriteIsRefusedAndNothingInItApplied) {
 }
 
 TEST_F(ChangeSafety, AStuckChangeBlocksOnlyItsOwnDatabase) {
+  m_copyBack = true;  // the journaled copy-back is what this is about
   MakeTable("a.pdb", {"a1", "a2", "a3"});
   MakeTable("b.pdb", {"b1"});
   // set is killed inside its copy-back: a.pdb is neither old nor new.
@@ -641,6 +692,7 @@ TEST_F(ChangeSafety, AStuckChangeBlocksOnlyItsOwnDatabase) {
 }
 
 TEST_F(ChangeSafety, AJournalOfTheSingleSlotOfOlderBuildsIsStillFinished) {
+  m_copyBack = true;  // the journaled copy-back is what this is about
   MakeTable("t.pdb", {"a", "b", "c"});
   MakeTable("other.pdb", {"x"});
   const std::vector<std::string> addNew = {"add", "t.pdb", "new", "9"};

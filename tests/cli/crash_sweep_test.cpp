@@ -39,7 +39,9 @@ struct Call {
   }
 };
 
-enum class Path { kRebuild, kInPlace, kCreate };
+// A rebuild renames its new file over the database, or, for a database with
+// a second name, copies it back under the journal.
+enum class Path { kRebuild, kCopyBack, kInPlace, kCreate };
 
 struct Operation {
   const char* name;
@@ -55,24 +57,31 @@ const Operation kOperations[] = {
     {"set grow", {"set", "t.pdb", "2", kLong, "2"}, Path::kRebuild},
     {"set shrink", {"set", "t.pdb", "2", "", "2"}, Path::kRebuild},
     {"set same length", {"set", "t.pdb", "2", "BBBB", "3"}, Path::kInPlace, true},
-    {"set last", {"set", "t.pdb", "5", kLong, "5"}, Path::kInPlace},
+    {"set last", {"set", "t.pdb", "5", kLong, "5"}, Path::kRebuild},
     {"delete", {"delete", "t.pdb", "3"}, Path::kRebuild},
+    {"add hard-linked", {"add", "t.pdb", "new", "7"}, Path::kCopyBack, true},
+    {"delete hard-linked", {"delete", "t.pdb", "3"}, Path::kCopyBack},
     {"create --force", {"create", "--force", "t.pdb", "Other:TEXT"}, Path::kCreate, true},
 };
 
 // The real flushes a change must make, in order, read from its calls (folder
 // holds the database): what is missing or out of place, one line each.
 std::vector<std::string> MissingFlushes(const std::vector<Call>& calls, Path path, const std::string& folder) {
+  // A copy concerns the file it writes: its second descriptor.
+  auto names = [](const Call& call, const std::string& name, const std::string& target) {
+    const size_t from = name == "copy_file_range" ? call.line.find(">, ") : 0;
+    return call.name == name && call.line.find(target, from) != std::string::npos;
+  };
   auto find = [&](size_t from, const std::string& name, const std::string& target) {
     for (size_t i = from; i < calls.size(); ++i) {
-      if (calls[i].name == name && calls[i].line.find(target) != std::string::npos) return i;
+      if (names(calls[i], name, target)) return i;
     }
     return calls.size();
   };
   auto findLast = [&](const std::string& name, const std::string& target) {
     size_t last = calls.size();
     for (size_t i = 0; i < calls.size(); ++i) {
-      if (calls[i].name == name && calls[i].line.find(target) != std::string::npos) last = i;
+      if (names(calls[i], name, target)) last = i;
     }
     return last;
   };
@@ -80,10 +89,14 @@ std::vector<std::string> MissingFlushes(const std::vector<Call>& calls, Path pat
   auto expectBefore = [&](size_t a, size_t b, const std::string& what) {
     if (a >= calls.size() || a >= b) missing.push_back(what);
   };
-  if (path == Path::kCreate) {
-    const size_t rename = find(0, "rename", "t.pdb.quorva-new");
-    expectBefore(find(0, "fsync", "t.pdb.quorva-new>"), rename, "the new file is flushed before it is renamed");
+  if (path == Path::kCreate || path == Path::kRebuild) {
+    const std::string made = path == Path::kCreate ? "t.pdb.quorva-new" : "t.pdb.quorva-save";
+    const size_t rename = find(0, "rename", made);
+    expectBefore(find(0, "fsync", made + ">"), rename, "the new file is flushed before it is renamed");
     expectBefore(rename, find(rename, "fsync", "<" + folder + ">"), "the rename is flushed into the folder");
+    for (const char* call : {"pwrite64", "ftruncate"}) {
+      if (find(0, call, "/t.pdb>") < calls.size()) missing.push_back(std::string("the database itself is written by ") + call);
+    }
     return missing;
   }
   // Written by pwrite64 (a patch in place, a header) or copied in (a rebuild's content).
@@ -96,7 +109,7 @@ std::vector<std::string> MissingFlushes(const std::vector<Call>& calls, Path pat
   // The database's own journal and temporary file: TempQuorvaFile-DEVICE-INODE.
   const size_t journalFlush = find(0, "fsync", ".journal>");
   const size_t unlink = find(0, "unlink", ".journal");
-  if (path == Path::kRebuild) {
+  if (path == Path::kCopyBack) {
     expectBefore(find(0, "fsync", "/quorva/TempQuorvaFile-"), journalFlush,
                  "the new content is flushed before the journal");
   }
@@ -117,6 +130,7 @@ class CrashSweep : public ::testing::TestWithParam<Operation> {
     for (const char* name : {"a", "bbbb", "cc", "ddddddd", "e"}) {
       ASSERT_EQ(box.Quorva({"add", "t.pdb", name, "1"}).status, 0);
     }
+    if (GetParam().path == Path::kCopyBack) std::filesystem::create_hard_link(box.Path("t.pdb"), box.Path("t2.pdb"));
     oldBytes = Bytes(ReadFileBytes(box.Path("t.pdb")));
     ASSERT_EQ(Quorva(GetParam().args).status, 0);
     newBytes = ReadFileBytes(box.Path("t.pdb"));
@@ -125,8 +139,20 @@ class CrashSweep : public ::testing::TestWithParam<Operation> {
 
   ProcessResult Quorva(const std::vector<std::string>& args) { return box.Quorva(args); }
 
+  // The new file a killed rebuild left beside the database, if any (never
+  // read: a rebuild makes its own under a new name).
+  bool LeftBeside() const {
+    for (const auto& e : std::filesystem::directory_iterator(box.dir.path())) {
+      if (e.path().filename().string().starts_with("t.pdb.quorva-")) return true;
+    }
+    return false;
+  }
+
   void Reset() {
-    WriteFileBytes(box.Path("t.pdb"), oldBytes);
+    for (const auto& e : std::filesystem::directory_iterator(box.dir.path())) {
+      if (e.path().filename().string().starts_with("t.pdb.quorva-")) std::filesystem::remove(e.path());
+    }
+    WriteFileBytes(box.Path("t.pdb"), oldBytes);  // in place: a second name stays one
     ASSERT_TRUE(box.LeftNothing());
   }
 
@@ -206,6 +232,12 @@ TEST_P(CrashSweep, OldOrNewContentAfterEveryKillAndEveryError) {
     Reset();
     ProcessResult killed = RunInjected(call, "signal=KILL");
     EXPECT_TRUE(killed.killed || killed.status != 0) << call.line;
+    // Renamed in, the file is whole for any reader at once: one that is not
+    // Quorva, or has another state folder, finishes nothing.
+    if (GetParam().path != Path::kCopyBack && GetParam().path != Path::kInPlace) {
+      const Bytes seen = ReadFileBytes(box.Path("t.pdb"));
+      EXPECT_TRUE(seen == oldBytes || IsNew(seen)) << GetParam().name << ": read before recovery, killed at " << call.line;
+    }
     // The next start finishes or forgets what was cut short.
     const bool opened = Recover();
     const Bytes after = ReadFileBytes(box.Path("t.pdb"));
@@ -224,7 +256,7 @@ TEST_P(CrashSweep, OldOrNewContentAfterEveryKillAndEveryError) {
     const bool told = r.status == 0 ? IsNew(after) : after == oldBytes && !r.err.empty();
     EXPECT_TRUE(told && box.LeftNothing())
         << GetParam().name << ": " << error << " at " << call.line << ": exit " << r.status << ", " << r.err;
-    EXPECT_FALSE(std::filesystem::exists(box.Path("t.pdb.quorva-new"))) << call.line;
+    EXPECT_FALSE(LeftBeside()) << call.line;
   }
   std::cout << GetParam().name << ": " << survived << " of " << kills << " kill points survived; " << spacePoints
             << " ENOSPC and " << calls.size() - spacePoints << " EIO points\n";

@@ -59,24 +59,24 @@ TEST(CFileTest, WritesAndLengthChangesAreSeenByLaterReads) {
   EXPECT_EQ(file.GetLength(), 5u);
 }
 
-TEST(CFileTest, OpenedWithoutSharing) {
+TEST(CFileTest, OpeningShutsNobodyOutAndWritersLockEachOtherOut) {
   TestDevice device;  // host paths need no device, but CFile asks the current one
   TempDir dir;
   WriteFileBytes(dir / "f", Pattern(10));
   const CString path = CString::FromUtf8(dir / "f");
-  CFile owner;
-  ASSERT_TRUE(owner.Open(path, CFile::modeReadWrite));
-  CFile other;
-  CFileException error;
-  EXPECT_FALSE(other.Open(path, CFile::modeRead, &error));
-  EXPECT_EQ(error.m_cause, CFileException::sharingViolation);
-  // Creating over a file in use must not empty it.
-  EXPECT_FALSE(other.Open(path, CFile::modeCreate | CFile::modeReadWrite));
+  CFile writer, reader, second;
+  ASSERT_TRUE(writer.Open(path, CFile::modeReadWrite));
+  ASSERT_EQ(writer.LockWriters(0), 0);
+  // A reader, and another writer, open the file while the lock is held.
+  EXPECT_TRUE(reader.Open(path, CFile::modeRead));
+  ASSERT_TRUE(second.Open(path, CFile::modeReadWrite));
+  EXPECT_EQ(second.LockWriters(50), EWOULDBLOCK);
+  writer.UnlockWriters();
+  EXPECT_EQ(second.LockWriters(0), 0);
+  // Released by the holder's end too.
+  second.Close();
+  EXPECT_EQ(writer.LockWriters(0), 0);
   EXPECT_EQ(ReadFileBytes(dir / "f").size(), 10u);
-  owner.Close();
-  EXPECT_TRUE(other.Open(path, CFile::modeRead));
-  CFile reader2;
-  EXPECT_TRUE(reader2.Open(path, CFile::modeRead));  // readers share
 }
 
 TEST(CFileTest, MissingFileAndDevicePaths) {
@@ -125,6 +125,11 @@ class CountingFileSystem final : public platform::FileSystem {
     int Truncate(uint64_t size) override { return m_inner->Truncate(size); }
     int Sync() override { return m_inner->Sync(); }
     int Identity(platform::FileId* id) override { return m_inner->Identity(id); }
+    int Version(platform::FileVersion* version) override { return m_inner->Version(version); }
+    int SetPermissions(unsigned permissions) override { return m_inner->SetPermissions(permissions); }
+    int SetOwner(long owner, long group) override { return m_inner->SetOwner(owner, group); }
+    int LockWriters(int waitMs) override { return m_inner->LockWriters(waitMs); }
+    void UnlockWriters() override { m_inner->UnlockWriters(); }
 
    private:
     std::unique_ptr<platform::FileHandle> m_inner;

@@ -635,3 +635,70 @@ TEST(EndToEndJson, JqReadsEveryJsonOutput) {
 }
 
 }  // namespace
+
+// Another program changes the database the browser has open: a save is
+// refused with the reason, nothing of the other program's file is lost, and
+// the browser shows the file as it now is. Meanwhile every reader sees it.
+TEST_F(EndToEnd, TheBrowserNeverWritesOverAFileAnotherProgramChanged) {
+  const std::string file = Docs("Crew.pdb");
+  Quorva("create " + Quote(file) + " Name:TEXT");
+  Quorva("add " + Quote(file) + " Ada");
+  const std::string quorva = "env XDG_STATE_HOME=" + Quote(m_dir / "state") + " " + Quote(Binary());
+  // table: the name the database has inside, which names its SQL table.
+  auto Readers = [&](const std::string& name, const std::string& table) {
+    for (const std::string& args : {"dump " + Quote(file), "list " + Quote(Docs()), "find " + Quote(Docs()) + " " + name,
+                                    "sql " + Quote(Docs()) + " 'SELECT * FROM " + table + "'"}) {
+      auto [out, rc] = Shell(quorva + " " + args + " 2>&1");
+      EXPECT_EQ(rc, 0) << args << "\n" << out;
+      EXPECT_NE(out.find(args.starts_with("list") ? "Crew" : name), std::string::npos) << args << "\n" << out;
+    }
+  };
+  Start();
+  ASSERT_TRUE(WaitFor("Crew.pdb")) << Screen();
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("Ada")) << Screen();
+  Readers("Ada", "Crew");
+
+  // A changed copy renamed over it, then Add: refused, and the new file shown.
+  Shell("cp " + Quote(file) + " " + Quote(Docs("copy")) + " && " + quorva + " add " + Quote(Docs("copy")) +
+        " Bo && mv " + Quote(Docs("copy")) + " " + Quote(file));
+  Keys("1");
+  ASSERT_TRUE(WaitFor("Cancel F2")) << Screen();
+  Type("Cy");
+  Keys("F1");
+  ASSERT_TRUE(WaitFor("Do you want to insert new record?")) << Screen();
+  Keys("y");
+  ASSERT_TRUE(WaitFor("The record could not be saved.")) << Screen();
+  EXPECT_NE(Screen().find("another program"), std::string::npos) << Screen();
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("Cancel F2")) << Screen();
+  EXPECT_NE(Screen().find("Cy"), std::string::npos) << "the editor keeps what was typed\n" << Screen();
+  Keys("F2");
+  ASSERT_TRUE(WaitFor("Bo")) << Screen();
+  auto [dump, rc] = Shell(quorva + " dump " + Quote(file));
+  EXPECT_EQ(dump, "Name\nAda\nBo\n");
+
+  // Another database copied over it in place, then Modify: refused.
+  const std::string elsewhere = m_dir / "other.pdb";
+  Quorva("create " + Quote(elsewhere) + " City:TEXT");
+  Quorva("add " + Quote(elsewhere) + " Oslo");
+  Shell("cp " + Quote(elsewhere) + " " + Quote(file));
+  const std::string other = ReadAll(file);
+  Keys("2");
+  ASSERT_TRUE(WaitFor("Cancel F2")) << Screen();
+  Type("x");
+  Keys("F1");
+  ASSERT_TRUE(WaitFor("Do you want to save changes?")) << Screen();
+  Keys("y");
+  ASSERT_TRUE(WaitFor("The record could not be saved.")) << Screen();
+  Keys("Enter");
+  Keys("F2");
+  ASSERT_TRUE(WaitFor("Oslo")) << Screen();
+  EXPECT_EQ(ReadAll(file), other);
+  // Back on the list, the readers still see it.
+  Keys("F2");
+  ASSERT_TRUE(WaitFor("Profile Name")) << Screen();
+  Readers("Oslo", "other");
+  Keys("F2");
+  ExpectCleanExit();
+}

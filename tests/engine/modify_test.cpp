@@ -1,4 +1,8 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "engine/change_history.h"
 #include "engine_fixture.h"
@@ -36,6 +40,11 @@ class ModifyTest : public EngineTest {
     return false;
   }
   const Bytes kNew = Record({Text("new"), U32(99)});
+  static std::vector<CString> AllTextsOf(CPDBDatabase& other) {
+    std::vector<CString> names;
+    for (WORD r = 0; r < other.GetRecordCount(); ++r) names.push_back(other.GetFieldText(other.GetRecordOffset(r), 0, 2));
+    return names;
+  }
 };
 
 }  // namespace
@@ -181,12 +190,14 @@ TEST_F(ModifyTest, AppendRecordsIsAllOrNothingAtTheRecordLimit) {
   EXPECT_EQ(AllTexts()[64000][0], CString(u"8"));
 }
 
-TEST_F(ModifyTest, ModifyTheLastRecordInPlaceBothWays) {
+TEST_F(ModifyTest, ModifyTheLastRecordBothWays) {
   PdbBuilder b = Table(3);
   OpenBytes(b.Build());
+  // Rebuilt, as any change of a length: no reader ever sees it half written.
   for (const std::string& text : {std::string("x"), std::string(500, 'y')}) {
     const Bytes r = Record({Text(text), U32(7)});
-    EXPECT_EQ(db.ModifyRecord(2, r.data(), static_cast<int>(r.size())), 0);
+    const long delta = static_cast<long>(r.size()) - static_cast<long>(b.records[2].size());
+    EXPECT_EQ(db.ModifyRecord(2, r.data(), static_cast<int>(r.size())), std::labs(delta));
     b.records[2] = r;
     EXPECT_EQ(FileBytes(), b.Build());
     EXPECT_FALSE(TempFileExists());
@@ -374,5 +385,85 @@ TEST_F(ModifyTest, ASortInfoBlockWhereNoChangeCanCarryItIsRefusedWithTheReason) 
     EXPECT_NE(db.GetLayoutReason().find("sort-info block"), std::string::npos) << sortInfo;
     EXPECT_EQ(db.ModifyRecord(2, kNew.data(), static_cast<int>(kNew.size())), -1) << sortInfo;
     EXPECT_EQ(FileBytes(), file) << sortInfo;
+  }
+}
+
+// Which way a rebuild reaches the file: renamed over it, keeping what the
+// old file had, or copied back into it where a rename would lose that.
+TEST_F(ModifyTest, ARebuildIsRenamedInKeepingModeOwnerAndLinks) {
+  namespace fs = std::filesystem;
+  const std::string host = HostPath();
+  const std::string folder = device.Documents();
+  struct {
+    const char* name;
+    std::function<void()> setUp;
+    bool renamed;  // else copied back into the same file
+  } cases[] = {
+      {"plain", [] {}, true},
+      {"mode and owner", [&] { ASSERT_EQ(::chmod(host.c_str(), 0640), 0); ASSERT_EQ(::chown(host.c_str(), 1234, 4321), 0); },
+       true},
+      {"hard link", [&] { fs::create_hard_link(host, folder + "/second.pdb"); }, false},
+      {"symbolic link", [] {}, true},
+  };
+  for (const auto& c : cases) {
+    fs::remove(folder + "/second.pdb");
+    fs::remove(folder + "/link.pdb");
+    WriteFileBytes(host, Table(3).Build());
+    c.setUp();
+    const bool viaLink = std::string(c.name) == "symbolic link";
+    if (viaLink) fs::create_symlink(host, folder + "/link.pdb");
+    struct stat before {};
+    ASSERT_EQ(::stat(host.c_str(), &before), 0);
+    CPDBDatabase changed;
+    ASSERT_TRUE(changed.OpenDatabase(viaLink ? u"\\My Documents\\link.pdb" : kPath)) << c.name;
+    ASSERT_TRUE(changed.AppendRecord(kNew.data(), static_cast<int>(kNew.size()))) << c.name;
+    EXPECT_EQ(FileBytes(), WithAppendedEntry(Table(3), kNew)) << c.name;
+    struct stat after {};
+    ASSERT_EQ(::stat(host.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino != before.st_ino, c.renamed) << c.name;
+    EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
+    EXPECT_EQ(after.st_uid, before.st_uid) << c.name;
+    EXPECT_EQ(after.st_gid, before.st_gid) << c.name;
+    if (viaLink) {
+      EXPECT_TRUE(fs::is_symlink(folder + "/link.pdb"));
+    }
+    if (!c.renamed) {
+      EXPECT_EQ(ReadFileBytes(folder + "/second.pdb"), FileBytes()) << "the other name sees the change";
+    }
+    EXPECT_FALSE(TempFileExists()) << c.name;
+    for (const auto& e : fs::directory_iterator(folder)) {
+      EXPECT_EQ(e.path().string().find(".quorva-"), std::string::npos) << c.name << ": " << e.path();
+    }
+    // The object goes on with the file now there: another change lands on it.
+    ASSERT_GT(changed.DeleteRecord(0), 0) << c.name << ": " << changed.GetRefusalReason();
+    EXPECT_EQ(AllTextsOf(changed).size(), 3u);
+  }
+}
+
+TEST_F(ModifyTest, AFileChangedSinceItWasReadIsNeverWrittenOver) {
+  const Bytes other = Table(1).Build();
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> act;
+  } others[] = {
+      {"rewritten in place", [&](const std::string& host) { WriteFileBytes(host, other); }},
+      {"renamed over", [&](const std::string& host) {
+         WriteFileBytes(host + ".x", other);
+         std::filesystem::rename(host + ".x", host);
+       }},
+  };
+  for (const auto& o : others) {
+    for (bool sameLength : {false, true}) {
+      WriteFileBytes(HostPath(), Table(3).Build());
+      CPDBDatabase changed;
+      ASSERT_TRUE(changed.OpenDatabase(kPath));
+      o.act(HostPath());
+      const Bytes r = Record({Text(sameLength ? "x" : "longer"), U32(9)});  // record 0 is "a"
+      EXPECT_LT(changed.ModifyRecord(0, r.data(), static_cast<int>(r.size())), 0) << o.name;
+      EXPECT_TRUE(changed.WasChangedByAnother()) << o.name;
+      EXPECT_EQ(changed.GetRefusalReason(),
+                HostPath() + " was changed by another program since it was read; nothing was changed");
+      EXPECT_EQ(FileBytes(), other) << o.name << (sameLength ? ", same length" : "");
+    }
   }
 }

@@ -106,11 +106,11 @@ TEST_F(EngineTest, OpeningAnotherDatabaseClosesTheFirst) {
   ASSERT_TRUE(db.OpenDatabase(u"\\My Documents\\o.pdb"));
   EXPECT_EQ(db.m_nFieldCount, 1);
   EXPECT_EQ(AllTexts()[0][0], CString(u"42"));
-  // The first file is free again.
+  // The first file is closed; the open one, which locks nothing, opens beside it.
   CPDBDatabase second;
   EXPECT_TRUE(second.OpenDatabase(kPath));
-  // And the open one is not.
-  EXPECT_FALSE(second.OpenDatabase(u"\\My Documents\\o.pdb"));
+  EXPECT_TRUE(second.OpenDatabase(u"\\My Documents\\o.pdb"));
+  EXPECT_EQ(second.m_nFieldCount, 1);
 }
 
 TEST_F(EngineTest, MissingFileDoesNotOpen) {

@@ -88,10 +88,15 @@ const Change kChanges[] = {
      }},
 };
 
+// Set while the database has a second name: a change then copies its new
+// content back into the file instead of renaming it over the database.
+bool g_linked = false;
+
 // A disk in memory holding the old database.
 void PutOldFile(MemFileSystem& disk) {
   disk.AddFolder(kMemDocs);
   disk.AddFile(kMemDb, OldFile());
+  if (g_linked) disk.AddLink(kMemDb);
 }
 
 // The file after the change, made without faults.
@@ -156,6 +161,8 @@ bool RunWithFault(const Change& change, int k, bool crash, const Bytes& oldFile,
 
 TEST(RebuildCrashTest, EveryInterruptionLeavesOldOrNewContent) {
   const Bytes oldFile = OldFile();
+  for (bool linked : {false, true}) {
+  g_linked = linked;
   for (const Change& change : kChanges) {
     const Bytes newFile = NewFile(change);
     ASSERT_NE(newFile, oldFile) << change.name;
@@ -165,9 +172,12 @@ TEST(RebuildCrashTest, EveryInterruptionLeavesOldOrNewContent) {
       EXPECT_GT(k, 0) << change.name;
     }
   }
+  }
+  g_linked = false;
 }
 
 TEST(RebuildCrashTest, AnInterruptedCopyBackIsFinishedAtStartUp) {
+  g_linked = true;  // else nothing is copied back
   const Change& change = kChanges[0];
   const Bytes newFile = NewFile(change);
   // Crash ever later until the crash lands inside the copy-back.
@@ -198,6 +208,7 @@ TEST(RebuildCrashTest, AnInterruptedCopyBackIsFinishedAtStartUp) {
     EXPECT_FALSE(AnyLeft(disk, ".pdb"));
     break;
   }
+  g_linked = false;
 }
 
 // The same changes under power cuts, on a file system that forgets what was
@@ -307,6 +318,9 @@ bool CutChange(const PowerCase& c, MemFileSystem& fs, int k, bool after) {
 }  // namespace
 
 TEST(PowerCutTest, EveryCutLeavesTheOldOrTheNewDatabase) {
+  // Renamed over the database, and copied back into one with a second name.
+  for (bool linked : {false, true}) {
+  g_linked = linked;
   for (const PowerCase& c : PowerCases()) {
     Bytes oldFile, newFile;
     {
@@ -372,4 +386,6 @@ TEST(PowerCutTest, EveryCutLeavesTheOldOrTheNewDatabase) {
     }
     EXPECT_GT(cuts, 4) << c.name;
   }
+  }
+  g_linked = false;
 }

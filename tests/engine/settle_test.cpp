@@ -201,8 +201,9 @@ TEST(SettleTest, EachCallerTreatsWhatItFindsAsItShould) {
       {Found::kUnfinishable, kRaisesKeeps, kRaisesKeeps, kQuiet, kKeeps},
       {Found::kUnfinishableRenamed, kRaisesKeeps, kRaisesKeeps, kQuiet, kKeeps},
       {Found::kUnreadable, kRaisesKeeps, kRaisesKeeps, kRaisesKeeps, kKeeps},
-      // A glimpse of one being written belongs to a change at work.
-      {Found::kBeingWritten, kRaisesKeeps, kKeeps, kRaisesKeeps, kKeeps},
+      // One that another has open, empty so far: opening locks nothing, so it
+      // is what it holds, torn, and never acted on.
+      {Found::kBeingWritten, kQuiet, kQuiet, kQuiet, kQuiet},
   };
   for (Slot slot : {Slot::kLegacy, Slot::kOwn}) {
     for (const auto& c : kCases) {
@@ -235,7 +236,6 @@ TEST(SettleTest, AJournalThatStaysIsNamedByTheDatabaseItConcerns) {
       {Found::kUnreadable, Caller::kChange, ""},
       {Found::kUnreadable, Caller::kOpen, "t"},
       {Found::kUnreadable, Caller::kReplace, "t"},
-      {Found::kBeingWritten, Caller::kChange, ""},
   };
   for (const auto& c : kCases) {
     Scene scene(c.found);

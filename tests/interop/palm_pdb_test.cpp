@@ -277,7 +277,8 @@ TEST_F(PalmPdbInterop, AChangeToRecordsStoredOutOfOrderKeepsEveryOtherRecord) {
     int record;     // -1: add
     int newLength;  // -1: delete
   };
-  std::vector<Change> changes = {{"add", -1, 0}};
+  // -2: what an SQL commit writes, records reordered and one new.
+  std::vector<Change> changes = {{"add", -1, 0}, {"SQL commit", -2, 0}};
   for (int r = 0; r < 3; ++r) {
     const int length = static_cast<int>(records[static_cast<size_t>(r)].size());
     changes.push_back({"set longer", r, length + 20});
@@ -302,7 +303,12 @@ TEST_F(PalmPdbInterop, AChangeToRecordsStoredOutOfOrderKeepsEveryOtherRecord) {
             << name;
       }
       std::vector<Bytes> expected = records;
-      if (c.record < 0) {
+      if (c.record == -2) {
+        const Bytes added = TextRecord("added");
+        ASSERT_TRUE(db.RewriteRecords({{2}, {-1, added.data(), static_cast<DWORD>(added.size())}, {0}}))
+            << name << ": " << db.GetRefusalReason();
+        expected = {records[2], added, records[0]};
+      } else if (c.record < 0) {
         const Bytes added = TextRecord("added");
         ASSERT_TRUE(db.AppendRecord(added.data(), static_cast<int>(added.size()))) << name;
         expected.push_back(added);

@@ -37,7 +37,7 @@ class BrowseTest : public ScreenTest {
       for (size_t i = 0; i < values.size() && i < row.size(); ++i) values[i].text = CString(row[i]);
       auto bytes = BuildRecord(db, values);
       ASSERT_TRUE(bytes.has_value());
-      ASSERT_TRUE(db.AppendRecord(bytes->data(), static_cast<int>(bytes->size())));
+      ASSERT_TRUE(db.AppendRecord(bytes->data(), static_cast<int>(bytes->size()))) << db.GetRefusalReason();
     }
     db.CloseDatabase();
     app.m_strDatabasePath = path;

@@ -654,6 +654,7 @@ class FailingReads final : public platform::FileSystem {
     int Truncate(uint64_t size) override { return inner->Truncate(size); }
     int Sync() override { return inner->Sync(); }
     int Identity(platform::FileId* id) override { return inner->Identity(id); }
+    int Version(platform::FileVersion* version) override { return inner->Version(version); }
     std::unique_ptr<platform::FileHandle> inner;
     FailingReads* owner;
   };

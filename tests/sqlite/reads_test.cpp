@@ -41,6 +41,11 @@ class CountingFileSystem final : public ForwardingFileSystem {
     int Truncate(uint64_t size) override { return m_inner->Truncate(size); }
     int Sync() override { return m_inner->Sync(); }
     int Identity(platform::FileId* id) override { return m_inner->Identity(id); }
+    int Version(platform::FileVersion* version) override { return m_inner->Version(version); }
+    int SetPermissions(unsigned permissions) override { return m_inner->SetPermissions(permissions); }
+    int SetOwner(long owner, long group) override { return m_inner->SetOwner(owner, group); }
+    int LockWriters(int waitMs) override { return m_inner->LockWriters(waitMs); }
+    void UnlockWriters() override { m_inner->UnlockWriters(); }
 
    private:
     std::unique_ptr<platform::FileHandle> m_inner;

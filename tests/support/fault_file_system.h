@@ -77,6 +77,10 @@ class FaultFileSystem final : public platform::FileSystem {
     int Truncate(uint64_t size) override { return m_fs->Fail() ? m_fs->Error() : m_inner->Truncate(size); }
     int Sync() override { return m_fs->Fail() ? m_fs->Error() : m_inner->Sync(); }
     int Identity(platform::FileId* id) override { return m_inner->Identity(id); }
+    int Version(platform::FileVersion* version) override { return m_inner->Version(version); }
+    int SetOwner(long owner, long group) override { return m_inner->SetOwner(owner, group); }
+    int LockWriters(int waitMs) override { return m_inner->LockWriters(waitMs); }
+    void UnlockWriters() override { m_inner->UnlockWriters(); }
     int SetPermissions(unsigned permissions) override { return m_inner->SetPermissions(permissions); }
 
    private:

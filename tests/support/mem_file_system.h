@@ -5,9 +5,12 @@
 // It can cut the power itself at the k-th call that changes the disk, before
 // or after that call; the process is then dead: every later call fails and
 // changes nothing, until Restart() starts a new one on what the disk kept.
+// Each file has a content version that every write, truncation and rename
+// onto it changes, as a file's change time does on disk.
 #pragma once
 
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,8 +61,17 @@ class MemFileSystem final : public platform::FileSystem {
       node->data = node->synced;
       node->readers = 0;
       node->writer = false;
+      node->locked = false;
     }
   }
+  // Another program acts once the k-th call (from 0) that changes the disk
+  // has taken effect: act runs then, once.
+  void ActAfter(int k, std::function<void()> act) {
+    m_actAt = k;
+    m_act = std::move(act);
+  }
+  // The file at path has another name too (a hard link) from now on.
+  void AddLink(const std::string& path) { m_entries.at(path)->links = 2; }
   // Cuts the power at the k-th call (from 0) that changes the disk: before it
   // takes effect, or once it has.
   void CutAt(int k, bool after) {
@@ -104,6 +116,7 @@ class MemFileSystem final : public platform::FileSystem {
       std::shared_ptr<Node> node = it->second;
       m_entries.erase(it);
       m_entries[to] = node;
+      node->Touch();
       return 0;
     });
   }
@@ -147,9 +160,37 @@ class MemFileSystem final : public platform::FileSystem {
     if (m_dead) return EIO;
     auto it = m_entries.find(path);
     if (it == m_entries.end()) return IsFolder(Parent(path)) || !m_entries.count(Parent(path)) ? ENOENT : ENOTDIR;
-    info->id = {1, it->second->inode};
-    info->kind = it->second->folder ? platform::FileKind::kFolder : platform::FileKind::kFile;
+    const Node& node = *it->second;
+    info->id = {1, node.inode};
+    info->kind = node.folder ? platform::FileKind::kFolder : platform::FileKind::kFile;
+    info->permissions = node.permissions;
+    info->owner = info->group = -1;
+    info->links = node.links;
+    info->version = node.VersionOf();
     return 0;
+  }
+  // The file at path now, as Inspect finds it; {} when there is none.
+  platform::FileVersion VersionOf(const std::string& path) const {
+    auto it = m_entries.find(path);
+    return it == m_entries.end() ? platform::FileVersion{} : it->second->VersionOf();
+  }
+  // Another program's steps, taking no part in the power cuts: path's content
+  // replaced in place (same inode), or a new file renamed over it.
+  void RewriteInPlace(const std::string& path, const Bytes& bytes) {
+    auto& node = m_entries.at(path);
+    node->data = node->synced = bytes;
+    node->Touch();
+  }
+  void Resize(const std::string& path, size_t size, unsigned char fill = 0) {
+    auto& node = m_entries.at(path);
+    node->data.resize(size, fill);
+    node->synced = node->data;
+    node->Touch();
+  }
+  void ReplaceByRename(const std::string& path, const Bytes& bytes) {
+    auto node = std::make_shared<Node>(Node{false, bytes, bytes});
+    m_entries[path] = node;
+    m_durable[path] = node;
   }
 
   int ListFolder(const std::string& path, std::vector<platform::FolderEntry>* entries) override {
@@ -179,7 +220,18 @@ class MemFileSystem final : public platform::FileSystem {
     uint64_t inode = NextInode();
     int readers = 0;
     bool writer = false;
+    bool locked = false;  // the writers' lock
+    unsigned links = 1;
+    unsigned permissions = 0644;
+    int64_t changed = NextTick();
+    void Touch() { changed = NextTick(); }
+    platform::FileVersion VersionOf() const { return {{1, inode}, data.size(), changed, changed}; }
   };
+
+  static int64_t NextTick() {
+    static int64_t tick = 1;
+    return tick++;
+  }
 
   // Every entry made is a file of its own, as an inode number tells on disk.
   static uint64_t NextInode() {
@@ -221,13 +273,19 @@ class MemFileSystem final : public platform::FileSystem {
       }
     };
     if (m_dead) return failed();
-    const bool cut = m_changes++ == m_cutAt;
+    const int call = m_changes++;
+    const bool cut = call == m_cutAt;
     if (cut && !m_cutAfter) {
       PowerCut();
       return failed();
     }
     Result result = op();
     if (cut) PowerCut();
+    if (call == m_actAt && m_act) {
+      auto act = std::move(m_act);
+      m_act = nullptr;
+      act();
+    }
     return result;
   }
 
@@ -237,6 +295,7 @@ class MemFileSystem final : public platform::FileSystem {
         : m_fs(fs), m_node(std::move(node)), m_writer(writer), m_epoch(fs->m_epoch) {}
     ~Handle() override {
       if (!Alive()) return;
+      UnlockWriters();
       if (m_writer) {
         m_node->writer = false;
       } else {
@@ -257,6 +316,7 @@ class MemFileSystem final : public platform::FileSystem {
         Bytes& d = m_node->data;
         if (d.size() < off + n) d.resize(static_cast<size_t>(off + n));
         std::copy_n(static_cast<const unsigned char*>(buf), n, d.begin() + static_cast<long>(off));
+        m_node->Touch();
         return 0;
       });
     }
@@ -269,8 +329,30 @@ class MemFileSystem final : public platform::FileSystem {
       if (!Alive()) return EIO;
       return m_fs->Change([&] {
         m_node->data.resize(static_cast<size_t>(size));
+        m_node->Touch();
         return 0;
       });
+    }
+    int Version(platform::FileVersion* version) override {
+      if (!Alive()) return EIO;
+      *version = m_node->VersionOf();
+      return 0;
+    }
+    int SetPermissions(unsigned permissions) override {
+      if (!Alive()) return EIO;
+      m_node->permissions = permissions;
+      return 0;
+    }
+    // One thread: waiting would never see it released.
+    int LockWriters(int) override {
+      if (!Alive()) return EIO;
+      if (m_node->locked) return EWOULDBLOCK;
+      m_node->locked = m_locking = true;
+      return 0;
+    }
+    void UnlockWriters() override {
+      if (m_locking && Alive()) m_node->locked = false;
+      m_locking = false;
     }
     int Identity(platform::FileId* id) override {
       if (!Alive()) return EIO;
@@ -291,6 +373,7 @@ class MemFileSystem final : public platform::FileSystem {
     std::shared_ptr<Node> m_node;
     bool m_writer;
     int m_epoch;
+    bool m_locking = false;
   };
 
   class Lock final : public platform::FolderLock {
@@ -327,12 +410,11 @@ class MemFileSystem final : public platform::FileSystem {
     }
     std::shared_ptr<Node> node = it != m_entries.end() ? it->second : std::make_shared<Node>(Node{false, {}, {}});
     const bool writer = mode != platform::OpenMode::kRead;
-    if (node->writer || (writer && node->readers > 0)) {
-      *err = EBUSY;
-      return nullptr;
-    }
     if (it == m_entries.end()) m_entries[path] = node;
-    if (create) node->data.clear();
+    if (create && !node->data.empty()) {
+      node->data.clear();
+      node->Touch();
+    }
     if (writer) {
       node->writer = true;
     } else {
@@ -348,5 +430,7 @@ class MemFileSystem final : public platform::FileSystem {
   bool m_dead = false;
   int m_cutAt = -1;
   bool m_cutAfter = false;
+  int m_actAt = -1;
+  std::function<void()> m_act;
   int m_changes = 0;
 };
