@@ -109,8 +109,9 @@ struct FoundDatabase {
   std::string path;
 };
 // The databases below folder (nullptr: the documents folder), in the order
-// the list shows them; kOk, or kUsage after a message.
-int DatabasesBelow(const char* folder, std::vector<FoundDatabase>* found);
+// the list shows them; kOk, or kUsage after a message. Each candidate that
+// cannot be read is named on stderr with the reason, and sets *unreadable.
+int DatabasesBelow(const char* folder, std::vector<FoundDatabase>* found, bool* unreadable);
 
 // Appends the rows of a table of the SQLite database source to db; see
 // sqlite_source.cpp.

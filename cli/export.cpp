@@ -164,6 +164,7 @@ void ExportRows(CPDBDatabase& db, Output& output) {
       out.clear();
     }
   }
+  db.ConfirmUnchanged();
   output.Write(out);
 }
 
@@ -211,11 +212,13 @@ int Export(int argc, char** argv) {
           out.clear();
         }
       }
+      db.ConfirmUnchanged();
       output.Write(out);
     }
     output.Close();
   } catch (const CFileException& e) {
     output.Discard();
+    if (IsChangedWhileRead(e)) return Fail(e.what());
     return Fail(std::string(output.Failed() ? "cannot write the output: " : "failed: ") + e.what());
   }
   return kOk;

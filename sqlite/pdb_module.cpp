@@ -29,6 +29,7 @@ std::string OpenDatabaseFile(CPDBDatabase& db, const std::string& path) {
   CFileException error;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(pdb::kChangeWaitMs);
   while (!db.OpenDatabase(CString::FromHostName(path), CFile::modeRead, &error)) {
+    if (IsChangedWhileRead(error)) return error.what();
     if (error.m_lOsError != EBUSY || std::chrono::steady_clock::now() >= deadline) {
       return std::string("cannot open ") + error.what();
     }
@@ -132,6 +133,13 @@ PdbCursor& CursorOf(sqlite3_vtab_cursor* cursor) { return *reinterpret_cast<PdbC
 void SetError(sqlite3_vtab* table, const std::string& message) {
   sqlite3_free(table->zErrMsg);
   table->zErrMsg = sqlite3_mprintf("%s", message.c_str());
+}
+
+// A read's error for the statement: "cannot read FILE: why", or that FILE
+// changed while it was being read.
+int ReadFailed(sqlite3_vtab* table, const CFileException& e) {
+  SetError(table, IsChangedWhileRead(e) ? std::string(e.what()) : std::string("cannot read ") + e.what());
+  return SQLITE_IOERR;
 }
 
 // The module's one argument, a path as an SQL string ('Books.pdb') or bare.
@@ -308,8 +316,7 @@ int Filter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlite3
       if (int rc = OpenDeclared(table, &cursor.db)) return rc;
     }
   } catch (const CFileException& e) {
-    SetError(&table.base, std::string("cannot read ") + e.what());
-    return SQLITE_IOERR;
+    return ReadFailed(&table.base, e);
   }
   long first = 1, last = table.held ? static_cast<long>(table.rows.size()) : cursor.db->GetRecordCount();
   int arg = 0;
@@ -342,6 +349,14 @@ int Next(sqlite3_vtab_cursor* base) {
     ++cursor.row;
   } while (cursor.row <= cursor.last && PendingAt(table, cursor.row) && PendingAt(table, cursor.row)->deleted);
   cursor.recordRead = false;
+  if (cursor.row > cursor.last) {
+    // The scan's end: every row it gave came from the file it opened.
+    try {
+      cursor.db->ConfirmUnchanged();
+    } catch (const CFileException& e) {
+      return ReadFailed(&table.base, e);
+    }
+  }
   return SQLITE_OK;
 }
 
@@ -394,8 +409,7 @@ int Column(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
     cursor.value.clear();
     cli::AppendValueBytes(value, end, table.types[f], cursor.value);
   } catch (const CFileException& e) {
-    SetError(&table.base, std::string("cannot read ") + e.what());
-    return SQLITE_IOERR;
+    return ReadFailed(&table.base, e);
   }
   if (table.kinds[f] == ValueKind::kNone) {
     sqlite3_result_null(context);
@@ -546,8 +560,7 @@ int Update(sqlite3_vtab* vtab, int argc, sqlite3_value** argv, sqlite3_int64* ro
     *rowid = static_cast<sqlite3_int64>(slot + 1);
     return SQLITE_OK;
   } catch (const CFileException& e) {
-    SetError(vtab, std::string("cannot read ") + e.what());
-    return SQLITE_IOERR;
+    return ReadFailed(vtab, e);
   }
 }
 
