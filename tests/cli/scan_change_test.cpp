@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -244,16 +245,27 @@ TEST(FolderScan, ADatabaseThatCannotBeReadIsNamedAndTheStatusSaysSo) {
   EXPECT_EQ(RunQuorva(dir, {"sql", docs, "SELECT count(*) FROM sqlite_schema"}).status, 0);
 }
 
-// A read that fails through the file system (a bad disk, a lost mount) is a
-// reason like any other.
+// A read that fails through the file system (a bad disk, a lost mount), or
+// a folder that cannot be listed, is a reason like any other.
 TEST(FolderScan, AFailingReadIsNamedWithItsReason) {
-  FaultFileSystem faults(-1, false);
-  TestDevice device(faults);
-  WriteFileBytes(device.Documents("a.pdb"), Table('o'));
-  WriteFileBytes(device.Documents("b.pdb"), Table('n'));
-  faults.FailReadsOf(device.Documents("b.pdb"), EIO);
-  const Result run = InProcess(device.Root(), {"list", device.Documents()});
-  EXPECT_EQ(run.rc, 1);
-  EXPECT_EQ(run.err, "quorva: list: " + device.Documents("b.pdb") + ": Input/output error\n");
-  EXPECT_EQ(run.out, "Scan\t" + device.Documents("a.pdb") + "\n");
+  const struct {
+    const char* path;
+    int error;
+    const char* reason;
+  } cases[] = {{"b.pdb", EIO, "Input/output error"}, {"sub", EACCES, "Permission denied"}};
+  for (const auto& c : cases) {
+    FaultFileSystem faults(-1, false);
+    TestDevice device(faults);
+    WriteFileBytes(device.Documents("a.pdb"), Table('o'));
+    WriteFileBytes(device.Documents("b.pdb"), Table('n'));
+    std::filesystem::create_directories(device.Documents("sub"));
+    WriteFileBytes(device.Documents("sub/c.pdb"), Table('n'));
+    faults.FailReadsOf(device.Documents(c.path), c.error);
+    const Result run = InProcess(device.Root(), {"list", device.Documents()});
+    EXPECT_EQ(run.rc, 1) << c.path;
+    EXPECT_EQ(run.err, "quorva: list: " + device.Documents(c.path) + ": " + c.reason + "\n");
+    // The others are listed all the same.
+    EXPECT_NE(run.out.find("Scan\t" + device.Documents("a.pdb") + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
+  }
 }

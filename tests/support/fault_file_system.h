@@ -33,7 +33,7 @@ class FaultFileSystem final : public platform::FileSystem {
   }
   // The reads of ActAtRead's path so far.
   int reads() const { return m_reads; }
-  // Every read of the file at path fails with error.
+  // Every read of the file at path, or listing of the folder at path, fails with error.
   void FailReadsOf(std::string path, int error) {
     m_badPath = std::move(path);
     m_readError = error;
@@ -75,7 +75,7 @@ class FaultFileSystem final : public platform::FileSystem {
     return m_below->LockFolder(path, waitMs, err);
   }
   int ListFolder(const std::string& path, std::vector<platform::FolderEntry>* entries) override {
-    return m_below->ListFolder(path, entries);
+    return m_readError && path == m_badPath ? m_readError : m_below->ListFolder(path, entries);
   }
   int FullPath(const std::string& path, std::string* full) override { return m_below->FullPath(path, full); }
 
