@@ -186,7 +186,7 @@ void CPDBDatabase::AppendFieldText(DWORD recordOffset, WORD field, int nMode, st
   const WORD type = GetFieldType(field);
   if (type == PDB_TEXT || type == PDB_NUMERIC) {
     // A grid entry needs 51 characters of a text: they tell one of more than 50.
-    const std::string bytes = ReadTextUpTo<std::string>(type == PDB_TEXT && nMode == 0 ? 51 : SIZE_MAX);
+    const std::string bytes = ReadTextUpTo<std::string>(type == PDB_TEXT && nMode == 0 ? 51 : pdb::kMaxTextChars);
     const auto* text = reinterpret_cast<const BYTE*>(bytes.data());
     return AppendValueText(text, text + bytes.size(), field, nMode, out);
   }
@@ -201,7 +201,8 @@ void CPDBDatabase::AppendValueText(const BYTE* value, const BYTE* valueEnd, WORD
   if (type == PDB_TEXT || type == PDB_NUMERIC) {
     const bool text = type == PDB_TEXT;
     const auto* nul = size ? static_cast<const BYTE*>(std::memchr(value, 0, size)) : nullptr;
-    const size_t length = nul ? static_cast<size_t>(nul - value) : size;
+    // No more than a field can hold, however far a damaged record runs.
+    const size_t length = std::min(nul ? static_cast<size_t>(nul - value) : size, pdb::kMaxTextChars);
     // A grid entry shows a text of more than 50 characters as its first 51
     // and "...".
     constexpr size_t kShortChars = 50;

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "engine/search.h"
+#include "platform/core/numbers.h"
 
 namespace {
 
-// A value to order by: a number for every type but texts. A text's key is
-// its bytes folded as Find folds them, a NUL, then its bytes as stored: one
-// comparison orders by the folded text, then by code point (a stored byte is
-// its code point, and a text holds no NUL).
+// A value to order by: a number for every type but TEXT, whose key is its
+// bytes folded as Find folds them. Texts equal when folded are equal keys,
+// so the stable sort leaves them in the file's order.
 struct SortKey {
   bool nan = false;
   double number = 0;
@@ -24,7 +24,7 @@ struct SortKey {
 void ReadRawText(CPDBDatabase& db, std::string& out) {
   char chunk[64];
   for (;;) {
-    const UINT got = db.Read(chunk, sizeof chunk);
+    const UINT got = db.ReadValueBytes(chunk, sizeof chunk);
     const char* end = static_cast<const char*>(std::memchr(chunk, 0, got));
     out.append(chunk, static_cast<size_t>((end ? end : chunk + got) - chunk));
     if (end || got < sizeof chunk) return;
@@ -35,17 +35,13 @@ SortKey ReadKey(CPDBDatabase& db, DWORD offset, WORD field, WORD type) {
   SortKey key;
   db.Seek(db.GetFieldPosition(offset, field), CFile::begin);
   switch (type) {
-    case PDB_TEXT:
-    case PDB_NUMERIC:
-    {
-      std::string raw;
-      ReadRawText(db, raw);
-      key.text.reserve(raw.size() * 2 + 1);
-      for (char c : raw) key.text += static_cast<char>(FoldChar(static_cast<unsigned char>(c)));
-      key.text += '\0';
-      key.text += raw;
+    case PDB_TEXT: {
+      ReadRawText(db, key.text);
+      for (char& c : key.text) c = static_cast<char>(FoldChar(static_cast<unsigned char>(c)));
       break;
     }
+    // Read as Arithmetic reads it: a text that does not start with a number is 0.
+    case PDB_NUMERIC: key.number = platform::WcsToD(db.ReadText()); break;
     case PDB_DOUBLE: key.number = db.ReadDouble(); break;
     case PDB_FLOAT: key.number = static_cast<double>(db.ReadFloat()); break;
     case PDB_LONG: key.number = static_cast<LONG>(db.ReadLong()); break;
@@ -56,7 +52,7 @@ SortKey ReadKey(CPDBDatabase& db, DWORD offset, WORD field, WORD type) {
     case PDB_BOOLEAN:
     case PDB_BYTE: {
       BYTE b = 0;
-      if (db.Read(&b, 1) != 1) b = 0;
+      if (db.ReadValueBytes(&b, 1) != 1) b = 0;
       key.number = type == PDB_CHAR ? static_cast<int8_t>(b) : b;
       break;
     }

@@ -16,11 +16,7 @@
 namespace qsql {
 namespace {
 
-struct Rules {
-  bool write = false;
-  bool pragma = false;  // a PRAGMA that only reads was allowed
-  std::string refused;  // the first action denied, in words
-};
+using Rules = SqlSession::Rules;
 
 bool Equal(const char* a, const char* b) { return a && sqlite3_stricmp(a, b) == 0; }
 
@@ -77,6 +73,10 @@ int Authorize(void* data, int action, const char* arg1, const char* arg2, const 
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
+      // SQLite asks this as it first sets up a table-valued PRAGMA
+      // (pragma_table_info): ignored, it changes nothing, and the schema
+      // cannot be written here (SQLITE_DBCONFIG_DEFENSIVE).
+      if (action == SQLITE_UPDATE && (Equal(arg1, "sqlite_master") || Equal(arg1, "sqlite_schema"))) return SQLITE_IGNORE;
       if (rules.write && Equal(database, "main") && arg1 && sqlite3_strnicmp(arg1, "sqlite_", 7) != 0) return SQLITE_OK;
       break;
     default: break;
@@ -146,9 +146,10 @@ bool SqlSession::Declare(const std::string& name, const std::string& path, std::
 SqlSession::Compiled SqlSession::Compile(const char* text, bool write, std::string* message) {
   sqlite3_finalize(m_statement);
   m_statement = nullptr;
-  Rules rules;
-  rules.write = write;
-  sqlite3_set_authorizer(m_sql, Authorize, &rules);
+  m_rules = Rules();
+  m_rules.write = write;
+  Rules& rules = m_rules;
+  sqlite3_set_authorizer(m_sql, Authorize, &m_rules);
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v2(m_sql, text, -1, &m_statement, &tail);
   if (rc != SQLITE_OK) {
@@ -183,6 +184,8 @@ SqlSession::Compiled SqlSession::Compile(const char* text, bool write, std::stri
 }
 
 int SqlSession::ColumnCount() const { return sqlite3_column_count(m_statement); }
+
+bool SqlSession::Changes() const { return !sqlite3_stmt_readonly(m_statement); }
 
 std::string_view SqlSession::ColumnName(int c) const {
   const char* name = sqlite3_column_name(m_statement, c);
