@@ -271,6 +271,9 @@ void CRecordViewCtrl::LoadRecord(int nRecord) {
       default: editor.SetWindowText(db.GetFieldText(offset, field, 2)); break;
     }
   }
+  // Values read across another program's change would be shown as one
+  // record. (The edit dialog's save checks the file itself.)
+  if (m_bReadOnly) db.ConfirmUnchanged();
   if (m_bReadOnly) {
     Unmark(m_nCurrentField);
     m_nCurrentField = 0;

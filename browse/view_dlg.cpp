@@ -151,6 +151,7 @@ void CViewDlg::FillGrid() {
       m_grid.SetItemTextUtf8(record, field, text);
     }
   }
+  db.ConfirmUnchanged();
 }
 
 int CViewDlg::GetCurrentPosition(int& nField) {

@@ -274,6 +274,7 @@ int OpenTable(CPDBDatabase& db, const char* file, bool forWriting) {
   // A database that another process holds is waited for, a few seconds at most.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(pdb::kChangeWaitMs);
   while (!db.OpenDatabase(CString::FromHostName(file), forWriting ? CFile::modeReadWrite : CFile::modeRead, &error)) {
+    if (IsChangedWhileRead(error)) return Fail(error.what());
     if (error.m_lOsError != EBUSY || std::chrono::steady_clock::now() >= deadline) {
       // A reason that does not begin with the path it concerns (a refused
       // state folder) is told as the file's.

@@ -114,8 +114,9 @@ struct FoundDatabase {
   std::string path;
 };
 // The databases below folder (nullptr: the documents folder), in the order
-// the list shows them; kOk, or kUsage after a message.
-int DatabasesBelow(const char* folder, std::vector<FoundDatabase>* found);
+// the list shows them; kOk, or kUsage after a message. Each candidate that
+// cannot be read is named on stderr with the reason, and sets *unreadable.
+int DatabasesBelow(const char* folder, std::vector<FoundDatabase>* found, bool* unreadable);
 
 // Appends "path": and the host path as a JSON string (after a comma unless
 // first); a path that is not UTF-8 also as "path_base64": its bytes, so

@@ -32,6 +32,7 @@ int Dump(int argc, char** argv) {
         out.clear();
       }
     }
+    db.ConfirmUnchanged();
     return Emit(out) ? Finish() : OutputFailed();
   }
   for (WORD f = 0; f < db.m_nFieldCount; ++f) {
@@ -70,6 +71,7 @@ int Dump(int argc, char** argv) {
       out.clear();
     }
   }
+  db.ConfirmUnchanged();
   if (!Emit(out)) return OutputFailed();
   return Finish();
 }

@@ -189,6 +189,7 @@ void ExportRows(CPDBDatabase& db, Output& output) {
       out.clear();
     }
   }
+  db.ConfirmUnchanged();
   output.Write(out);
 }
 
@@ -236,11 +237,13 @@ int Export(int argc, char** argv) {
           out.clear();
         }
       }
+      db.ConfirmUnchanged();
       output.Write(out);
     }
     output.Close();
   } catch (const CFileException& e) {
     output.Discard();
+    if (IsChangedWhileRead(e)) return Fail(e.what());
     return Fail(std::string(output.Failed() ? "cannot write the output: " : "failed: ") + e.what());
   }
   return kOk;

@@ -47,6 +47,7 @@ bool FindIn(CPDBDatabase& db, const SearchState& search, const std::string* path
     AppendEscaped(out, db.GetFieldText(offset, f, 2));
     out += '\n';
   }
+  db.ConfirmUnchanged();
   return lastRecord >= 0;
 }
 
@@ -84,11 +85,13 @@ int FindOrFail(int argc, char** argv) {
   if (search.strText.IsEmpty()) return Usage("the search text is empty");
 
   if (IsFolder(argv[0])) {
-    // Every database below the folder; one that cannot be read is reported
-    // and the rest are still searched, and one without the field is passed by.
+    // Every database below the folder; one that cannot be read (or changes
+    // while it is read) is reported and the rest are still searched, and one
+    // without the field is passed by.
     std::vector<FoundDatabase> found;
-    if (int rc = DatabasesBelow(argv[0], &found)) return rc;
-    bool matched = false, failed = false;
+    bool failed = false;
+    if (int rc = DatabasesBelow(argv[0], &found, &failed)) return rc;
+    bool matched = false;
     std::string out;
     for (const FoundDatabase& entry : found) {
       CPDBDatabase db;
@@ -104,7 +107,15 @@ int FindOrFail(int argc, char** argv) {
         one.bAllFields = FALSE;
         one.nColumn = *f;
       }
-      matched |= FindIn(db, one, &entry.path, asJson, out);
+      try {
+        matched |= FindIn(db, one, &entry.path, asJson, out);
+      } catch (const CFileException& e) {
+        // Its lines may hold another file's bytes: none are printed.
+        Fail(e.what());
+        failed = true;
+        out.clear();
+        continue;
+      }
       if (int rc = WriteOut(out)) return rc;
       out.clear();
     }

@@ -11,7 +11,7 @@
 
 namespace cli {
 
-int DatabasesBelow(const char* folder, std::vector<FoundDatabase>* found) {
+int DatabasesBelow(const char* folder, std::vector<FoundDatabase>* found, bool* unreadable) {
   std::optional<platform::Device> device;
   std::optional<platform::ScopedDevice> scope;
   if (folder) {
@@ -28,9 +28,16 @@ int DatabasesBelow(const char* folder, std::vector<FoundDatabase>* found) {
     return Fail(ShownFile(documents) + ", the documents folder, is not a folder: give FOLDER, or name one in QUORVA_DOCUMENTS");
   }
   std::vector<FoundDatabase> scanned;
-  ScanForDatabases(CString(u"\\My Documents\\"), [&](const CString& name, const CString& path) {
-    scanned.push_back({name, platform::Device::Current().HostPath(path).value_or(path.ToHostName())});
-  });
+  auto host = [](const CString& path) { return platform::Device::Current().HostPath(path).value_or(path.ToHostName()); };
+  ScanForDatabases(
+      CString(u"\\My Documents\\"),
+      [&](const CString& name, const CString& path) { scanned.push_back({name, host(path)}); }, nullptr,
+      [&](const CString& path, const std::string& reason) {
+        std::string shown = host(path);
+        if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+        Fail(ShownFile(shown) + ": " + reason);
+        *unreadable = true;
+      });
   // The screen puts each database it finds at the top of its list.
   found->assign(scanned.rbegin(), scanned.rend());
   return kOk;
@@ -57,7 +64,8 @@ int List(int argc, char** argv) {
   if (int rc = ReadOptions(argc, argv, {{"--json", &asJson}})) return rc;
   if (argc > 1) return Usage("one FOLDER at most");
   std::vector<FoundDatabase> found;
-  if (int rc = DatabasesBelow(argc == 1 ? argv[0] : nullptr, &found)) return rc;
+  bool unreadable = false;
+  if (int rc = DatabasesBelow(argc == 1 ? argv[0] : nullptr, &found, &unreadable)) return rc;
   std::string out;
   for (const FoundDatabase& db : found) {
     if (asJson) {
@@ -73,7 +81,9 @@ int List(int argc, char** argv) {
     AppendEscaped(out, CString::FromHostName(db.path));
     out += '\n';
   }
-  return WriteOut(out);
+  if (int rc = WriteOut(out)) return rc;
+  // What could be listed is out; the status says that the list is not whole.
+  return unreadable ? kUsage : kOk;
 }
 
 }  // namespace cli

@@ -129,13 +129,15 @@ std::unordered_map<std::string, Table> NameTables(std::vector<FoundDatabase> fou
   return tables;
 }
 
-// Declares table as a `pdb` table once; false, after a note, when it is left out.
-bool Declare(qsql::SqlSession& session, Table& table) {
+// Declares table as a `pdb` table once; false, after a note (and with
+// *leftOut set), when it is left out.
+bool Declare(qsql::SqlSession& session, Table& table, bool* leftOut) {
   if (table.declared) return true;
   table.declared = true;
   std::string error;
   if (session.Declare(table.name, table.path, &error)) return true;
   std::fprintf(stderr, "quorva: sql: %s: left out: %s\n", Shown(table.path).c_str(), Shown(error).c_str());
+  *leftOut = true;
   return false;
 }
 
@@ -144,11 +146,11 @@ bool Declare(qsql::SqlSession& session, Table& table) {
 // uses it. A statement that reads the schema itself (sqlite_schema, a
 // PRAGMA) sees every table.
 qsql::SqlSession::Compiled Compile(qsql::SqlSession& session, std::unordered_map<std::string, Table>& tables,
-                                   const char* statement, bool write, std::string* error) {
+                                   const char* statement, bool write, std::string* error, bool* leftOut) {
   const std::string key = NameKey(statement);
   if (key.find("sqlite_schema") != std::string::npos || key.find("sqlite_master") != std::string::npos ||
       key.find("pragma") != std::string::npos) {
-    for (auto& [name, table] : tables) Declare(session, table);
+    for (auto& [name, table] : tables) Declare(session, table, leftOut);
   }
   for (;;) {
     const qsql::SqlSession::Compiled compiled = session.Compile(statement, write, error);
@@ -158,7 +160,7 @@ qsql::SqlSession::Compiled Compile(qsql::SqlSession& session, std::unordered_map
     if (missing.rfind("main.", 0) == 0) missing.erase(0, 5);
     auto it = tables.find(NameKey(missing));
     if (it == tables.end() || it->second.declared) return compiled;
-    Declare(session, it->second);
+    Declare(session, it->second, leftOut);
   }
 }
 
@@ -176,14 +178,17 @@ int Sql(int argc, char** argv) {
   if (argc < 1 || argc > 2) return Usage(argc < 1 ? "missing STATEMENT" : "one FOLDER and one STATEMENT only");
   const char* statementText = argv[argc - 1];
   std::vector<FoundDatabase> found;
-  if (int rc = DatabasesBelow(argc == 2 ? argv[0] : nullptr, &found)) return rc;
+  // A database that cannot be read, or cannot be declared, leaves the
+  // statement's tables short of one: said on stderr and in the status.
+  bool leftOut = false;
+  if (int rc = DatabasesBelow(argc == 2 ? argv[0] : nullptr, &found, &leftOut)) return rc;
 
   qsql::SqlSession session;
   std::string error;
   if (!session.Open(&error)) return Fail("quorva: sql: " + error);
   std::unordered_map<std::string, Table> tables = NameTables(std::move(found));
 
-  switch (Compile(session, tables, statementText, write, &error)) {
+  switch (Compile(session, tables, statementText, write, &error, &leftOut)) {
     case qsql::SqlSession::Compiled::kOk: break;
     case qsql::SqlSession::Compiled::kEmpty: return Usage("the STATEMENT is empty");
     case qsql::SqlSession::Compiled::kRefused:
@@ -242,7 +247,8 @@ int Sql(int argc, char** argv) {
     const long long n = session.Changes();
     std::fprintf(stderr, "quorva: sql: %lld record%s changed\n", n, n == 1 ? "" : "s");
   }
-  return kOk;
+  // A query's rows are short of what a table left out would have given.
+  return leftOut && !write ? kUsage : kOk;
 }
 
 }  // namespace cli

@@ -51,6 +51,7 @@ std::optional<ColumnValues> ComputeColumnValues(CPDBDatabase& db, int field) {
   }
   v.sum = std::isfinite(plain) && std::isfinite(compensation) ? plain + compensation : plain;
   v.average = v.sum / static_cast<double>(count);
+  db.ConfirmUnchanged();
   return v;
 }
 

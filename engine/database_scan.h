@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/core/cstring.h"
 
@@ -17,14 +18,23 @@ using DatabaseFound = std::function<void(const CString& name, const CString& pat
 // Called when a candidate cannot be opened for reading; true asks for one
 // more try (the caller has closed a database that may hold the file).
 using OpenBlocked = std::function<bool()>;
+// Called for a candidate that cannot be read, so that none is left out
+// unsaid: its path (a file, or a folder that cannot be listed) and why, in
+// the system's words ("Permission denied", "not a regular file but a FIFO").
+using DatabaseUnreadable = std::function<void(const CString& path, const std::string& reason)>;
 
 // Examines folder + name (folder a device path ending in a backslash): when
 // the name has the extension and the first 80 bytes hold a header of ours,
-// calls found. Reads nothing more of the file.
+// calls found. Reads nothing more of the file. A file with the extension
+// that cannot be opened (after blocked, when given, asked for one more try)
+// or read goes to unreadable; one that reads but is no database of ours
+// (too short, another type or creator, no field list) is passed by.
 void ProbeDatabaseFile(const CString& folder, const CString& name, const DatabaseFound& found,
-                       const OpenBlocked& blocked = nullptr);
+                       const OpenBlocked& blocked = nullptr, const DatabaseUnreadable& unreadable = nullptr);
 
 // Every database below folder, depth first, each folder's entries in the
 // order the enumeration yields them, subfolders entered where they come.
-// Hidden folders are entered too; links to folders are not followed.
-void ScanForDatabases(const CString& folder, const DatabaseFound& found, const OpenBlocked& blocked = nullptr);
+// Hidden folders are entered too; links to folders are not followed. A
+// folder that cannot be listed goes to unreadable, as a file does.
+void ScanForDatabases(const CString& folder, const DatabaseFound& found, const OpenBlocked& blocked = nullptr,
+                      const DatabaseUnreadable& unreadable = nullptr);

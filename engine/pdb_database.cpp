@@ -1,6 +1,7 @@
 #include "engine/pdb_database.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -26,10 +27,23 @@ BOOL CPDBDatabase::OpenDatabase(const CString& path, UINT nOpenFlags, CFileExcep
   }
   m_bOpen = TRUE;
   m_nOpenFlags = nOpenFlags;
-  // What is read from here on is this version; a change checks that it still is.
-  m_readVersion = GetVersion();
+  RememberVersion();
+  try {
+    ReadLists();
+    // What the open read is one version of the file, or it fails.
+    ConfirmUnchanged();
+  } catch (const CFileException& e) {
+    if (!IsChangedWhileRead(e)) throw;
+    CloseDatabase();
+    if (pError) *pError = e;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CPDBDatabase::ReadLists() {
   ReadHeader();
-  if (GetLength() < kHeaderSize || !IsValidHeader(m_header) || !HasFieldList(m_header, GetLength())) return m_bOpen;
+  if (GetLength() < kHeaderSize || !IsValidHeader(m_header) || !HasFieldList(m_header, GetLength())) return;
   // A file signed as ours whose lists do not fit it is damaged: it opens,
   // with no fields, and GetDamage says why.
   const ULONGLONG length = GetLength();
@@ -40,10 +54,9 @@ BOOL CPDBDatabase::OpenDatabase(const CString& path, UINT nOpenFlags, CFileExcep
   m_strDamage = m_layout.Build(m_header, length, entries);
   if (m_strDamage.empty() && ReadFieldList()) {
     m_bHasSchema = TRUE;
-    return m_bOpen;
+    return;
   }
   m_layout = RecordLayout();
-  return m_bOpen;
 }
 
 std::string CPDBDatabase::CheckDatabaseFile(const CString& path) {
@@ -123,6 +136,33 @@ void CPDBDatabase::CloseDatabase() {
   m_bWindow = false;
 }
 
+void CPDBDatabase::RememberVersion() {
+  try {
+    m_readVersion = GetVersion();
+  } catch (const CFileException&) {
+    m_readVersion = {};  // unknown: the next check finds a change
+  }
+}
+
+void CPDBDatabase::ConfirmUnchanged() {
+  if (!m_bOpen) return;
+  // Not the change time: a rename over the path, or a link made or removed,
+  // changes it without touching what the file holds.
+  const platform::FileVersion now = GetVersion();
+  if (now.id != m_readVersion.id || now.size != m_readVersion.size || now.modifiedNs != m_readVersion.modifiedNs)
+    throw ChangedWhileRead(*this);
+}
+
+CFileException ChangedWhileRead(const CFile& file) {
+  // ESTALE: what was read is no longer the file.
+  return CFileException::WithMessage(CFileException::invalidFile, ESTALE, file.GetFilePath(),
+                                     file.GetHostPath() + " changed while it was being read");
+}
+
+bool IsChangedWhileRead(const CFileException& e) {
+  return e.m_cause == CFileException::invalidFile && e.m_lOsError == ESTALE;
+}
+
 void CPDBDatabase::ReleaseFile() {
   m_bHeld = false;
   if (m_bOpen) Close();
@@ -183,17 +223,30 @@ const BYTE* FieldValueIn(const BYTE* record, const BYTE* end, WORD field) {
 }
 
 UINT CPDBDatabase::ReadValueBytes(void* buf, UINT count) {
+  const ULONGLONG at = GetPosition();
   if (m_bWindow) {
-    const ULONGLONG at = GetPosition();
     if (at >= m_windowStart && at <= m_windowEnd) count = static_cast<UINT>(std::min<ULONGLONG>(count, m_windowEnd - at));
     if (count == 0) return 0;
   }
-  return CFile::Read(buf, count);
+  const UINT got = CFile::Read(buf, count);
+  if (got < count) CheckShortRead(at, got, count);
+  return got;
+}
+
+void CPDBDatabase::CheckShortRead(ULONGLONG at, UINT got, UINT wanted) const {
+  // Bytes the open found are missing: another program cut the file (or
+  // rewrote it shorter) since. Read as zeros they would show as blank values.
+  if (m_layout.Known() && at + got < std::min<ULONGLONG>(at + wanted, m_layout.FileLength()))
+    throw ChangedWhileRead(*this);
 }
 
 void CPDBDatabase::ReadExact(void* out, UINT n) {
+  const ULONGLONG at = GetPosition();
   UINT got = CFile::Read(out, n);
-  if (got < n) std::memset(static_cast<BYTE*>(out) + got, 0, n - got);
+  if (got < n) {
+    CheckShortRead(at, got, n);
+    std::memset(static_cast<BYTE*>(out) + got, 0, n - got);
+  }
 }
 
 void CPDBDatabase::ReadValueExact(void* out, UINT n) {

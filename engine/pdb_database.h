@@ -28,7 +28,8 @@ class CPDBDatabase : public CFile {
 
   // Opens path for reading and writing, shared with nobody (or, with modeRead,
   // for reading beside other readers). TRUE when the file opened, even when it
-  // is not a database (it then has no fields); *pError says why it did not.
+  // is not a database (it then has no fields); *pError says why it did not
+  // (ChangedWhileRead: another program changed it while it was being opened).
   // Completes an interrupted change to this file first, and refuses the file
   // when that change cannot be finished (see SettleOpened).
   BOOL OpenDatabase(const CString& path, UINT nOpenFlags = modeReadWrite, CFileException* pError = nullptr);
@@ -43,6 +44,17 @@ class CPDBDatabase : public CFile {
   // it); "" when it can, or when it is no database at all.
   const std::string& GetDamage() const { return m_strDamage; }
   void CloseDatabase();
+  // The version of the file as this object read it: taken when it opened,
+  // before anything was read, and again after each change it made.
+  const platform::FileVersion& GetReadVersion() const { return m_readVersion; }
+  // A scan's last step, after its last read: raises CFileException with
+  // ChangedWhileRead when the open file's identity, size or modification
+  // time is no longer the version read, so
+  // that what the scan gave out came from one file. (A file renamed over the
+  // path is no change to this one: the scan read the file it opened.)
+  // Reads raise the same earlier where the file ends before the bytes the
+  // open found there.
+  void ConfirmUnchanged();
   // Closes the file but keeps the header and the schema, for checking a long
   // input against the fields without holding the file meanwhile. Reads and
   // changes then find no file open.
@@ -198,8 +210,14 @@ class CPDBDatabase : public CFile {
 
  private:
   void ReadHeader();
+  // The header, the record list and the field list, as an open reads them.
+  void ReadLists();
   // Reads exactly n bytes at the current position, zero-filling beyond the end.
   void ReadExact(void* out, UINT n);
+  // A read of wanted bytes at `at` gave got: raises ChangedWhileRead when the
+  // file ended before the length the layout knows it by.
+  void CheckShortRead(ULONGLONG at, UINT got, UINT wanted) const;
+  void RememberVersion();
   // The same through ReadValueBytes: a value's bytes, bounded by its record.
   void ReadValueExact(void* out, UINT n);
   // Forgets the record of the last GetFieldPosition: reads go to the file's end.
@@ -310,6 +328,11 @@ class CPDBDatabase : public CFile {
   DWORD m_windowStart = 0;
   DWORD m_windowEnd = 0;
 };
+
+// The error of a scan that found the file changed under it: what() is
+// "FILE changed while it was being read", FILE the host path.
+CFileException ChangedWhileRead(const CFile& file);
+bool IsChangedWhileRead(const CFileException& e);
 
 // Where field f's value starts in a record's own bytes [record, end), as
 // GetFieldPosition finds it in the file: a value offset outside the record,

@@ -292,9 +292,12 @@ bool CPDBDatabase::Commit(const RebuildJournal& journal, Apply apply, bool* refu
     } catch (const CFileException& again) {
       m_strChangeNote = "the change is saved, but could not be written into " + GetHostPath() + " yet (" +
                         again.what() + "); it is finished when the database is next opened";
+      RememberVersion();
       return false;
     }
   }
+  // Our own change: the file is the version this object now knows.
+  RememberVersion();
   try {
     RemoveJournal(m_slot);
   } catch (const CFileException& e) {

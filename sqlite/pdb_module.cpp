@@ -32,6 +32,7 @@ std::string OpenDatabaseFile(CPDBDatabase& db, const std::string& path) {
   CFileException error;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(pdb::kChangeWaitMs);
   while (!db.OpenDatabase(CString::FromHostName(path), CFile::modeRead, &error)) {
+    if (IsChangedWhileRead(error)) return error.what();
     if (error.m_lOsError != EBUSY || std::chrono::steady_clock::now() >= deadline) {
       return std::string("cannot open ") + error.what();
     }
@@ -212,6 +213,13 @@ PdbCursor& CursorOf(sqlite3_vtab_cursor* cursor) { return *reinterpret_cast<PdbC
 void SetError(sqlite3_vtab* table, const std::string& message) {
   sqlite3_free(table->zErrMsg);
   table->zErrMsg = sqlite3_mprintf("%s", message.c_str());
+}
+
+// A read's error for the statement: "cannot read FILE: why", or that FILE
+// changed while it was being read.
+int ReadFailed(sqlite3_vtab* table, const CFileException& e) {
+  SetError(table, IsChangedWhileRead(e) ? std::string(e.what()) : std::string("cannot read ") + e.what());
+  return SQLITE_IOERR;
 }
 
 // The module's one argument, a path as an SQL string ('Books.pdb') or bare.
@@ -582,10 +590,14 @@ int Filter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlite3
     cursor.last = last;
     SkipDeleted(cursor, table);
   } catch (const CFileException& e) {
-    SetError(&table.base, std::string("cannot read ") + e.what());
-    return SQLITE_IOERR;
+    return ReadFailed(&table.base, e);
   }
   return SQLITE_OK;
+}
+
+int Eof(sqlite3_vtab_cursor* base) {
+  const PdbCursor& cursor = CursorOf(base);
+  return cursor.byIndex ? cursor.hit == cursor.hitEnd : cursor.row > cursor.last;
 }
 
 int Next(sqlite3_vtab_cursor* base) {
@@ -597,12 +609,15 @@ int Next(sqlite3_vtab_cursor* base) {
   }
   SkipDeleted(cursor, TableOf(base));
   cursor.recordRead = false;
+  if (Eof(base) && cursor.db) {
+    // The scan's end: every row it gave came from the file it opened.
+    try {
+      cursor.db->ConfirmUnchanged();
+    } catch (const CFileException& e) {
+      return ReadFailed(&TableOf(base).base, e);
+    }
+  }
   return SQLITE_OK;
-}
-
-int Eof(sqlite3_vtab_cursor* base) {
-  const PdbCursor& cursor = CursorOf(base);
-  return cursor.byIndex ? cursor.hit == cursor.hitEnd : cursor.row > cursor.last;
 }
 
 int Column(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
@@ -629,8 +644,7 @@ int Column(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
       c = RowValue(cursor, table, static_cast<WORD>(column));
     }
   } catch (const CFileException& e) {
-    SetError(&table.base, std::string("cannot read ") + e.what());
-    return SQLITE_IOERR;
+    return ReadFailed(&table.base, e);
   }
   ResultConverted(context, c);
   return SQLITE_OK;
@@ -787,8 +801,7 @@ int Update(sqlite3_vtab* vtab, int argc, sqlite3_value** argv, sqlite3_int64* ro
     *rowid = static_cast<sqlite3_int64>(slot + 1);
     return SQLITE_OK;
   } catch (const CFileException& e) {
-    SetError(vtab, std::string("cannot read ") + e.what());
-    return SQLITE_IOERR;
+    return ReadFailed(vtab, e);
   }
 }
 

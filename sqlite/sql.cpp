@@ -16,11 +16,7 @@
 namespace qsql {
 namespace {
 
-struct Rules {
-  bool write = false;
-  bool pragma = false;  // a PRAGMA that only reads was allowed
-  std::string refused;  // the first action denied, in words
-};
+using Rules = SqlSession::Rules;
 
 bool Equal(const char* a, const char* b) { return a && sqlite3_stricmp(a, b) == 0; }
 
@@ -151,9 +147,10 @@ bool SqlSession::Declare(const std::string& name, const std::string& path, std::
 SqlSession::Compiled SqlSession::Compile(const char* text, bool write, std::string* message) {
   sqlite3_finalize(m_statement);
   m_statement = nullptr;
-  Rules rules;
-  rules.write = write;
-  sqlite3_set_authorizer(m_sql, Authorize, &rules);
+  m_rules = Rules();
+  m_rules.write = write;
+  Rules& rules = m_rules;
+  sqlite3_set_authorizer(m_sql, Authorize, &m_rules);
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v2(m_sql, text, -1, &m_statement, &tail);
   if (rc != SQLITE_OK) {

@@ -21,6 +21,15 @@ struct SqlCell {
 
 class SqlSession {
  public:
+  // What the authorizer knows of the statement compiled last. It lives as
+  // long as the session: SQLite asks the authorizer again whenever it
+  // compiles while the statement runs (pragma_table_info runs one of its own).
+  struct Rules {
+    bool write = false;
+    bool pragma = false;  // a PRAGMA that only reads was allowed
+    std::string refused;  // the first action denied, in words
+  };
+
   SqlSession() = default;
   ~SqlSession();
   SqlSession(const SqlSession&) = delete;
@@ -65,6 +74,7 @@ class SqlSession {
  private:
   sqlite3* m_sql = nullptr;
   sqlite3_stmt* m_statement = nullptr;
+  Rules m_rules;
 };
 
 }  // namespace qsql

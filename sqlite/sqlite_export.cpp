@@ -73,11 +73,15 @@ bool ExportTable(CPDBDatabase& db, const char* out, bool force, std::string* mes
       done = Exec(sql, ("DROP TABLE " + QuoteIdentifier(name)).c_str(), &error);
     }
   }
+  bool changed = false;
   try {
-    done = done && LoadTable(sql, db, name, &error) && Exec(sql, "COMMIT", &error);
+    done = done && LoadTable(sql, db, name, &error);
+    if (done) db.ConfirmUnchanged();
+    done = done && Exec(sql, "COMMIT", &error);
   } catch (const CFileException& e) {
     done = false;
-    error = std::string("cannot read the database: ") + e.what();
+    changed = IsChangedWhileRead(e);
+    error = std::string(changed ? "" : "cannot read the database: ") + e.what();
   }
   if (!done && !refused) {
     // SQLite says "disk I/O error"; the system's words for the file's last
@@ -102,7 +106,8 @@ bool ExportTable(CPDBDatabase& db, const char* out, bool force, std::string* mes
     fs.Remove(out);
     fs.Remove(std::string(out) + "-journal");
   }
-  *message = std::string(out) + ": " + error;
+  // A database that changed under the read is the whole message.
+  *message = changed ? error : std::string(out) + ": " + error;
   return false;
 }
 

@@ -210,6 +210,40 @@ TEST_F(EndToEnd, BrowserOpensFromTheListMovesAndDeletesARecord) {
   EXPECT_EQ(dump, "Name\tCity\tAge\nAda\tParis\t36.00\nCy\tOslo\t29.00\nD\u00e9\\x1b[7m\tNice\t50.00\n");
 }
 
+// With the browser open on a database, and still after Back to the list,
+// other processes read it as ever: dump, list, find FOLDER and sql see it.
+// DISABLED_ until viewing takes no lock that stops readers: tests/e2e's
+// CMakeLists runs it expected to fail meanwhile.
+TEST_F(EndToEnd, DISABLED_ABrowserOpenOnADatabaseShutsNoReaderOut) {
+  const std::string file = Docs("Crew.pdb");
+  Quorva("create " + Quote(file) + " Name:TEXT City:TEXT");
+  Quorva("add " + Quote(file) + " Ada Paris");
+  Start();
+  ASSERT_TRUE(WaitFor("Profile Name")) << Screen();
+  Keys("Enter");
+  ASSERT_TRUE(WaitFor("Paris")) << Screen();
+  auto readers = [&](const std::string& when) {
+    const std::string run = "env XDG_STATE_HOME=" + Quote(m_dir / "other-state") + " " + Quote(Binary()) + " ";
+    const std::pair<std::string, std::string> commands[] = {
+        {"dump " + Quote(file), "Name\tCity\nAda\tParis\n"},
+        {"list " + Quote(Docs()), "Crew\t" + file + "\n"},
+        {"find " + Quote(Docs()) + " Paris", file + "\t1\tCity\tParis\n"},
+        {"sql " + Quote(Docs()) + " " + Quote("SELECT City FROM Crew"), "City\nParis\n"},
+    };
+    for (const auto& [command, expected] : commands) {
+      auto [out, rc] = Shell(run + command + " 2>&1");
+      EXPECT_EQ(rc, 0) << when << ": " << command << "\n" << out;
+      EXPECT_EQ(out, expected) << when << ": " << command;
+    }
+  };
+  readers("the browser open");
+  Keys("F2");  // Back: the list again
+  ASSERT_TRUE(WaitFor("Profile Name")) << Screen();
+  readers("back on the list");
+  Keys("F2");
+  ExpectCleanExit();
+}
+
 TEST_F(EndToEnd, ATerminalThatCannotPlaceTheCursorIsRefused) {
   Start("dumb");
   ASSERT_TRUE(WaitFor("ended")) << Screen();

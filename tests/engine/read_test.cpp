@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <functional>
 
 #include "engine_fixture.h"
@@ -134,6 +135,42 @@ TEST_F(EngineTest, EveryTruncationOfAValidFileReadsWithoutHarm) {
   // The whole file still reads the same afterwards.
   OpenBytes(full);
   EXPECT_EQ(AllTexts()[2][0], CString(u"some text"));
+}
+
+// The file cut after it was opened: the bytes the open found are gone, and
+// each way a record is read says so instead of giving zeros; what is still
+// there reads as before. A scan's last check sees any change of the file.
+TEST_F(EngineTest, BytesGoneSinceTheOpenRaiseChangedWhileRead) {
+  // Records larger than the pages the file keeps: the last one is read from the disk.
+  PdbBuilder b = TwoFieldTable();
+  b.records.clear();
+  for (int i = 0; i < 6; ++i) b.records.push_back(Record({Text("row " + std::string(20000, 'a' + i)), Double(i)}));
+  const Bytes full = b.Build();
+  const std::vector<std::function<void()>> reads = {
+      [&] { db.GetRecordBytes(static_cast<WORD>(db.GetRecordCount() - 1)); },
+      [&] { db.GetFieldText(db.GetRecordOffset(static_cast<WORD>(db.GetRecordCount() - 1)), 0, 2); },
+      [&] { AllTexts(0); },
+  };
+  for (const auto& read : reads) {
+    OpenBytes(full);
+    EXPECT_NO_THROW(db.ConfirmUnchanged());
+    std::filesystem::resize_file(HostPath(), full.size() - 3);
+    try {
+      read();
+      ADD_FAILURE() << "read the cut record as if it were there";
+    } catch (const CFileException& e) {
+      EXPECT_TRUE(IsChangedWhileRead(e));
+      EXPECT_EQ(std::string(e.what()), HostPath() + " changed while it was being read");
+    }
+    EXPECT_EQ(db.GetFieldText(db.GetRecordOffset(0), 0, 2).Left(5), CString(u"row a"));
+    EXPECT_THROW(db.ConfirmUnchanged(), CFileException);
+  }
+  // Our own change is no change to the reader that made it.
+  OpenBytes(full);
+  const Bytes record = Record({Text("added"), Double(9)});
+  ASSERT_TRUE(db.AppendRecord(record.data(), static_cast<int>(record.size())));
+  EXPECT_NO_THROW(db.ConfirmUnchanged());
+  EXPECT_EQ(AllTexts().back()[0], CString(u"added"));
 }
 
 TEST_F(EngineTest, FieldNamesAreReadWholeAndTogetherStayWithinTheFile) {

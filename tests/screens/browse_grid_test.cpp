@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -692,6 +693,58 @@ TEST_F(BrowseFailingReads, ReadErrorInACommandEndsTheBrowserWithAMessage) {
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
   ASSERT_EQ(dev.MessageBoxes().size(), 1u);
   EXPECT_EQ(dev.MessageBoxes()[0].text.Left(31), CString(u"The database could not be read."));
+}
+
+class BrowseChangedMidLoad : public BrowseTest {
+ protected:
+  BrowseChangedMidLoad() : BrowseTest(40, 16, 96, faults) {}
+  // The big table, its mtime an hour back: any rewrite shows in it.
+  std::string MakeBig() {
+    MakeTable("big.pdb", "Big", {u"Text"}, Rows(8, {std::u16string(16000, u'x')}));
+    const std::string host = files.Documents("big.pdb");
+    std::filesystem::last_write_time(host, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    return host;
+  }
+  static void Append(const std::string& host) { std::ofstream(host, std::ios::app) << "another program"; }
+  FaultFileSystem faults{-1, false};
+};
+
+// Another program cuts the file, or writes to it, while the grid fills: the
+// browser ends with the failed load's box, the reason its second line.
+TEST_F(BrowseChangedMidLoad, AFileChangedWhileTheGridFillsEndsTheBrowserWithTheReason) {
+  for (const bool cut : {true, false}) {
+    const std::string host = MakeBig();
+    // Past the header, the record list and the schema: inside the records.
+    faults.ActAtRead(host, faults.reads() + 3, [&] {
+      if (cut) {
+        std::filesystem::resize_file(host, 40000);
+      } else {
+        Append(host);
+      }
+    });
+    const size_t before = dev.MessageBoxes().size();
+    CViewDlg dlg;
+    dev.Answer(IDOK);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ASSERT_EQ(dev.MessageBoxes().size(), before + 1);
+    EXPECT_EQ(dev.MessageBoxes().back().text.ToUtf8(),
+              "The database could not be read.\n\n" + host + " changed while it was being read");
+    EXPECT_FALSE(app.m_database.IsOpen());
+  }
+}
+
+// The form shows one record at a time from the file it opened: a record
+// read after another program changed the file is refused the same way.
+TEST_F(BrowseChangedMidLoad, TheFormRefusesARecordReadFromAChangedFile) {
+  const std::string host = MakeBig();
+  app.m_nDefaultView = 1;
+  CViewDlg dlg;
+  dev.Then([&] { Append(host); }).Key(VK_RIGHT);
+  dev.Answer(IDOK);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  ASSERT_EQ(dev.MessageBoxes().size(), 1u);
+  EXPECT_EQ(dev.MessageBoxes()[0].text.ToUtf8(),
+            "The database could not be read.\n\n" + host + " changed while it was being read");
 }
 
 }  // namespace
