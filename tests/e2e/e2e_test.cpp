@@ -212,9 +212,7 @@ TEST_F(EndToEnd, BrowserOpensFromTheListMovesAndDeletesARecord) {
 
 // With the browser open on a database, and still after Back to the list,
 // other processes read it as ever: dump, list, find FOLDER and sql see it.
-// DISABLED_ until viewing takes no lock that stops readers: tests/e2e's
-// CMakeLists runs it expected to fail meanwhile.
-TEST_F(EndToEnd, DISABLED_ABrowserOpenOnADatabaseShutsNoReaderOut) {
+TEST_F(EndToEnd, ABrowserOpenOnADatabaseShutsNoReaderOut) {
   const std::string file = Docs("Crew.pdb");
   Quorva("create " + Quote(file) + " Name:TEXT City:TEXT");
   Quorva("add " + Quote(file) + " Ada Paris");
