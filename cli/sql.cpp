@@ -198,7 +198,7 @@ int Sql(int argc, char** argv) {
   const int columns = session.ColumnCount();
   // A change prints nothing (not even RETURNING rows); a query its header,
   // even when it has no rows.
-  const bool quiet = columns == 0 || session.Changes();
+  const bool quiet = columns == 0 || session.Changing();
   std::vector<std::string> keys(static_cast<size_t>(columns));
   std::string out;
   for (int c = 0; !quiet && c < columns; ++c) {

@@ -190,8 +190,6 @@ bool SqlSession::Changing() const { return m_statement && !sqlite3_stmt_readonly
 
 int SqlSession::ColumnCount() const { return sqlite3_column_count(m_statement); }
 
-bool SqlSession::Changes() const { return !sqlite3_stmt_readonly(m_statement); }
-
 std::string_view SqlSession::ColumnName(int c) const {
   const char* name = sqlite3_column_name(m_statement, c);
   return name ? name : "";

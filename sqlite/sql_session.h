@@ -61,8 +61,6 @@ class SqlSession {
   long long Changes() const;
 
   int ColumnCount() const;
-  // True for a statement that changes rows (its RETURNING rows too).
-  bool Changes() const;
   std::string_view ColumnName(int c) const;
 
   enum class Step { kRow, kDone, kFailed };
