@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "cli/cli_internal.h"
-#include "cli/values.h"
 #include "engine/new_pdb_generator.h"
 #include "platform/core/device.h"
+#include "values/values.h"
 
 namespace cli {
 namespace {

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "cli/cli_internal.h"
-#include "cli/json.h"
 #include "engine/pdb_database.h"
 #include "engine/record_builder.h"
 #include "platform/core/byte_scan.h"
+#include "values/json.h"
 
 namespace cli {
 

@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "cli/cli_internal.h"
-#include "cli/csv.h"
-#include "cli/json.h"
-#include "cli/stored_value.h"
 #include "engine/pdb_database.h"
 #include "platform/core/device.h"
 #include "sqlite/sqlite_export.h"
+#include "values/csv.h"
+#include "values/json.h"
+#include "values/stored_value.h"
 
 namespace cli {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "cli/cli_internal.h"
-#include "cli/json.h"
 #include "engine/search.h"
 #include "platform/core/device.h"
+#include "values/json.h"
 
 namespace cli {
 namespace {

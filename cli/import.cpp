@@ -10,13 +10,13 @@
 #include <string_view>
 
 #include "cli/cli_internal.h"
-#include "cli/csv.h"
 #include "cli/import_rows.h"
-#include "cli/values.h"
 #include "engine/coding.h"
 #include "engine/record_builder.h"
 #include "platform/core/device.h"
 #include "platform/core/fifo.h"
+#include "values/csv.h"
+#include "values/values.h"
 
 namespace cli {
 namespace {

@@ -10,13 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "cli/stored_value.h"
-#include "cli/values.h"
 #include "engine/coding.h"
 #include "engine/pdb_database.h"
 #include "engine/record_builder.h"
 #include "sqlite/sqlite_api.h"
 #include "sqlite/sqlite_table.h"
+#include "values/stored_value.h"
+#include "values/values.h"
 
 namespace qsql {
 namespace {

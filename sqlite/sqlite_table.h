@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/stored_value.h"
 #include "engine/pdb_database.h"
+#include "values/stored_value.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,6 +1,6 @@
 // CSV out and in: the reader on its own, then export and import through the
 // quorva binary, and export's writes through the device's file system.
-#include "cli/csv.h"
+#include "values/csv.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 
 #include "cli/cli.h"
 #include "engine/pdb_types.h"
+#include "every_type.h"
 #include "quorva_run.h"
 #include "support/fault_file_system.h"
 #include "support/pdb_builder.h"
 #include "support/test_device.h"
-#include "every_type.h"
 
 using namespace testing_pdb;
 using namespace std::string_literals;

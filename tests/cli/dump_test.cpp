@@ -5,13 +5,13 @@
 #include <string>
 
 #include "cli/cli_internal.h"
-#include "cli/stored_value.h"
 #include "engine/pdb_database.h"
 #include "every_type_table.h"
 #include "quorva_run.h"
 #include "support/scoped_env.h"
-#include "support/test_device.h"
 #include "support/temp_dir.h"
+#include "support/test_device.h"
+#include "values/stored_value.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "cli/values.h"
+#include "values/values.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "cli/stored_value.h"
+#include "values/stored_value.h"
 
 #include <algorithm>
 #include <bit>
