@@ -45,7 +45,7 @@ bool FindIn(CPDBDatabase& db, const SearchState& search, const std::string* path
     out += '\t';
     AppendEscaped(out, db.GetFieldName(f));
     out += '\t';
-    AppendEscaped(out, db.GetFieldText(offset, f, 2));
+    AppendEscaped(out, db.GetFieldText(offset, f, FieldText::kFull));
     out += '\n';
   }
   return lastRecord >= 0;

@@ -65,7 +65,7 @@ SearchOutcome RunSearchStep(CPDBDatabase& db, SearchState& state, const std::vec
   }
   std::u16string folded;
   auto matches = [&](DWORD offset, int field) {
-    const CString text = db.GetFieldText(offset, static_cast<WORD>(field), 2);
+    const CString text = db.GetFieldText(offset, static_cast<WORD>(field), FieldText::kFull);
     std::u16string_view value = text.str();
     if (!caseSensitive) {
       FoldInto(value, folded);

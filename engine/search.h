@@ -58,7 +58,7 @@ enum class SearchOutcome {
 void ApplyCursor(SearchState& state, int cursorRecord, int cursorField);
 
 // One run, forward from state.nRecord / state.nField, never wrapping. Every
-// examined value is its full display text (GetFieldText mode 2) read from the
+// examined value is its full display text (GetFieldText FieldText::kFull) read from the
 // file. The first field examined continues after state.nMatchPos; every
 // other field is searched from its beginning. The caller applies the cursor
 // (ApplyCursor) first and shows the busy mark around the run.

@@ -482,7 +482,7 @@ std::string BuildRow(PdbTable& table, size_t slot, sqlite3_value** argv, Pending
     const WORD type = table.types[f];
     // As import takes a value: a plain one straight to its bytes.
     if (!cli::IsPlainText(text) || !PlainValueBytes(db, f, text, ValueForms::kExport, values[f].kept)) {
-      if (!cli::ParseValue(type, text, ValueForms::kExport, values[f])) return fieldError(f, cli::Expected(type));
+      if (!cli::ParseValue(type, text, values[f])) return fieldError(f, cli::Expected(type));
     }
   }
   const int bad = CheckAndBuildRecord(db, values, ValueForms::kExport, row.bytes);

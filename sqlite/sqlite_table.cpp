@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/field_types.h"
 #include "sqlite/sqlite_api.h"
 
 namespace qsql {
@@ -18,18 +19,6 @@ struct Finalize {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
 using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
-
-const char* ColumnType(ValueKind kind) {
-  switch (kind) {
-    case ValueKind::kText:
-    case ValueKind::kIsoText: return " TEXT";
-    case ValueKind::kReal: return " REAL";
-    case ValueKind::kInteger:
-    case ValueKind::kBoolean: return " INTEGER";
-    case ValueKind::kNone: break;
-  }
-  return "";
-}
 
 // What a stored value is to SQLite.
 struct Converted {
@@ -151,7 +140,7 @@ std::string ColumnList(const CPDBDatabase& db) {
   std::string list = "(";
   for (WORD f = 0; f < db.m_nFieldCount; ++f) {
     if (f) list += ", ";
-    list += QuoteIdentifier(db.GetFieldName(f).ToUtf8()) + ColumnType(cli::KindOf(db.GetFieldType(f)));
+    list += QuoteIdentifier(db.GetFieldName(f).ToUtf8()) + FieldTypeOf(db.GetFieldType(f)).sqlType;
   }
   return list + ")";
 }

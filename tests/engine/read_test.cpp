@@ -40,7 +40,7 @@ TEST_F(EngineTest, OutOfRangeQuestionsGetFixedAnswers) {
   EXPECT_EQ(db.GetFieldScale(99), 0xFFFF);
   EXPECT_EQ(db.GetFieldName(2), CString());
   EXPECT_EQ(db.GetRecordOffset(3), 0u);  // equal to the count
-  EXPECT_EQ(db.GetFieldText(db.GetRecordOffset(0), 5, 2), CString());
+  EXPECT_EQ(db.GetFieldText(db.GetRecordOffset(0), 5, FieldText::kFull), CString());
 }
 
 TEST_F(EngineTest, GapAndDefinitionsOutOfOrderReadThroughTheirOffsets) {
@@ -110,8 +110,8 @@ TEST_F(EngineTest, EveryTruncationOfAValidFileReadsWithoutHarm) {
   const Bytes full = b.Build();
   for (size_t len = 0; len <= full.size(); ++len) {
     OpenBytes(Bytes(full.begin(), full.begin() + static_cast<long>(len)));
-    AllTexts(0);
-    AllTexts(2);
+    AllTexts(FieldText::kShort);
+    AllTexts(FieldText::kFull);
   }
   // The whole file still reads the same afterwards.
   OpenBytes(full);
@@ -161,7 +161,7 @@ TEST_F(EngineTest, HostileNumbersStayWithinTheFile) {
   db.Seek(0xFFFFFFF0, CFile::begin);
   EXPECT_EQ(db.ReadWord(), 0);
   EXPECT_EQ(db.ReadText(), CString());
-  EXPECT_EQ(db.GetFieldText(0xFFFFFFFF, 3, 2).GetLength(), 0);
+  EXPECT_EQ(db.GetFieldText(0xFFFFFFFF, 3, FieldText::kFull).GetLength(), 0);
 }
 
 TEST_F(EngineTest, ARecordIsReadFromItsOwnBytesOnly) {
