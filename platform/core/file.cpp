@@ -172,6 +172,13 @@ platform::FileId CFile::GetIdentity() const {
   return id;
 }
 
+platform::FileVersion CFile::GetVersion() const {
+  if (!m_handle) Throw(EBADF);
+  platform::FileVersion version;
+  if (int err = m_handle->Version(&version)) Throw(err);
+  return version;
+}
+
 void CFile::SetPermissions(unsigned permissions) {
   if (!m_handle) Throw(EBADF);
   if (int err = m_handle->SetPermissions(permissions)) Throw(err);

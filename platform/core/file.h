@@ -88,6 +88,8 @@ class CFile {
 
   // What the open file is, whatever its name now.
   platform::FileId GetIdentity() const;
+  // The version of the open file's content now (see platform::FileVersion).
+  platform::FileVersion GetVersion() const;
   // Who may read, write and run the file (0644, say). Raises CFileException.
   void SetPermissions(unsigned permissions);
 

@@ -19,6 +19,13 @@
 namespace platform {
 namespace {
 
+FileVersion VersionOf(const struct stat& st) {
+  return {{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)},
+          static_cast<uint64_t>(st.st_size),
+          static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+          static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
 class PosixHandle final : public FileHandle {
  public:
   explicit PosixHandle(int fd) : m_fd(fd) {}
@@ -67,6 +74,13 @@ class PosixHandle final : public FileHandle {
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) return errno;
     *id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return 0;
+  }
+
+  int Version(FileVersion* version) override {
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) return errno;
+    *version = VersionOf(st);
     return 0;
   }
 
@@ -155,6 +169,7 @@ class PosixFileSystem final : public FileSystem {
                                         : FileKind::kOther;
     info->permissions = st.st_mode & 07777;
     info->owner = static_cast<long>(st.st_uid);
+    info->version = VersionOf(st);
     return 0;
   }
 
@@ -314,6 +329,12 @@ std::unique_ptr<ByteStream> OpenFifo(const std::string& path, int* err) {
     return nullptr;
   }
   return std::make_unique<PosixStream>(fd);
+}
+
+int FileHandle::Version(FileVersion* version) {
+  *version = {};
+  if (int err = Identity(&version->id)) return err;
+  return Size(&version->size);
 }
 
 int FileHandle::CopyFrom(FileHandle& source, uint64_t from, uint64_t n, uint64_t to) {

@@ -17,6 +17,16 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
+// One version of a file's content: a change by any program (a rewrite in place,
+// a rename over it, a truncation) gives another. Times are to the nanosecond.
+struct FileVersion {
+  FileId id;
+  uint64_t size = 0;
+  int64_t modifiedNs = 0;
+  int64_t changedNs = 0;
+  bool operator==(const FileVersion&) const = default;
+};
+
 enum class FileKind { kFile, kFolder, kLink, kFifo, kCharDevice, kBlockDevice, kSocket, kOther };
 
 struct FileInfo {
@@ -24,6 +34,7 @@ struct FileInfo {
   FileKind kind = FileKind::kOther;
   unsigned permissions = 0;  // who may read, write, run it: 0644, say
   long owner = -1;           // the owning user's id; -1 where the file system keeps none
+  FileVersion version;       // of what path names (followed or not, as asked)
 };
 
 // "a FIFO", "a character device", ...: what a kind of entry is called in a message.
@@ -41,6 +52,9 @@ class FileHandle {
   virtual int Truncate(uint64_t size) = 0;
   virtual int Sync() = 0;
   virtual int Identity(FileId* id) = 0;
+  // The version of the open file's content. Where a file system keeps no
+  // times, its identity and size.
+  virtual int Version(FileVersion* version);
   // Sets who may read, write and run the file (0644, say); nothing to do
   // where the file system keeps no such bits.
   virtual int SetPermissions(unsigned permissions) {
