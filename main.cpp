@@ -8,12 +8,16 @@
 
 #include "cli/cli.h"
 #include "platform/core/device.h"
+#include "platform/core/process.h"
 
 #ifdef QUORVA_HAVE_APP
 #include "app/run_app.h"
 #endif
 
 int main(int argc, char** argv) {
+  // Before any file is opened (the locale's included), and before any write.
+  platform::OpenClosedStandardDescriptors();
+  platform::IgnoreFileSizeSignal();
   std::setlocale(LC_ALL, "");
   // Numbers are read and written in one form everywhere, whatever the locale.
   std::setlocale(LC_NUMERIC, "C");

@@ -84,7 +84,12 @@ int RunApp(int argc, char** argv) {
   if (!folder.has_filename() && folder.has_parent_path() && folder != folder.root_path()) folder = folder.parent_path();
   platform::Device absolute(folder.string(), device.RootDir());
   platform::ScopedDevice deviceScope(absolute);
-  absolute.CreateRootDir();
+  // Not in a folder a change would then refuse: the change says why.
+  try {
+    pdb::CheckDeviceRoot();
+    absolute.CreateRootDir();
+  } catch (const CFileException&) {
+  }
   platform::FileRegistry registry(platform::FileRegistry::DefaultPath(), absolute.Fs());
   platform::ScopedRegistry registryScope(registry);
   platform::SpawnLauncher launcher;

@@ -4,10 +4,14 @@
 // from the key that commits the change (Yes to the question) to the screen
 // waiting for the next key: the write and the repaint after it. Then checks
 // the file holds the change.
+// screens_time find FILE TEXT: Find (8) of TEXT over all fields, timed from
+// the Find dialog's OK to the next key wait; TEXT must first match in the
+// last record, which the browser then shows as current.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,7 @@ class ScriptDevice : public ui::ScreenDevice {
     if (m_next == m_commit + 1) committed = Clock::now();
     if (m_next >= m_keys.size()) return false;
     if (m_next == m_commit) sent = Clock::now();
+    if (m_next + 1 == m_keys.size() && beforeLastKey) beforeLastKey();
     event = m_keys[m_next++];
     return true;
   }
@@ -44,6 +49,7 @@ class ScriptDevice : public ui::ScreenDevice {
 
   Clock::time_point sent;
   Clock::time_point committed;
+  std::function<void()> beforeLastKey;
   bool busyShown = false;
 
  private:
@@ -69,9 +75,9 @@ void GoTo32000(std::vector<ui::InputEvent>& keys) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string mode = argc == 3 ? argv[1] : "";
-  if (mode != "add" && mode != "modify" && mode != "delete") {
-    std::fprintf(stderr, "usage: screens_time add|modify|delete FILE\n");
+  const std::string mode = argc >= 3 ? argv[1] : "";
+  if (!((argc == 3 && (mode == "add" || mode == "modify" || mode == "delete")) || (argc == 4 && mode == "find"))) {
+    std::fprintf(stderr, "usage: screens_time add|modify|delete FILE | find FILE TEXT\n");
     return 1;
   }
   std::filesystem::path file = std::filesystem::absolute(argv[2]);
@@ -91,7 +97,7 @@ int main(int argc, char** argv) {
     }
     before = db.GetRecordCount();
   }
-  if (mode != "add" && before < 32000) {
+  if (mode != "add" && mode != "find" && before < 32000) {
     std::fprintf(stderr, "screens_time: %s has fewer than 32,000 records\n", argv[2]);
     return 1;
   }
@@ -107,21 +113,33 @@ int main(int argc, char** argv) {
     keys.push_back(ui::InputEvent::Key(VK_END));
     AddText(keys, " again");
     keys.push_back(ui::InputEvent::Key(VK_F1));
-  } else {
+  } else if (mode == "delete") {
     GoTo32000(keys);
     AddText(keys, "3");
+  } else {
+    AddText(keys, "8");
+    AddText(keys, argv[3]);
   }
   const size_t commit = keys.size();
-  AddText(keys, "y");
+  if (mode == "find") {
+    keys.push_back(ui::InputEvent::Key(VK_F1));  // OK: the search runs
+  } else {
+    AddText(keys, "y");
+  }
   keys.push_back(ui::InputEvent::Key(VK_F2));  // "Back" ends the browser
 
   ScriptDevice screen(std::move(keys), commit);
+  int found = -1;
   {
     // The program holds its open database until it ends.
     ui::Desktop desktop(screen);
     CQuorvaApp app;
     app.m_strDatabasePath = path;
     CViewDlg browser;
+    screen.beforeLastKey = [&] {
+      int field = 0;
+      found = browser.GetCurrentPosition(field);
+    };
     if (browser.DoModal() != IDOK) {
       std::fprintf(stderr, "screens_time: the browser on %s did not end as the keys expected\n", argv[2]);
       return 1;
@@ -140,12 +158,14 @@ int main(int argc, char** argv) {
   } else if (mode == "modify") {
     const CString title = db.GetFieldText(db.GetRecordOffset(31999), 0, FieldText::kFull);
     done = after == before && title.GetLength() > 6 && title.Right(6) == u" again";
-  } else {
+  } else if (mode == "delete") {
     done = after == before - 1;
+  } else {
+    done = found == before - 1;
   }
   if (!done) {
-    std::fprintf(stderr, "screens_time: the %s did not reach %s (%d records before, %d after)\n", mode.c_str(), argv[2],
-                 before, after);
+    std::fprintf(stderr, "screens_time: the %s did not reach %s (%d records before, %d after, record %d current)\n",
+                 mode.c_str(), argv[2], before, after, found + 1);
     return 1;
   }
   const double ms = std::chrono::duration<double, std::milli>(screen.committed - screen.sent).count();

@@ -56,6 +56,7 @@ void CGridListCtrl::EnsureColumnVisible(int nColumn) {
   const int left = -GetScrollPos();
   CRect client;
   GetClientRect(&client);
+  if (ShowsScrollBar()) client.right -= ui::kCellWidth;
   if (left + x >= 0 && left + x + w <= client.right) return;
   // Right of the last full page too, so that the column starts at the left
   // edge whichever way it came into view.
@@ -90,6 +91,21 @@ void CGridListCtrl::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
     m_nCurrentRow = focused;
     SetCurrentSubItem(m_nCurrentRow, m_nCurrentColumn);
   }
+}
+
+void CGridListCtrl::OnVScroll(UINT code, UINT pos, CWnd* bar) {
+  UINT vk = 0;
+  switch (code) {
+    case SB_LINEUP: vk = VK_UP; break;
+    case SB_LINEDOWN: vk = VK_DOWN; break;
+    case SB_PAGEUP: vk = VK_PRIOR; break;
+    case SB_PAGEDOWN: vk = VK_NEXT; break;
+    case SB_TOP: vk = VK_HOME; break;
+    case SB_BOTTOM: vk = VK_END; break;
+    default: CListCtrl::OnVScroll(code, pos, bar); return;
+  }
+  SetFocus();
+  OnKeyDown(vk, 1, 0);
 }
 
 BOOL CGridListCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {

@@ -38,6 +38,9 @@ class CGridListCtrl : public CListCtrl {
   // Left and Right are the grid's (on release), not a sideways scroll;
   // Home, End and the page keys take the current row along with the focus.
   void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
+  // The scroll bar's arrows and track step and page the current row along,
+  // as the arrow and page keys do.
+  void OnVScroll(UINT code, UINT pos, CWnd* bar) override;
   // LVN_KEYDOWN (Up, Down), NM_CLICK and NM_CUSTOMDRAW, reflected.
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 

@@ -53,16 +53,16 @@ int CRecordViewCtrl::OnCreate() {
   m_nEditorCount = db.m_nFieldCount;
   m_pEditors.reserve(m_nEditorCount);
   m_pFieldTypes.resize(m_nEditorCount);
+  m_nTextRowHeight = ui::ScaleY(LoadPreferences().textFieldHeight, this);
+  // An editor of three rows or more gives its top and bottom row to its
+  // frame: those rows come on top of the text rows the preference asks for.
+  if (m_nTextRowHeight >= 3 * ui::kCellHeight) m_nTextRowHeight += 2 * ui::kCellHeight;
   for (WORD i = 0; i < m_nEditorCount; ++i) {
     DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | (m_bReadOnly ? ES_NOHIDESEL : 0);
     WORD type = db.GetFieldType(i);
     if (m_bReadOnly && type != PDB_TEXT) type = PDB_NUMERIC;
     m_pFieldTypes[i] = type;
     rect.top = rect.bottom;
-    m_nTextRowHeight = ui::ScaleY(LoadPreferences().textFieldHeight, this);
-    // An editor of three rows or more gives its top and bottom row to its
-    // frame: those rows come on top of the text rows the preference asks for.
-    if (m_nTextRowHeight >= 3 * ui::kCellHeight) m_nTextRowHeight += 2 * ui::kCellHeight;
     std::unique_ptr<CWnd> editor;
     const FieldType& fieldType = FieldTypeOf(type);
     switch (fieldType.editor) {

@@ -77,21 +77,25 @@ BOOL CViewDlg::OnInitDialog() {
 bool CViewDlg::BuildBrowser() {
   CQuorvaApp* app = QuorvaApp();
   CPDBDatabase& db = app->m_database;
-  BOOL opened = FALSE;
+  // Every refusal says why on its second line.
+  std::string reason;
   try {
-    opened = db.OpenDatabase(app->m_strDatabasePath);
-  } catch (const CFileException&) {
-    opened = FALSE;
+    CFileException error;
+    if (!db.OpenDatabase(app->m_strDatabasePath, CFile::modeReadWrite, &error)) {
+      reason = error.what();
+      if (reason.empty()) reason = "it could not be read";
+    } else if (!db.HasSchema()) {
+      // A file without a field list is no database of ours, here as in the list.
+      reason = db.GetDamage().empty() ? "it is not a Quorva database" : db.GetDamage();
+    }
+  } catch (const CFileException& e) {
+    reason = e.what();
   }
-  // A file without a field list is no database of ours, here as in the list.
-  if (!opened || !db.HasSchema()) {
-    // A damaged file says what is wrong with it on the second line.
-    const std::string damage = db.GetDamage();
+  if (!reason.empty()) {
     db.CloseDatabase();
     EndWaitCursor();
-    CString text(u"The database could not be opened.");
-    if (!damage.empty()) text += CString(u"\n") + CString::FromUtf8(damage);
-    MessageBox(text, kCaption, MB_OK | MB_ICONHAND);
+    MessageBox(CString(u"The database could not be opened.\n") + CString::FromUtf8(reason), kCaption,
+               MB_OK | MB_ICONHAND);
     BeginWaitCursor();
     return false;
   }

@@ -180,7 +180,11 @@ int OpenTable(CPDBDatabase& db, const char* file, bool forWriting) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(pdb::kChangeWaitMs);
   while (!db.OpenDatabase(CString::FromHostName(file), forWriting ? CFile::modeReadWrite : CFile::modeRead, &error)) {
     if (error.m_lOsError != EBUSY || std::chrono::steady_clock::now() >= deadline) {
-      return Fail(std::string("cannot open ") + error.what());
+      // A reason that does not begin with the path it concerns (a refused
+      // state folder) is told as the file's.
+      const std::string why = error.what();
+      const bool named = why.rfind(std::string(file) + ":", 0) == 0 || why.rfind('/', 0) == 0;
+      return Fail("cannot open " + (named ? why : ShownFile(file) + ": " + why));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -1,6 +1,7 @@
 // quorva export [--format F] [--output OUT] FILE: every record as a CSV row
 // whose values read back (quorva import) to the same bytes, or as TSV, JSON
 // Lines or an SQLite table.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,8 @@
 #include "cli/cli_internal.h"
 #include "engine/pdb_database.h"
 #include "platform/core/device.h"
+#include "platform/core/fifo.h"
+#include "platform/core/process.h"
 #include "sqlite/sqlite_export.h"
 #include "values/csv.h"
 #include "values/json.h"
@@ -22,7 +25,8 @@ constexpr size_t kFlushAt = 1 << 16;
 // Where the rows go: standard output, or a file written through the device's
 // file system. A plain file (or a new one) is written beside its target and
 // renamed over it only when whole and flushed, so a failure leaves the old
-// file as it was; a FIFO or a device is written directly. Every write is
+// file as it was; a FIFO or a device, and the file standard output already
+// is, are written directly. Every write is
 // checked; Write raises CFileException.
 class Output {
  public:
@@ -30,6 +34,10 @@ class Output {
     platform::FileSystem& fs = platform::Device::Current().Fs();
     platform::FileInfo info;
     const int found = fs.Inspect(path, true, &info);
+    // The file standard output is already (/dev/stdout, /proc/self/fd/1, or
+    // its own name) is written through it: replaced, it would lose what the
+    // shell's ">>" meant to keep.
+    if (found == 0 && IsStandardOutput(info.id)) return true;
     if (found == 0 && info.kind != platform::FileKind::kFile) return OpenDirect(path, error);
     // Through a link, the file it leads to is replaced, in its own folder.
     std::string target = path;
@@ -59,6 +67,13 @@ class Output {
     return true;
   }
   void Write(const std::string& rows) {
+    if (m_sink) {
+      if (int err = m_sink->Write(rows.data(), rows.size())) {
+        m_failed = true;
+        throw CFileException::FromOsError(err, CString::FromHostName(m_sinkPath), m_sinkPath);
+      }
+      return;
+    }
     if (m_file.IsOpen()) {
       try {
         m_file.Write(rows.data(), static_cast<UINT>(rows.size()));
@@ -78,20 +93,16 @@ class Output {
       if (n <= 0) {
         const int error = n < 0 ? errno : EIO;
         m_failed = true;
-        throw CFileException::WithMessage(CFileException::genericException, error, u"", std::strerror(error));
+        throw CFileException::WithMessage(CFileException::genericException, error, u"", platform::ErrorText(error));
       }
       done += static_cast<size_t>(n);
     }
   }
   // The whole output in place: flushed, then renamed over the target.
   void Close() {
+    m_sink.reset();
     if (!m_file.IsOpen()) return;
     m_failed = true;  // what Flush and Close raise is the file's last write
-    if (m_target.empty()) {
-      m_file.Close();
-      m_failed = false;
-      return;
-    }
     m_file.Flush();
     m_file.Close();
     m_failed = false;
@@ -107,20 +118,31 @@ class Output {
   bool Failed() const { return m_failed; }
   // After a failure: the temporary file goes, the old output stays.
   void Discard() {
+    m_sink.reset();
     m_file.Abort();
     if (!m_target.empty() && !m_path.empty()) platform::Device::Current().Fs().Remove(m_path);
   }
 
  private:
   bool OpenDirect(const std::string& path, std::string* error) {
-    CFileException e;
-    if (!m_file.Open(CString::FromHostName(path), CFile::modeCreate | CFile::modeReadWrite, &e)) {
-      *error = e.what();
+    int err = 0;
+    m_sink = platform::OpenSink(path, &err);
+    if (!m_sink) {
+      *error = path + ": " + platform::ErrorText(err);
       return false;
     }
+    m_sinkPath = path;
     return true;
   }
 
+  static bool IsStandardOutput(const platform::FileId& id) {
+    struct stat st {};
+    return ::fstat(STDOUT_FILENO, &st) == 0 && id.device == static_cast<uint64_t>(st.st_dev) &&
+           id.inode == static_cast<uint64_t>(st.st_ino);
+  }
+
+  std::unique_ptr<platform::ByteSink> m_sink;  // a FIFO or a device, written directly
+  std::string m_sinkPath;
   CFile m_file;
   std::string m_target;  // "" when written directly
   std::string m_path;    // the file written

@@ -198,6 +198,7 @@ class Spool {
   }
   void Open() {
     platform::Device& dev = platform::Device::Current();
+    pdb::CheckDeviceRoot();  // nothing is made in a folder that is then refused
     if (int err = dev.CreateRootDir()) Fault(err, "cannot make the folder " + dev.RootDir());
     const CString path = CString(u"\\TempQuorvaImport-") + CString::FromUtf8(std::to_string(::getpid())) + u".spool";
     CFileException e;

@@ -191,11 +191,12 @@ int Sql(int argc, char** argv) {
   }
 
   const int columns = session.ColumnCount();
-  // A change prints nothing; a query its header, even when it has no rows.
-  const bool quiet = columns == 0;
+  // A change prints nothing (not even RETURNING rows); a query its header,
+  // even when it has no rows.
+  const bool quiet = columns == 0 || session.Changes();
   std::vector<std::string> keys(static_cast<size_t>(columns));
   std::string out;
-  for (int c = 0; c < columns; ++c) {
+  for (int c = 0; !quiet && c < columns; ++c) {
     const std::string_view columnName = session.ColumnName(c);
     if (format == Format::kJson) {
       json::AppendKey(keys[static_cast<size_t>(c)], columnName, true);
@@ -211,6 +212,7 @@ int Sql(int argc, char** argv) {
   if (format != Format::kJson && !quiet) out += format == Format::kCsv ? "\r\n" : "\n";
   qsql::SqlSession::Step step;
   while ((step = session.Next(&error)) == qsql::SqlSession::Step::kRow) {
+    if (quiet) continue;
     if (format == Format::kJson) out += '{';
     for (int c = 0; c < columns; ++c) {
       if (format == Format::kJson) {

@@ -420,7 +420,7 @@ double ValueNumber(CPDBDatabase& db, DWORD recordOffset, WORD field, const Field
   }
   BYTE v[kWidestValue] = {};  // bytes past the record read as zeros
   for (UINT got = 0, n = 0; got < type.storedSize; got += n) {
-    if ((n = db.Read(v + got, type.storedSize - got)) == 0) break;
+    if ((n = db.ReadValueBytes(v + got, type.storedSize - got)) == 0) break;
   }
   return type.number(v, type.storedSize);
 }

@@ -156,7 +156,8 @@ DWORD CPDBDatabase::GetFieldPosition(DWORD recordOffset, WORD field) {
     ReadExact(word, 2);
     return recordOffset + GetWord(word);  // wraps like the 32-bit offsets it stands for
   }
-  const DWORD recordEnd = m_layout.EndOf(recordOffset);
+  const auto recordEnd =
+      static_cast<DWORD>(std::min<ULONGLONG>(m_layout.EndOf(recordOffset), ULONGLONG{recordOffset} + kMaxRecordBytes));
   m_bWindow = true;
   m_windowStart = recordOffset;
   m_windowEnd = recordEnd;
@@ -176,7 +177,7 @@ const BYTE* FieldValueIn(const BYTE* record, const BYTE* end, WORD field) {
   return at < size ? record + at : end;
 }
 
-UINT CPDBDatabase::Read(void* buf, UINT count) {
+UINT CPDBDatabase::ReadValueBytes(void* buf, UINT count) {
   if (m_bWindow) {
     const ULONGLONG at = GetPosition();
     if (at >= m_windowStart && at <= m_windowEnd) count = static_cast<UINT>(std::min<ULONGLONG>(count, m_windowEnd - at));
@@ -191,7 +192,7 @@ void CPDBDatabase::ReadExact(void* out, UINT n) {
 }
 
 void CPDBDatabase::ReadValueExact(void* out, UINT n) {
-  UINT got = Read(out, n);
+  UINT got = ReadValueBytes(out, n);
   if (got < n) std::memset(static_cast<BYTE*>(out) + got, 0, n - got);
 }
 
@@ -257,7 +258,7 @@ Text CPDBDatabase::ReadTextUpTo(size_t maxChars) {
   BYTE chunk[256];
   for (;;) {
     ULONGLONG start = GetPosition();
-    UINT got = Read(chunk, sizeof chunk);
+    UINT got = ReadValueBytes(chunk, sizeof chunk);
     const BYTE* nul = static_cast<const BYTE*>(std::memchr(chunk, 0, got));
     size_t avail = nul ? static_cast<size_t>(nul - chunk) : got;
     size_t room = maxChars - text.size();
@@ -279,9 +280,9 @@ template std::string CPDBDatabase::ReadTextUpTo<std::string>(size_t);
 
 CString CPDBDatabase::ReadTextLimitedRaw(size_t maxChars) { return CString(ReadTextUpTo<std::u16string>(maxChars)); }
 
-std::string CPDBDatabase::ReadTextBytes() { return ReadTextUpTo<std::string>(SIZE_MAX); }
+std::string CPDBDatabase::ReadTextBytes() { return ReadTextUpTo<std::string>(kMaxTextChars); }
 
-CString CPDBDatabase::ReadText() { return ReadTextLimitedRaw(SIZE_MAX); }
+CString CPDBDatabase::ReadText() { return ReadTextLimitedRaw(kMaxTextChars); }
 
 CString CPDBDatabase::ReadTextLimited(int nMax) {
   size_t keep = static_cast<size_t>(std::max(nMax, 0)) + 1;

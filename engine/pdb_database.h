@@ -67,15 +67,19 @@ class CPDBDatabase : public CFile {
   DWORD GetRecordOffset(WORD record);
   // The file offset of field f's value in the record at R; f is not checked.
   // A record's values are read from its own bytes only: the readers below,
-  // until the next call, see nothing past the record's end, and a value whose
-  // offset lies outside the record is read there (as the empty value).
+  // until the next call, see nothing past the record's end (nor past the
+  // pdb::kMaxRecordBytes its values can reach), and a value whose offset
+  // lies outside the record is read there (as the empty value).
   DWORD GetFieldPosition(DWORD recordOffset, WORD field);
 
-  // As CFile::Read, but a read inside the record of the last GetFieldPosition
-  // stops at the record's end.
-  UINT Read(void* buf, UINT count);
-  // Typed readers at the current position; bytes beyond the end (of the file,
-  // or of the record) read as zero.
+  // Reads up to count bytes of a value at the current position: as
+  // CFile::Read, but inside the record of the last GetFieldPosition it stops
+  // where that record's values end. Read itself is CFile's, bounded by
+  // nothing but the file.
+  UINT ReadValueBytes(void* buf, UINT count);
+  // Typed readers at the current position, through ReadValueBytes; bytes
+  // beyond the end (of the file, or of the record) read as zero. A text stops
+  // at its NUL, or after the pdb::kMaxTextChars a field can hold.
   WORD ReadWord();
   LONG ReadLong();
   float ReadFloat();
@@ -129,19 +133,22 @@ class CPDBDatabase : public CFile {
   BOOL AppendRecords(CFile& source, const DWORD* ends, WORD count);
   // One record of the table RewriteRecords writes: the old record `from`
   // (its bytes, attributes and id as they are), or, when from is -1, the
-  // size bytes at data (a new record).
+  // size bytes at data (a new record), or with no data the size bytes at
+  // offset `at` of the source file.
   struct RecordPiece {
     LONG from = -1;
     const BYTE* data = nullptr;
     DWORD size = 0;
+    ULONGLONG at = 0;
   };
   // Makes the table exactly records, in this order, in one rebuild of the
   // file, all or none as AppendRecords: FALSE, with the file untouched, when
   // the table would hold more than kMaxRecordsBeforeAppend + 1 records, the
   // file would outgrow its 32-bit offsets, an old record is out of range or
   // the old records do not lie in order, the layout cannot be followed or the
-  // change cannot start. REQUIRES: each data outlives the call.
-  BOOL RewriteRecords(const std::vector<RecordPiece>& records);
+  // change cannot start, or a piece lies in a source that is not given.
+  // REQUIRES: each data outlives the call.
+  BOOL RewriteRecords(const std::vector<RecordPiece>& records, CFile* source = nullptr);
   int ModifyRecord(WORD r, const BYTE* data, int n);
   int DeleteRecord(WORD r);
   // Puts a record in at index r (0 to the record count), the records from r
@@ -157,7 +164,9 @@ class CPDBDatabase : public CFile {
   // entry for a record that does not exist or a layout that cannot hold it.
   std::vector<BYTE> GetRecordBytes(WORD r);
   // The same into bytes, its storage reused: one read for all of a record's
-  // values. Raises CFileException.
+  // values, at most the pdb::kMaxRecordBytes they can reach (a longer record
+  // is damaged past that, and what lies there is no value's). Raises
+  // CFileException.
   void ReadRecordBytes(WORD r, std::vector<BYTE>& bytes);
   PDBRecordEntry GetRecordEntry(WORD r);
   // After a refused change: why it could not start, or why the layout cannot
@@ -182,7 +191,7 @@ class CPDBDatabase : public CFile {
   void ReadHeader();
   // Reads exactly n bytes at the current position, zero-filling beyond the end.
   void ReadExact(void* out, UINT n);
-  // The same through Read: a value's bytes, bounded by its record.
+  // The same through ReadValueBytes: a value's bytes, bounded by its record.
   void ReadValueExact(void* out, UINT n);
   // Forgets the record of the last GetFieldPosition: reads go to the file's end.
   void EndValueWindow() { m_bWindow = false; }

@@ -39,6 +39,13 @@ constexpr WORD kBackupAttribute = 0x0008;
 constexpr size_t kFieldDefSize = 6;
 constexpr size_t kMaxFieldNameChars = 255;
 constexpr size_t kMaxBlockOffset = 0xFFFF;  // definition and value offsets are WORDs
+// The longest value a field can hold: a text of as many characters as a
+// field's size (a WORD) can say, and its NUL.
+constexpr size_t kMaxTextChars = 0xFFFF;
+constexpr size_t kMaxValueBytes = kMaxTextChars + 1;
+// The most of a record that its values can reach: the last value starts at
+// most kMaxBlockOffset bytes in. Bytes beyond are no value's, and are not read.
+constexpr size_t kMaxRecordBytes = kMaxBlockOffset + kMaxValueBytes;  // 128 KB
 
 // AppendRecord refuses beyond this many records.
 constexpr WORD kMaxRecordsBeforeAppend = 64000;

@@ -309,7 +309,7 @@ BOOL CPDBDatabase::RebuildAs(const std::vector<Piece>& pieces, const RecordLayou
   return TRUE;
 }
 
-BOOL CPDBDatabase::RewriteRecords(const std::vector<RecordPiece>& records) {
+BOOL CPDBDatabase::RewriteRecords(const std::vector<RecordPiece>& records, CFile* source) {
   m_strChangeNote.clear();
   if (records.size() > size_t{kMaxRecordsBeforeAppend} + 1) return FALSE;
   std::unique_ptr<RebuildLock> lock;
@@ -336,7 +336,7 @@ BOOL CPDBDatabase::RewriteRecords(const std::vector<RecordPiece>& records) {
   for (WORD i = 0; i < count; ++i) {
     const RecordPiece& piece = records[i];
     BYTE* e = entries.data() + size_t{i} * kRecordEntrySize;
-    if (piece.from >= N) return FALSE;
+    if (piece.from >= N || (piece.from < 0 && !piece.data && !source && piece.size)) return FALSE;
     if (piece.from >= 0) std::copy_n(oldEntries.data() + size_t(piece.from) * kRecordEntrySize, kRecordEntrySize, e);
     if (at > kMaxFileLength) return FALSE;
     SetDword(e, static_cast<DWORD>(at));
@@ -359,13 +359,24 @@ BOOL CPDBDatabase::RewriteRecords(const std::vector<RecordPiece>& records) {
     };
     for (WORD i = 0; i < count;) {
       const RecordPiece& piece = records[i];
-      if (piece.from < 0) {
+      if (piece.from < 0 && (piece.data || !piece.size)) {
         batch.insert(batch.end(), piece.data, piece.data + piece.size);
         if (batch.size() >= (1 << 20)) flush();
         ++i;
         continue;
       }
       flush();
+      if (piece.from < 0) {
+        // Records that follow each other in the source go in one copy.
+        ULONGLONG runEnd = piece.at + piece.size;
+        WORD run = static_cast<WORD>(i + 1);
+        while (run < count && records[run].from < 0 && !records[run].data && records[run].at == runEnd) {
+          runEnd += records[run++].size;
+        }
+        temp.CopyFrom(*source, piece.at, runEnd - piece.at);
+        i = run;
+        continue;
+      }
       // Old records that follow each other in both files go in one copy.
       WORD run = static_cast<WORD>(i + 1);
       while (run < count && records[run].from == records[run - 1].from + 1) ++run;
@@ -501,6 +512,7 @@ void CPDBDatabase::ReadRecordBytes(WORD r, std::vector<BYTE>& bytes) {
     if (!m_layout.Known()) stop = static_cast<DWORD>(std::min<ULONGLONG>(stop, GetLength()));
   }
   if (Or >= stop) return;
+  stop = static_cast<DWORD>(std::min<ULONGLONG>(stop, ULONGLONG{Or} + kMaxRecordBytes));
   bytes.resize(stop - Or);
   Seek(Or, begin);
   ReadExact(bytes.data(), static_cast<UINT>(bytes.size()));

@@ -96,7 +96,7 @@ void CPDBDatabase::AppendFieldText(DWORD recordOffset, WORD field, FieldText for
   if (FieldTypeOf(type).IsText()) {
     // A grid entry needs 51 characters of a text: they tell one of more than 50.
     const bool cut = type == PDB_TEXT && form == FieldText::kShort;
-    const std::string bytes = ReadTextUpTo<std::string>(cut ? 51 : SIZE_MAX);
+    const std::string bytes = ReadTextUpTo<std::string>(cut ? 51 : pdb::kMaxTextChars);
     const auto* text = reinterpret_cast<const BYTE*>(bytes.data());
     return AppendValueText(text, text + bytes.size(), field, form, out);
   }
@@ -112,7 +112,8 @@ void CPDBDatabase::AppendValueText(const BYTE* value, const BYTE* valueEnd, WORD
   if (type.IsText()) {
     const bool text = type.typeClass == TypeClass::kText;
     const auto* nul = size ? static_cast<const BYTE*>(std::memchr(value, 0, size)) : nullptr;
-    const size_t length = nul ? static_cast<size_t>(nul - value) : size;
+    // No more than a field can hold, however far a damaged record runs.
+    const size_t length = std::min(nul ? static_cast<size_t>(nul - value) : size, pdb::kMaxTextChars);
     // A grid entry shows a text of more than 50 characters as its first 51
     // and "...".
     constexpr size_t kShortChars = 50;

@@ -129,6 +129,7 @@ void CheckDeviceRoot() {
 
 RebuildLock::RebuildLock(int waitMs) {
   const platform::Device& dev = Dev();
+  CheckDeviceRoot();  // nothing is made in a folder that is then refused
   if (int err = dev.CreateRootDir()) {
     throw CFileException::WithMessage(CFileException::genericException, err, CString::FromUtf8(dev.RootDir()),
                                       "cannot make the folder " + dev.RootDir() + ": " + Reason(err));
@@ -188,6 +189,9 @@ JournalRead ReadJournal(const JournalSlot& slot) {
   CFileException error;
   if (!file.Open(slot.journal, CFile::modeRead, &error)) {
     if (Missing(error.m_lOsError)) return read;
+    // Out of descriptors, nothing is known of a journal: an ordinary error,
+    // not an interrupted change.
+    if (error.m_lOsError == EMFILE || error.m_lOsError == ENFILE) throw error;
     read.state = JournalState::kUnreadable;
     read.error = "cannot read " + host + ": " + Reason(error.m_lOsError);
     read.osError = error.m_lOsError;

@@ -11,10 +11,9 @@
 
 namespace {
 
-// A value to order by: a number for every type but TEXT. A text's key is
-// its bytes folded as Find folds them, a NUL, then its bytes as stored: one
-// comparison orders by the folded text, then by code point (a stored byte is
-// its code point, and a text holds no NUL).
+// A value to order by: a number for every type but TEXT, whose key is its
+// bytes folded as Find folds them. Texts equal when folded are equal keys,
+// so the stable sort leaves them in the file's order.
 struct SortKey {
   bool nan = false;
   double number = 0;
@@ -25,7 +24,7 @@ struct SortKey {
 void ReadRawText(CPDBDatabase& db, std::string& out) {
   char chunk[64];
   for (;;) {
-    const UINT got = db.Read(chunk, sizeof chunk);
+    const UINT got = db.ReadValueBytes(chunk, sizeof chunk);
     const char* end = static_cast<const char*>(std::memchr(chunk, 0, got));
     out.append(chunk, static_cast<size_t>((end ? end : chunk + got) - chunk));
     if (end || got < sizeof chunk) return;
@@ -36,15 +35,12 @@ SortKey ReadKey(CPDBDatabase& db, DWORD offset, WORD field, const FieldType& typ
   SortKey key;
   if (type.typeClass == TypeClass::kText) {
     db.Seek(db.GetFieldPosition(offset, field), CFile::begin);
-    std::string raw;
-    ReadRawText(db, raw);
-    key.text.reserve(raw.size() * 2 + 1);
-    for (char c : raw) key.text += static_cast<char>(FoldChar(static_cast<unsigned char>(c)));
-    key.text += '\0';
-    key.text += raw;
+    ReadRawText(db, key.text);
+    for (char& c : key.text) c = static_cast<char>(FoldChar(static_cast<unsigned char>(c)));
   } else {
-    // A NUMERIC by its number, as stats counts it; equal numbers by their text.
-    key.number = ValueNumber(db, offset, field, type, &key.text);
+    // A NUMERIC as Arithmetic and stats read it: a text that does not start
+    // with a number is 0.
+    key.number = ValueNumber(db, offset, field, type);
   }
   key.nan = std::isnan(key.number);
   return key;

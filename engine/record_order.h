@@ -11,8 +11,8 @@
 // sort). Values are compared by their type: numbers as numbers (NaN after
 // every number, +inf and -inf at their ends: NaN is last ascending, first
 // descending), dates, times and date/times in time order, TRUE/FALSE as
-// FALSE before TRUE, NUMERIC by its number (as stats reads it; equal numbers
-// by their text), texts by Find's case folding and then by code point.
+// FALSE before TRUE, NUMERIC texts by the number they start with (0 for
+// none), other texts by Find's case folding alone.
 // Reads one value a record from the file. REQUIRES: db is open.
 std::vector<WORD> SortedRecordOrder(CPDBDatabase& db, WORD field, bool descending);
 

@@ -88,13 +88,13 @@ void AddArithmetic(ui::Resources& res) {
       Label(u"Select Column Name :", 7, 4, 92, 9),
       DropDownList(IDC_COMBO_COLUMNS, 15, 15, 91, 87),
       FittedLabel(u"Maximum : ", SS_RIGHT, 11, 31, 34, 8),
-      {ui::kStaticClass, CString(), IDC_STATIC_MAXIMUM, 53, 31, kValueWidth, 8, SS_LEFT},
+      {ui::kStaticClass, CString(), IDC_STATIC_MAXIMUM, 53, 31, kValueWidth, 8, SS_LEFT | SS_ENDELLIPSIS},
       FittedLabel(u"Minimum : ", SS_RIGHT, 12, 45, 33, 8),
-      {ui::kStaticClass, CString(), IDC_STATIC_MINIMUM, 53, 45, kValueWidth, 8, SS_LEFT},
+      {ui::kStaticClass, CString(), IDC_STATIC_MINIMUM, 53, 45, kValueWidth, 8, SS_LEFT | SS_ENDELLIPSIS},
       FittedLabel(u"Sum :", SS_RIGHT, 25, 59, 20, 8),
-      {ui::kStaticClass, CString(), IDC_STATIC_SUM, 53, 59, kValueWidth, 8, SS_LEFT},
+      {ui::kStaticClass, CString(), IDC_STATIC_SUM, 53, 59, kValueWidth, 8, SS_LEFT | SS_ENDELLIPSIS},
       FittedLabel(u"Average : ", SS_RIGHT, 14, 73, 31, 8),
-      {ui::kStaticClass, CString(), IDC_STATIC_AVERAGE, 53, 73, kValueWidth, 8, SS_LEFT},
+      {ui::kStaticClass, CString(), IDC_STATIC_AVERAGE, 53, 73, kValueWidth, 8, SS_LEFT | SS_ENDELLIPSIS},
   };
   res.AddDialog(IDD_ARITHMETIC, std::move(dlg));
 }

@@ -1,10 +1,12 @@
 #include "sqlite/pdb_module.h"
 
 #include <charconv>
+#include <cstdint>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "engine/coding.h"
 #include "engine/pdb_database.h"
 #include "engine/record_builder.h"
+#include "engine/scratch_file.h"
 #include "sqlite/sqlite_api.h"
 #include "sqlite/sqlite_table.h"
 #include "values/stored_value.h"
@@ -34,6 +37,11 @@ std::string OpenDatabaseFile(CPDBDatabase& db, const std::string& path) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  if (!db.GetDamage().empty()) {
+    const std::string damage = db.GetDamage();
+    db.CloseDatabase();
+    return path + ": damaged database: " + damage;
+  }
   if (!db.HasSchema()) {
     db.CloseDatabase();
     return path + ": not a Quorva database";
@@ -41,69 +49,123 @@ std::string OpenDatabaseFile(CPDBDatabase& db, const std::string& path) {
   return "";
 }
 
+// A field as the table was declared with it: a statement runs only while
+// the file's fields are these.
+struct DeclaredField {
+  std::string name;
+  WORD type = 0, size = 0, scale = 0;
+  bool operator==(const DeclaredField&) const = default;
+};
+
+std::vector<DeclaredField> FieldsOf(const CPDBDatabase& db) {
+  std::vector<DeclaredField> fields(db.m_nFieldCount);
+  for (WORD f = 0; f < db.m_nFieldCount; ++f) {
+    fields[f] = {db.GetFieldName(f).ToUtf8(), db.GetFieldType(f), db.GetFieldSize(f), db.GetFieldScale(f)};
+  }
+  return fields;
+}
+
 // A record of the table as the transaction has it so far. Its number (rowid)
 // is its place in the list, which holds still until the commit: a deleted
-// record leaves a gap, an inserted one goes after the last.
+// record leaves a gap, an inserted one goes after the last. A new content
+// waits in the table's scratch file, not in memory.
 struct PendingRow {
   LONG from = -1;  // the record of the file it was, -1 for a new one
   bool deleted = false;
-  bool changed = false;     // bytes hold its new content
-  std::vector<BYTE> bytes;  // the record as it will be stored; reads inside the transaction see it so
+  bool changed = false;  // its content is the size bytes at `at` of the scratch file
+  DWORD size = 0;
+  ULONGLONG at = 0;
 };
-
-// Field f's stored value in a pending row's record: values lie one after
-// the other in field order, each from its offset to the next one's.
-std::vector<BYTE> PendingValue(const PendingRow& row, WORD f, WORD fields) {
-  const size_t start = pdb::GetWord(row.bytes.data() + 2 * f);
-  const size_t end = f + 1 < fields ? pdb::GetWord(row.bytes.data() + 2 * (f + 1)) : row.bytes.size();
-  if (start > end || end > row.bytes.size()) return {};
-  return std::vector<BYTE>(row.bytes.begin() + static_cast<std::ptrdiff_t>(start),
-                           row.bytes.begin() + static_cast<std::ptrdiff_t>(end));
-}
 
 struct PdbTable;
 
-// What one connection's tables share: the ones with changes to commit.
+// What one connection's tables share: every table declared, and the ones
+// with changes to commit.
 struct Connection {
+  std::vector<PdbTable*> tables;
   std::vector<PdbTable*> changing;
 };
 
 struct PdbTable {
   sqlite3_vtab base;  // first: SQLite hands this back
   Connection* connection = nullptr;
-  std::string path;
+  std::string schema, name, path;  // the SQLite table's database and name, the file
+  std::vector<DeclaredField> fields;
   std::vector<WORD> types;
   std::vector<ValueKind> kinds;
+  platform::FileId declaredId;
   WORD records = 0;  // when declared: for the planner's estimates only
 
   // From the transaction's first change to its end: the file held open for
   // reading (no other process changes it meanwhile), the table as the
   // transaction has it, and how to undo each change back to a savepoint.
-  std::unique_ptr<CPDBDatabase> held;
-  platform::FileId heldId;
-  ULONGLONG heldLength = 0;
+  // A COMMIT that finds the file busy keeps all of it for the next COMMIT.
+  std::shared_ptr<CPDBDatabase> held;
+  platform::FileVersion heldVersion;
   std::vector<PendingRow> rows;
+  size_t fileRows = 0;  // the file's records, the first rows
+  size_t deleted = 0;   // rows deleted so far
+  pdb::ScratchFile scratch;
+  // A row's content before a change of it; a new row needs none (the rows
+  // past a savepoint's count go).
   struct Undo {
     size_t slot;
     PendingRow before;
-    bool appended;
   };
   std::vector<Undo> undo;
-  std::vector<size_t> savepoints;  // undo's size at savepoint i
+  // A savepoint: the changes and rows then. Before the first change the
+  // rows are kFileRows, however many the file turns out to have.
+  static constexpr size_t kFileRows = SIZE_MAX;
+  struct Mark {
+    size_t undo, rows;
+  };
+  std::vector<Mark> savepoints;  // at savepoint i
+  // Counts every change of rows: a cursor's index of older rows is rebuilt.
+  unsigned long long generation = 0;
   // At the commit: the file open for writing, its change checked and ready.
   std::unique_ptr<CPDBDatabase> writer;
   bool written = false;
-  // BuildRow's values and the record it keeps values of, kept from row to
-  // row for their storage.
+  // BuildRow's values, the record it keeps values of and the one it builds,
+  // kept from row to row for their storage.
   std::vector<FieldValue> values;
-  std::vector<BYTE> record;
+  std::vector<BYTE> record, built;
+};
+
+// A column's values as hashes, sorted with their rows: the rows whose value
+// may equal a given one, for a join on that column. Built by a cursor when it
+// first looks a value up and kept for the statement; a hash shared by other
+// values gives SQLite more rows to check, never fewer.
+struct ColumnIndex {
+  int column = -1;
+  unsigned long long generation = 0;
+  const CPDBDatabase* source = nullptr;
+  struct Entry {
+    size_t hash;
+    long row;
+    size_t value;  // in values
+  };
+  std::vector<Entry> entries;  // by hash, then row
+  // Each row's value, as Column gives it: SQLite checks the rows found
+  // against the value without a read of their records.
+  struct Value {
+    int type;  // Converted's
+    long long integer;
+    double real;
+    std::string text;
+  };
+  std::vector<Value> values;
 };
 
 struct PdbCursor {
   sqlite3_vtab_cursor base;  // first
-  std::unique_ptr<CPDBDatabase> db;
+  std::shared_ptr<CPDBDatabase> db;  // the table's held file in a change, else the cursor's own
   long row = 0, last = 0;  // record numbers from 1; past the end when row > last
-  std::vector<BYTE> record;  // the file's record it reads, read when a column is asked for
+  // A lookup by a column's value: the index's entries [hit, hitEnd).
+  bool byIndex = false;
+  ColumnIndex index;
+  const ColumnIndex::Entry* hit = nullptr;
+  const ColumnIndex::Entry* hitEnd = nullptr;
+  std::vector<BYTE> record;  // the row's record, read when a column is asked for
   bool recordRead = false;
   std::string value, utf8;
 };
@@ -114,14 +176,32 @@ PendingRow* PendingAt(PdbTable& table, long row) {
   return &table.rows[static_cast<size_t>(row - 1)];
 }
 
+// The bytes of the record at row (from 1) as the transaction has it, read
+// from db (the held file in a change) or the scratch file.
+void ReadRow(PdbTable& table, CPDBDatabase& db, long row, std::vector<BYTE>& out) {
+  if (const PendingRow* pending = PendingAt(table, row)) {
+    if (pending->changed) {
+      table.scratch.Read(pending->at, pending->size, out);
+      return;
+    }
+    row = pending->from + 1;
+  }
+  db.ReadRecordBytes(static_cast<WORD>(row - 1), out);
+}
+
 void ClearChange(PdbTable& table) {
   table.writer.reset();
   table.held.reset();
   table.rows.clear();
   table.rows.shrink_to_fit();
+  table.fileRows = 0;
+  table.deleted = 0;
+  table.scratch.Clear();
   table.undo.clear();
+  table.undo.shrink_to_fit();
   table.savepoints.clear();
   table.written = false;
+  ++table.generation;
   auto& changing = table.connection->changing;
   changing.erase(std::remove(changing.begin(), changing.end(), &table), changing.end());
 }
@@ -173,11 +253,29 @@ int Connect(sqlite3* sql, void* aux, int argc, const char* const* argv, sqlite3_
       *error = sqlite3_mprintf("%s", why.c_str());
       return SQLITE_ERROR;
     }
+    if (db.m_nFieldCount == 0) {
+      *error = sqlite3_mprintf("%s: the table has no fields, and an SQLite table needs a column", table->path.c_str());
+      return SQLITE_ERROR;
+    }
     for (WORD f = 0; f < db.m_nFieldCount; ++f) {
       table->types.push_back(db.GetFieldType(f));
       table->kinds.push_back(cli::KindOf(table->types.back()));
     }
+    table->fields = FieldsOf(db);
     table->records = db.GetRecordCount();
+    table->declaredId = db.GetIdentity();
+    table->schema = argv[1];
+    table->name = argv[2];
+    // Two tables over one file would each write its own change over the
+    // other's at a commit.
+    for (const PdbTable* other : table->connection->tables) {
+      const bool same = other->schema == table->schema && sqlite3_stricmp(other->name.c_str(), argv[2]) == 0;
+      if (!same && other->declaredId == table->declaredId) {
+        *error = sqlite3_mprintf("%s is the table %s already: declare a file once", table->path.c_str(),
+                                 other->name.c_str());
+        return SQLITE_ERROR;
+      }
+    }
     columns = ColumnList(db);
   } catch (const CFileException& e) {
     *error = sqlite3_mprintf("cannot read %s", e.what());
@@ -189,6 +287,10 @@ int Connect(sqlite3* sql, void* aux, int argc, const char* const* argv, sqlite3_
     return rc;
   }
   sqlite3_vtab_config(sql, SQLITE_VTAB_DIRECTONLY);
+  // A refused value returns SQLITE_CONSTRAINT before anything changed, so
+  // SQLite can take ON CONFLICT IGNORE, FAIL, ABORT and ROLLBACK as given.
+  sqlite3_vtab_config(sql, SQLITE_VTAB_CONSTRAINT_SUPPORT, 1);
+  table->connection->tables.push_back(table.get());
   *out = &table.release()->base;
   return SQLITE_OK;
 }
@@ -202,19 +304,33 @@ int Create(sqlite3* sql, void* aux, int argc, const char* const* argv, sqlite3_v
 int Disconnect(sqlite3_vtab* vtab) {
   auto* table = reinterpret_cast<PdbTable*>(vtab);
   ClearChange(*table);
+  auto& tables = table->connection->tables;
+  tables.erase(std::remove(tables.begin(), tables.end(), table), tables.end());
   delete table;
   return SQLITE_OK;
 }
 
-// idxNum: which rowid constraints xFilter gets, in this order.
-enum : int { kEqual = 1, kLowerOpen = 2, kLower = 4, kUpperOpen = 8, kUpper = 16 };
+// idxNum: which rowid constraints xFilter gets, in this order; or, with
+// kColumnEqual, one value of column idxNum >> kColumnShift.
+enum : int { kEqual = 1, kLowerOpen = 2, kLower = 4, kUpperOpen = 8, kUpper = 16, kColumnEqual = 32 };
+constexpr int kColumnShift = 8;
 
 int BestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
-  const double rows = std::max<double>(reinterpret_cast<PdbTable*>(vtab)->records, 1);
-  int equal = -1, lower = -1, upper = -1, lowerBit = 0, upperBit = 0;
+  const PdbTable& table = *reinterpret_cast<PdbTable*>(vtab);
+  const double rows = std::max<double>(table.records, 1);
+  int equal = -1, lower = -1, upper = -1, lowerBit = 0, upperBit = 0, columnEqual = -1;
   for (int i = 0; i < info->nConstraint; ++i) {
     const auto& c = info->aConstraint[i];
-    if (!c.usable || c.iColumn != -1) continue;
+    if (!c.usable) continue;
+    if (c.iColumn >= 0) {
+      // The index holds values as they are: another collation matches others.
+      const char* collation = sqlite3_vtab_collation(info, i);
+      if (c.op == SQLITE_INDEX_CONSTRAINT_EQ && columnEqual < 0 && table.kinds[static_cast<size_t>(c.iColumn)] != ValueKind::kNone &&
+          (!collation || sqlite3_stricmp(collation, "BINARY") == 0)) {
+        columnEqual = i;
+      }
+      continue;
+    }
     switch (c.op) {
       case SQLITE_INDEX_CONSTRAINT_EQ: equal = i; break;
       case SQLITE_INDEX_CONSTRAINT_GT: lower = i, lowerBit = kLowerOpen; break;
@@ -224,8 +340,8 @@ int BestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
       default: break;
     }
   }
-  // SQLite checks every constraint again (omit stays 0): the bounds read
-  // here may be wider than the constraint, never narrower.
+  // SQLite checks every constraint again (omit stays 0): the rows read here
+  // may be more than the constraint allows, never fewer.
   int next = 1;
   if (equal >= 0) {
     info->idxNum = kEqual;
@@ -233,6 +349,14 @@ int BestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
     info->estimatedCost = 10;
     info->estimatedRows = 1;
     info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
+  } else if (columnEqual >= 0) {
+    // The index costs one scan of the table per statement; each lookup
+    // then a search and the rows it finds (a guess: one in a hundred).
+    info->idxNum = kColumnEqual | info->aConstraint[columnEqual].iColumn << kColumnShift;
+    info->aConstraintUsage[columnEqual].argvIndex = next++;
+    const double found = std::max(1.0, std::ceil(rows / 100));
+    info->estimatedRows = static_cast<sqlite3_int64>(found);
+    info->estimatedCost = 10 + std::log2(rows) + found * 10;
   } else {
     double share = 1;
     if (lower >= 0) {
@@ -248,6 +372,7 @@ int BestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
     info->estimatedRows = static_cast<sqlite3_int64>(std::ceil(rows * share));
     info->estimatedCost = 10 + rows * share * 10;
   }
+  // Rows come in rowid order in every plan.
   if (info->nOrderBy == 1 && info->aOrderBy[0].iColumn == -1 && !info->aOrderBy[0].desc) info->orderByConsumed = 1;
   return SQLITE_OK;
 }
@@ -285,123 +410,229 @@ long UpperBound(sqlite3_value* v, bool open) {
 
 // Opens the table's file for reading, with the fields it was declared with;
 // SQLITE_OK, or the error code with the table's message set.
-int OpenDeclared(PdbTable& table, std::unique_ptr<CPDBDatabase>* out) {
-  auto db = std::make_unique<CPDBDatabase>();
+int OpenDeclared(PdbTable& table, std::shared_ptr<CPDBDatabase>* out) {
+  auto db = std::make_shared<CPDBDatabase>();
   const std::string why = OpenDatabaseFile(*db, table.path);
   if (!why.empty()) {
     SetError(&table.base, why);
     return SQLITE_ERROR;
   }
-  if (db->m_nFieldCount != table.types.size()) {
-    SetError(&table.base, table.path + ": its fields changed since the table was declared; declare it again");
+  if (FieldsOf(*db) != table.fields) {
+    SetError(&table.base, table.path + "'s fields changed since the table was declared; declare it again");
     return SQLITE_SCHEMA;
   }
   *out = std::move(db);
   return SQLITE_OK;
 }
 
+// What the index keys a value by. Equal values (as SQLite compares them,
+// a text that reads as a number equal to that number) hash alike: numbers by
+// their value to float precision, so that two readings of one text that
+// differ in the last digit still meet.
+size_t NumberHash(double d) { return std::hash<float>{}(static_cast<float>(d)) * 31 + 1; }
+
+// The number a text is when SQLite gives it a numeric type: blanks around a
+// decimal number.
+std::optional<double> TextNumber(std::string_view text) {
+  constexpr std::string_view kBlank = " \t\n\f\r\v";
+  const size_t start = text.find_first_not_of(kBlank);
+  if (start == std::string_view::npos) return std::nullopt;
+  text = text.substr(start, text.find_last_not_of(kBlank) - start + 1);
+  if (text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string_view::npos) return std::nullopt;
+  double d = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+  if (end != text.data() + text.size()) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) return text.front() == '-' ? -HUGE_VAL : HUGE_VAL;
+  return d;
+}
+
+size_t TextHash(std::string_view text) {
+  if (const auto number = TextNumber(text)) return NumberHash(*number);
+  return std::hash<std::string_view>{}(text);
+}
+
+// The hash of a value looked up; nullopt for one nothing equals (NULL, a BLOB).
+std::optional<size_t> ProbeHash(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return NumberHash(static_cast<double>(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: return NumberHash(sqlite3_value_double(v));
+    case SQLITE_TEXT:
+      return TextHash(std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                       static_cast<size_t>(sqlite3_value_bytes(v))));
+    default: return std::nullopt;
+  }
+}
+
+// Field f's value in the record as Column gives it to SQLite: into
+// cursor.value (and cursor.utf8); the number itself for a DOUBLE.
+Converted RowValue(PdbCursor& cursor, const PdbTable& table, WORD f) {
+  const BYTE* end = cursor.record.data() + cursor.record.size();
+  const BYTE* value = FieldValueIn(cursor.record.data(), end, f);
+  if (table.types[f] == PDB_DOUBLE) {
+    // The number itself: its shortest text would read back to it. A NaN
+    // goes the way of its text, which SQLite keeps.
+    const double number = cli::StoredDouble(value, end);
+    if (!std::isnan(number)) {
+      Converted c;
+      c.type = Converted::kReal;
+      c.real = number;
+      return c;
+    }
+  }
+  cursor.value.clear();
+  cli::AppendValueBytes(value, end, table.types[f], cursor.value);
+  return Convert(table.kinds[f], cursor.value, cursor.utf8);
+}
+
+void BuildIndex(PdbCursor& cursor, PdbTable& table, int column, long last) {
+  ColumnIndex& index = cursor.index;
+  index.column = column;
+  index.generation = table.generation;
+  index.source = cursor.db.get();
+  index.entries.clear();
+  index.values.clear();
+  index.entries.reserve(static_cast<size_t>(last));
+  index.values.reserve(static_cast<size_t>(last));
+  const auto f = static_cast<WORD>(column);
+  for (long row = 1; row <= last; ++row) {
+    if (const PendingRow* pending = PendingAt(table, row); pending && pending->deleted) continue;
+    ReadRow(table, *cursor.db, row, cursor.record);
+    const Converted c = RowValue(cursor, table, f);
+    size_t hash = 0;
+    switch (c.type) {
+      case Converted::kInteger: hash = NumberHash(static_cast<double>(c.integer)); break;
+      case Converted::kReal: hash = NumberHash(c.real); break;
+      case Converted::kText: hash = TextHash(c.text); break;
+      case Converted::kNull: continue;
+    }
+    index.entries.push_back({hash, row, index.values.size()});
+    index.values.push_back({c.type, c.integer, c.real, std::string(c.text)});
+  }
+  std::sort(index.entries.begin(), index.entries.end(),
+            [](const auto& a, const auto& b) { return a.hash != b.hash ? a.hash < b.hash : a.row < b.row; });
+  cursor.recordRead = false;
+}
+
+bool Deleted(PdbTable& table, long row) {
+  const PendingRow* pending = PendingAt(table, row);
+  return pending && pending->deleted;
+}
+
+// The cursor on its next row that the transaction has not deleted.
+void SkipDeleted(PdbCursor& cursor, PdbTable& table) {
+  if (cursor.byIndex) {
+    while (cursor.hit != cursor.hitEnd && Deleted(table, cursor.hit->row)) ++cursor.hit;
+    cursor.row = cursor.hit != cursor.hitEnd ? cursor.hit->row : cursor.last + 1;
+    return;
+  }
+  while (cursor.row <= cursor.last && Deleted(table, cursor.row)) ++cursor.row;
+}
+
 int Filter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlite3_value** argv) {
   PdbCursor& cursor = CursorOf(base);
   PdbTable& table = TableOf(base);
+  cursor.byIndex = false;
+  cursor.recordRead = false;
   try {
-    if (!cursor.db) {
+    // In a change, the file the change holds: the rows' records are its.
+    if (table.held) {
+      cursor.db = table.held;
+    } else if (!cursor.db) {
       if (int rc = OpenDeclared(table, &cursor.db)) return rc;
     }
+    long first = 1, last = table.held ? static_cast<long>(table.rows.size()) : cursor.db->GetRecordCount();
+    int arg = 0;
+    if (idxNum & kColumnEqual) {
+      cursor.last = last;
+      cursor.byIndex = true;
+      const int column = idxNum >> kColumnShift;
+      const std::optional<size_t> hash = arg < argc ? ProbeHash(argv[arg]) : std::nullopt;
+      if (!hash) {
+        cursor.hit = cursor.hitEnd = nullptr;
+      } else {
+        if (cursor.index.column != column || cursor.index.generation != table.generation ||
+            cursor.index.source != cursor.db.get()) {
+          BuildIndex(cursor, table, column, last);
+        }
+        const auto range = std::equal_range(cursor.index.entries.begin(), cursor.index.entries.end(),
+                                            ColumnIndex::Entry{*hash, 0, 0},
+                                            [](const auto& a, const auto& b) { return a.hash < b.hash; });
+        cursor.hit = cursor.index.entries.data() + (range.first - cursor.index.entries.begin());
+        cursor.hitEnd = cursor.index.entries.data() + (range.second - cursor.index.entries.begin());
+      }
+      SkipDeleted(cursor, table);
+      return SQLITE_OK;
+    }
+    if (idxNum & kEqual && arg < argc) {
+      sqlite3_value* v = argv[arg++];
+      const int type = sqlite3_value_numeric_type(v);
+      if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        const double d = sqlite3_value_double(v);
+        if (d == std::floor(d) && d >= 1 && d <= last) {
+          first = last = static_cast<long>(d);
+        } else {
+          first = 1, last = 0;
+        }
+      }
+    }
+    if (idxNum & (kLower | kLowerOpen) && arg < argc) first = std::max(first, LowerBound(argv[arg++], idxNum & kLowerOpen));
+    if (idxNum & (kUpper | kUpperOpen) && arg < argc) last = std::min(last, UpperBound(argv[arg++], idxNum & kUpperOpen));
+    cursor.row = first;
+    cursor.last = last;
+    SkipDeleted(cursor, table);
   } catch (const CFileException& e) {
     SetError(&table.base, std::string("cannot read ") + e.what());
     return SQLITE_IOERR;
   }
-  long first = 1, last = table.held ? static_cast<long>(table.rows.size()) : cursor.db->GetRecordCount();
-  int arg = 0;
-  if (idxNum & kEqual && arg < argc) {
-    sqlite3_value* v = argv[arg++];
-    const int type = sqlite3_value_numeric_type(v);
-    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-      const double d = sqlite3_value_double(v);
-      if (d == std::floor(d) && d >= 1 && d <= last) {
-        first = last = static_cast<long>(d);
-      } else {
-        first = 1, last = 0;
-      }
-    }
-  }
-  if (idxNum & (kLower | kLowerOpen) && arg < argc) first = std::max(first, LowerBound(argv[arg++], idxNum & kLowerOpen));
-  if (idxNum & (kUpper | kUpperOpen) && arg < argc) last = std::min(last, UpperBound(argv[arg++], idxNum & kUpperOpen));
-  cursor.row = first;
-  cursor.last = last;
-  cursor.recordRead = false;
-  // Records the transaction deleted are gaps.
-  while (cursor.row <= cursor.last && PendingAt(table, cursor.row) && PendingAt(table, cursor.row)->deleted) ++cursor.row;
   return SQLITE_OK;
 }
 
 int Next(sqlite3_vtab_cursor* base) {
   PdbCursor& cursor = CursorOf(base);
-  PdbTable& table = TableOf(base);
-  do {
+  if (cursor.byIndex) {
+    ++cursor.hit;
+  } else {
     ++cursor.row;
-  } while (cursor.row <= cursor.last && PendingAt(table, cursor.row) && PendingAt(table, cursor.row)->deleted);
+  }
+  SkipDeleted(cursor, TableOf(base));
   cursor.recordRead = false;
   return SQLITE_OK;
 }
 
 int Eof(sqlite3_vtab_cursor* base) {
   const PdbCursor& cursor = CursorOf(base);
-  return cursor.row > cursor.last;
+  return cursor.byIndex ? cursor.hit == cursor.hitEnd : cursor.row > cursor.last;
 }
 
 int Column(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
   PdbCursor& cursor = CursorOf(base);
   PdbTable& table = TableOf(base);
-  const auto f = static_cast<WORD>(column);
-  long record = cursor.row;  // the file's record, from 1
-  if (const PendingRow* row = PendingAt(table, cursor.row)) {
-    if (row->changed) {
-      if (sqlite3_vtab_nochange(context)) return SQLITE_OK;
-      // As it will be stored, so that a WHERE picks the same rows before
-      // the commit as after it.
-      const std::vector<BYTE> value = PendingValue(*row, f, static_cast<WORD>(table.types.size()));
-      cursor.value.clear();
-      cli::AppendValueBytes(value.data(), value.data() + value.size(), table.types[f], cursor.value);
-      if (table.kinds[f] == ValueKind::kNone) {
-        sqlite3_result_null(context);
-      } else {
-        ResultValue(context, table.kinds[f], cursor.value, cursor.utf8);
-      }
-      return SQLITE_OK;
-    }
-    record = row->from + 1;
-  }
   // An UPDATE that does not set this field keeps its stored bytes: it need
   // not be read.
   if (sqlite3_vtab_nochange(context)) return SQLITE_OK;
+  Converted c;
   try {
-    if (!cursor.recordRead) {
-      cursor.db->ReadRecordBytes(static_cast<WORD>(record - 1), cursor.record);
-      cursor.recordRead = true;
-    }
-    const BYTE* end = cursor.record.data() + cursor.record.size();
-    const BYTE* value = FieldValueIn(cursor.record.data(), end, f);
-    if (table.types[f] == PDB_DOUBLE) {
-      // The number itself: its shortest text would read back to it. A NaN
-      // goes the way of its text, which SQLite keeps.
-      const double number = cli::StoredDouble(value, end);
-      if (!std::isnan(number)) {
-        sqlite3_result_double(context, number);
-        return SQLITE_OK;
+    if (cursor.byIndex && column == cursor.index.column) {
+      const ColumnIndex::Value& v = cursor.index.values[cursor.hit->value];
+      c.type = static_cast<decltype(c.type)>(v.type);
+      c.integer = v.integer;
+      c.real = v.real;
+      c.text = v.text;
+    } else {
+      // A changed record reads as it will be stored, so that a WHERE picks
+      // the same rows before the commit as after it.
+      if (!cursor.recordRead) {
+        ReadRow(table, *cursor.db, cursor.row, cursor.record);
+        cursor.recordRead = true;
       }
+      c = RowValue(cursor, table, static_cast<WORD>(column));
     }
-    cursor.value.clear();
-    cli::AppendValueBytes(value, end, table.types[f], cursor.value);
   } catch (const CFileException& e) {
     SetError(&table.base, std::string("cannot read ") + e.what());
     return SQLITE_IOERR;
   }
-  if (table.kinds[f] == ValueKind::kNone) {
-    sqlite3_result_null(context);
-  } else {
-    ResultValue(context, table.kinds[f], cursor.value, cursor.utf8);
-  }
+  ResultConverted(context, c);
   return SQLITE_OK;
 }
 
@@ -436,12 +667,15 @@ bool ValueText(sqlite3_value* v, std::string& text, std::string* why) {
 // record pending as it is.
 int BeginChange(PdbTable& table) {
   if (table.held) return SQLITE_OK;
-  std::unique_ptr<CPDBDatabase> db;
+  std::shared_ptr<CPDBDatabase> db;
   if (int rc = OpenDeclared(table, &db)) return rc;
-  table.heldId = db->GetIdentity();
-  table.heldLength = db->GetLength();
+  table.heldVersion = db->GetVersion();
+  // As many as a table can hold: rows added are never moved.
+  table.rows.reserve(size_t{pdb::kMaxRecordsBeforeAppend} + 1);
   table.rows.assign(db->GetRecordCount(), PendingRow());
   for (size_t r = 0; r < table.rows.size(); ++r) table.rows[r].from = static_cast<LONG>(r);
+  table.fileRows = table.rows.size();
+  table.deleted = 0;
   table.held = std::move(db);
   table.connection->changing.push_back(&table);
   return SQLITE_OK;
@@ -449,7 +683,7 @@ int BeginChange(PdbTable& table) {
 
 // The new content of the row at slot (its number - 1) from the statement's
 // values argv[0 .. fields): checked and built as import checks and builds a
-// row; "" or why not ("field NAME: ...").
+// row, and put in the scratch file; "" or why not ("field NAME: ...").
 std::string BuildRow(PdbTable& table, size_t slot, sqlite3_value** argv, PendingRow& row) {
   CPDBDatabase& db = *table.held;
   const auto fields = static_cast<WORD>(table.types.size());
@@ -464,12 +698,8 @@ std::string BuildRow(PdbTable& table, size_t slot, sqlite3_value** argv, Pending
     sqlite3_value* v = argv[f];
     if ((row.changed || row.from >= 0) && sqlite3_value_nochange(v)) {
       // A field this statement does not set keeps what the transaction gave it.
-      if (row.changed) {
-        values[f].kept = PendingValue(row, f, fields);
-        continue;
-      }
       if (!recordRead) {
-        db.ReadRecordBytes(static_cast<WORD>(row.from), table.record);
+        ReadRow(table, db, static_cast<long>(slot + 1), table.record);
         recordRead = true;
       }
       const BYTE* end = table.record.data() + table.record.size();
@@ -485,7 +715,7 @@ std::string BuildRow(PdbTable& table, size_t slot, sqlite3_value** argv, Pending
       if (!cli::ParseValue(type, text, values[f])) return fieldError(f, cli::Expected(type));
     }
   }
-  const int bad = CheckAndBuildRecord(db, values, ValueForms::kExport, row.bytes);
+  const int bad = CheckAndBuildRecord(db, values, ValueForms::kExport, table.built);
   if (bad == kRecordTooLarge) {
     return "row " + std::to_string(slot + 1) + ": the record would be larger than a record can be (64 KB)";
   }
@@ -493,10 +723,14 @@ std::string BuildRow(PdbTable& table, size_t slot, sqlite3_value** argv, Pending
     const auto f = static_cast<WORD>(bad);
     return fieldError(f, cli::Refusal(db, f, values[f], ValueForms::kExport));
   }
+  row.at = table.scratch.Append(table.built.data(), table.built.size());
+  row.size = static_cast<DWORD>(table.built.size());
   row.changed = true;
   return "";
 }
 
+// Every refusal of a row is SQLITE_CONSTRAINT, returned before anything
+// changed: ON CONFLICT then decides what becomes of the statement.
 int Update(sqlite3_vtab* vtab, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
   PdbTable& table = *reinterpret_cast<PdbTable*>(vtab);
   try {
@@ -516,12 +750,14 @@ int Update(sqlite3_vtab* vtab, int argc, sqlite3_value** argv, sqlite3_int64* ro
       PendingRow row = table.rows[slot];
       if (argc == 1) {
         row.deleted = true;
+        ++table.deleted;
       } else if (std::string why = BuildRow(table, slot, argv + 2, row); !why.empty()) {
         SetError(vtab, why);
         return SQLITE_CONSTRAINT;
       }
-      table.undo.push_back({slot, std::move(table.rows[slot]), false});
-      table.rows[slot] = std::move(row);
+      table.undo.push_back({slot, table.rows[slot]});
+      table.rows[slot] = row;
+      ++table.generation;
       return SQLITE_OK;
     }
     const size_t slot = table.rows.size();
@@ -530,19 +766,18 @@ int Update(sqlite3_vtab* vtab, int argc, sqlite3_value** argv, sqlite3_int64* ro
       SetError(vtab, "a record's number is its place in the file: a new record is number " + std::to_string(slot + 1));
       return SQLITE_CONSTRAINT;
     }
+    const size_t live = table.rows.size() - table.deleted;
+    if (live >= size_t{pdb::kMaxRecordsBeforeAppend} + 1) {
+      SetError(vtab, table.path + " is full (" + std::to_string(live) + " records)");
+      return SQLITE_FULL;
+    }
     PendingRow row;
     if (std::string why = BuildRow(table, slot, argv + 2, row); !why.empty()) {
       SetError(vtab, why);
       return SQLITE_CONSTRAINT;
     }
-    size_t live = 0;
-    for (const PendingRow& r : table.rows) live += !r.deleted;
-    if (live >= size_t{pdb::kMaxRecordsBeforeAppend} + 1) {
-      SetError(vtab, table.path + " is full (" + std::to_string(live) + " records)");
-      return SQLITE_FULL;
-    }
-    table.rows.push_back(std::move(row));
-    table.undo.push_back({slot, PendingRow(), true});
+    table.rows.push_back(row);
+    ++table.generation;
     *rowid = static_cast<sqlite3_int64>(slot + 1);
     return SQLITE_OK;
   } catch (const CFileException& e) {
@@ -551,22 +786,46 @@ int Update(sqlite3_vtab* vtab, int argc, sqlite3_value** argv, sqlite3_int64* ro
   }
 }
 
-void UndoTo(PdbTable& table, size_t mark) {
-  while (table.undo.size() > mark) {
-    PdbTable::Undo& u = table.undo.back();
-    if (u.appended) {
-      table.rows.pop_back();
-    } else {
-      table.rows[u.slot] = std::move(u.before);
+void UndoTo(PdbTable& table, PdbTable::Mark mark) {
+  if (mark.rows == PdbTable::kFileRows) mark.rows = table.fileRows;
+  while (table.undo.size() > mark.undo) {
+    const PdbTable::Undo& u = table.undo.back();
+    if (u.slot < mark.rows) {
+      table.deleted -= table.rows[u.slot].deleted;
+      table.deleted += u.before.deleted;
+      table.rows[u.slot] = u.before;
     }
     table.undo.pop_back();
   }
+  for (size_t slot = mark.rows; slot < table.rows.size(); ++slot) table.deleted -= table.rows[slot].deleted;
+  table.rows.resize(std::min(mark.rows, table.rows.size()));
+  ++table.generation;
 }
+
+// Whether the transaction has anything to write.
+bool Changed(const PdbTable& table) { return !table.undo.empty() || table.rows.size() != table.fileRows; }
 
 int Begin(sqlite3_vtab*) { return SQLITE_OK; }
 
+// Takes the file back for reading after a commit could not have it: still
+// the version the transaction read, or the transaction cannot be committed.
+int Rehold(PdbTable& table) {
+  table.writer.reset();
+  if (table.held) return SQLITE_OK;
+  std::shared_ptr<CPDBDatabase> db;
+  const int rc = OpenDeclared(table, &db);
+  if (rc == SQLITE_OK && db->GetVersion() == table.heldVersion) {
+    table.held = std::move(db);
+    return SQLITE_OK;
+  }
+  SetError(&table.base, table.path + " was changed by someone else during this transaction; nothing was changed");
+  return SQLITE_ERROR;
+}
+
 // Readies one table's change: the file open for writing (waiting, as every
-// change does, for another one to end) and still the one first read.
+// change does, for another one to end) and still the one first read. When
+// it is busy, the transaction keeps the file and its changes for another
+// COMMIT (SQLITE_BUSY).
 int Ready(PdbTable& table) {
   if (table.writer || !table.held) return SQLITE_OK;
   table.held.reset();  // a writer needs the file to itself
@@ -575,15 +834,20 @@ int Ready(PdbTable& table) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(pdb::kChangeWaitMs);
   while (!db->OpenDatabase(CString::FromHostName(table.path), CFile::modeReadWrite, &error)) {
     if (error.m_lOsError != EBUSY || std::chrono::steady_clock::now() >= deadline) {
-      SetError(&table.base, std::string("cannot open ") + error.what() + "; nothing was changed");
-      return error.m_lOsError == EBUSY ? SQLITE_BUSY : SQLITE_CANTOPEN;
+      if (int rc = Rehold(table)) return rc;
+      if (error.m_lOsError != EBUSY) {
+        SetError(&table.base, std::string("cannot open ") + error.what() + "; nothing was changed");
+        return SQLITE_CANTOPEN;
+      }
+      SetError(&table.base, std::string("cannot open ") + error.what() +
+                                "; nothing was changed yet: COMMIT again, or ROLLBACK");
+      return SQLITE_BUSY;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  const platform::FileId id = db->GetIdentity();
-  if (!db->HasSchema() || std::memcmp(&id, &table.heldId, sizeof id) != 0 || db->GetLength() != table.heldLength) {
+  if (!db->HasSchema() || db->GetVersion() != table.heldVersion) {
     SetError(&table.base, table.path + " was changed by someone else during this transaction; nothing was changed");
-    return SQLITE_BUSY;
+    return SQLITE_ERROR;
   }
   table.writer = std::move(db);
   return SQLITE_OK;
@@ -597,22 +861,28 @@ int Sync(sqlite3_vtab* vtab) {
   if (!table.held && !table.writer) return SQLITE_OK;
   try {
     for (PdbTable* other : std::vector<PdbTable*>(table.connection->changing)) {
+      // Nothing to write: the hold is let go at the end.
+      if (!Changed(*other)) continue;
       if (int rc = Ready(*other)) {
         if (other != &table) SetError(&table.base, other->base.zErrMsg ? other->base.zErrMsg : "cannot change");
+        for (PdbTable* ready : table.connection->changing) {
+          if (ready->writer && Rehold(*ready) != SQLITE_OK) rc = SQLITE_ERROR;
+        }
         return rc;
       }
     }
+    if (!Changed(table) || table.written) return SQLITE_OK;
     std::vector<CPDBDatabase::RecordPiece> pieces;
-    pieces.reserve(table.rows.size());
+    pieces.reserve(table.rows.size() - table.deleted);
     for (const PendingRow& row : table.rows) {
       if (row.deleted) continue;
       if (row.changed) {
-        pieces.push_back({-1, row.bytes.data(), static_cast<DWORD>(row.bytes.size())});
+        pieces.push_back({-1, nullptr, row.size, row.at});
       } else {
-        pieces.push_back({row.from, nullptr, 0});
+        pieces.push_back({row.from, nullptr, 0, 0});
       }
     }
-    if (!table.writer->RewriteRecords(pieces)) {
+    if (!table.writer->RewriteRecords(pieces, &table.scratch.File())) {
       SetError(vtab, table.path + ": the change cannot be made: " + table.writer->GetRefusalReason() +
                          "; nothing was changed");
       return SQLITE_ERROR;
@@ -637,20 +907,26 @@ int Rollback(sqlite3_vtab* vtab) {
 
 int Savepoint(sqlite3_vtab* vtab, int i) {
   PdbTable& table = *reinterpret_cast<PdbTable*>(vtab);
-  table.savepoints.resize(static_cast<size_t>(i) + 1, table.undo.size());
-  table.savepoints[static_cast<size_t>(i)] = table.undo.size();
+  if (i < 0) return SQLITE_OK;
+  const PdbTable::Mark now{table.undo.size(), table.held ? table.rows.size() : PdbTable::kFileRows};
+  table.savepoints.resize(static_cast<size_t>(i) + 1, now);
+  table.savepoints[static_cast<size_t>(i)] = now;
   return SQLITE_OK;
 }
 
 int Release(sqlite3_vtab* vtab, int i) {
   PdbTable& table = *reinterpret_cast<PdbTable*>(vtab);
-  if (static_cast<size_t>(i) < table.savepoints.size()) table.savepoints.resize(static_cast<size_t>(i));
+  if (i >= 0 && static_cast<size_t>(i) < table.savepoints.size()) table.savepoints.resize(static_cast<size_t>(i));
   return SQLITE_OK;
 }
 
+// -1 is the savepoint that began the transaction: back to its start.
 int RollbackTo(sqlite3_vtab* vtab, int i) {
   PdbTable& table = *reinterpret_cast<PdbTable*>(vtab);
-  if (static_cast<size_t>(i) < table.savepoints.size()) {
+  if (i < 0) {
+    UndoTo(table, {0, table.fileRows});
+    table.savepoints.clear();
+  } else if (static_cast<size_t>(i) < table.savepoints.size()) {
     UndoTo(table, table.savepoints[static_cast<size_t>(i)]);
     table.savepoints.resize(static_cast<size_t>(i) + 1);
   }

@@ -77,6 +77,10 @@ int Authorize(void* data, int action, const char* arg1, const char* arg2, const 
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
+      // SQLite asks this as it first sets up a table-valued PRAGMA
+      // (pragma_table_info): ignored, it changes nothing, and the schema
+      // cannot be written here (SQLITE_DBCONFIG_DEFENSIVE).
+      if (action == SQLITE_UPDATE && (Equal(arg1, "sqlite_master") || Equal(arg1, "sqlite_schema"))) return SQLITE_IGNORE;
       if (rules.write && Equal(database, "main") && arg1 && sqlite3_strnicmp(arg1, "sqlite_", 7) != 0) return SQLITE_OK;
       break;
     default: break;
@@ -183,6 +187,8 @@ SqlSession::Compiled SqlSession::Compile(const char* text, bool write, std::stri
 }
 
 int SqlSession::ColumnCount() const { return sqlite3_column_count(m_statement); }
+
+bool SqlSession::Changes() const { return !sqlite3_stmt_readonly(m_statement); }
 
 std::string_view SqlSession::ColumnName(int c) const {
   const char* name = sqlite3_column_name(m_statement, c);

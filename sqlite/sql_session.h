@@ -47,6 +47,8 @@ class SqlSession {
   Compiled Compile(const char* text, bool write, std::string* message);
 
   int ColumnCount() const;
+  // True for a statement that changes rows (its RETURNING rows too).
+  bool Changes() const;
   std::string_view ColumnName(int c) const;
 
   enum class Step { kRow, kDone, kFailed };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/core/device.h"
+#include "platform/core/process.h"
 #include "sqlite/sqlite_api.h"
 #include "sqlite/sqlite_table.h"
 
@@ -33,10 +34,21 @@ bool HasTable(sqlite3* sql, const std::string& name, std::string* error) {
 }  // namespace
 
 bool ExportTable(CPDBDatabase& db, const char* out, bool force, std::string* message) {
+  if (db.m_nFieldCount == 0) {
+    *message = std::string(out) + ": the table has no fields, and an SQLite table needs a column";
+    return false;
+  }
   std::string name = HeaderName(db);
   platform::FileSystem& fs = platform::Device::Current().Fs();
   platform::FileInfo info;
   const bool existed = fs.Inspect(out, true, &info) == 0;
+  // SQLite reads and writes its file at offsets and beside it: a FIFO, a
+  // device or a folder cannot hold one (and reading a FIFO would wait forever).
+  if (existed && info.kind != platform::FileKind::kFile) {
+    *message = std::string(out) + ": not a regular file but " + platform::KindName(info.kind) +
+               ", and an SQLite database is one";
+    return false;
+  }
   ConfigureSqlite();
   sqlite3* sql = nullptr;
   if (sqlite3_open_v2(out, &sql, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
@@ -66,6 +78,15 @@ bool ExportTable(CPDBDatabase& db, const char* out, bool force, std::string* mes
   } catch (const CFileException& e) {
     done = false;
     error = std::string("cannot read the database: ") + e.what();
+  }
+  if (!done && !refused) {
+    // SQLite says "disk I/O error"; the system's words for the file's last
+    // failed call say which limit.
+    int err = 0;
+    if (sqlite3_file_control(sql, "main", SQLITE_FCNTL_LAST_ERRNO, &err) != SQLITE_OK || err == 0) {
+      err = sqlite3_system_errno(sql);
+    }
+    if (err) error += ": " + platform::ErrorText(err);
   }
   if (!done) {
     std::string ignored;

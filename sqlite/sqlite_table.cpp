@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/field_types.h"
@@ -20,13 +22,7 @@ struct Finalize {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
 
-// What a stored value is to SQLite.
-struct Converted {
-  enum { kNull, kInteger, kReal, kText } type = kNull;
-  long long integer = 0;
-  double real = 0;
-  std::string_view text;
-};
+}  // namespace
 
 Converted Convert(ValueKind kind, const std::string& value, std::string& utf8) {
   Converted c;
@@ -68,7 +64,6 @@ Converted Convert(ValueKind kind, const std::string& value, std::string& utf8) {
   return c;
 }
 
-}  // namespace
 
 void Latin1ToUtf8(std::string_view latin1, std::string& out) {
   out.clear();
@@ -94,8 +89,7 @@ int BindValue(sqlite3_stmt* statement, int i, ValueKind kind, const std::string&
   return sqlite3_bind_null(statement, i);
 }
 
-void ResultValue(sqlite3_context* context, ValueKind kind, const std::string& value, std::string& utf8) {
-  const Converted c = Convert(kind, value, utf8);
+void ResultConverted(sqlite3_context* context, const Converted& c) {
   switch (c.type) {
     case Converted::kInteger: sqlite3_result_int64(context, c.integer); return;
     case Converted::kReal: sqlite3_result_double(context, c.real); return;
@@ -107,11 +101,15 @@ void ResultValue(sqlite3_context* context, ValueKind kind, const std::string& va
   sqlite3_result_null(context);
 }
 
+#ifndef QUORVA_SQLITE_LOADABLE
+// Not in the extension: sqlite3_config is no routine SQLite hands one, and
+// the host has set SQLite up before it loads anything.
 void ConfigureSqlite() {
   // One thread uses SQLite here: no locks, and no count of its memory.
   sqlite3_config(SQLITE_CONFIG_SINGLETHREAD);
   sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
+#endif
 
 std::string QuoteIdentifier(std::string_view utf8) {
   std::string quoted = "\"";
@@ -136,11 +134,39 @@ bool Exec(sqlite3* sql, const char* statement, std::string* error) {
   return false;
 }
 
+namespace {
+
+// SQLite tells names apart without regard to ASCII case.
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+}  // namespace
+
+std::vector<std::string> ColumnNames(const CPDBDatabase& db) {
+  std::vector<std::string> names;
+  std::unordered_set<std::string> taken;
+  names.reserve(db.m_nFieldCount);
+  for (WORD f = 0; f < db.m_nFieldCount; ++f) {
+    std::string name = db.GetFieldName(f).ToUtf8();
+    if (name.find_first_not_of(' ') == std::string::npos) name = "Field " + std::to_string(f + 1);
+    std::string unique = name;
+    for (int n = 2; !taken.insert(FoldedName(unique)).second; ++n) unique = name + "_" + std::to_string(n);
+    names.push_back(std::move(unique));
+  }
+  return names;
+}
+
 std::string ColumnList(const CPDBDatabase& db) {
+  const std::vector<std::string> names = ColumnNames(db);
   std::string list = "(";
   for (WORD f = 0; f < db.m_nFieldCount; ++f) {
     if (f) list += ", ";
-    list += QuoteIdentifier(db.GetFieldName(f).ToUtf8()) + FieldTypeOf(db.GetFieldType(f)).sqlType;
+    list += QuoteIdentifier(names[f]) + FieldTypeOf(db.GetFieldType(f)).sqlType;
   }
   return list + ")";
 }

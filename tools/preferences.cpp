@@ -1,5 +1,6 @@
 #include "tools/preferences.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "app/quorva_app.h"
@@ -61,6 +62,12 @@ PreferenceValues LoadPreferences() {
       ReadDword(key, kTextFieldHeightValue, values.textFieldHeight) &&
       ReadDword(key, kColumnWidthValue, values.columnWidth);
   RegCloseKey(key);
+  // What another program stored may lie outside every list: held to the
+  // ends the Preferences dialog offers, a form or a grid stays readable.
+  values.decimalDigits = std::clamp(values.decimalDigits, 0, 9);
+  values.textFieldHeight =
+      std::clamp(values.textFieldHeight, kTextHeights[0], kTextHeights[std::size(kTextHeights) - 1]);
+  values.columnWidth = std::clamp(values.columnWidth, 10, kColumnWidthCount * 10);
   return values;
 }
 

@@ -16,7 +16,8 @@ double StoredDouble(const BYTE* value, const BYTE* end) {
 }
 
 std::string_view StoredText(const BYTE* value, const BYTE* end) {
-  const auto size = static_cast<size_t>(end - value);
+  // No more than a field can hold, however far a damaged record runs.
+  const auto size = std::min(static_cast<size_t>(end - value), pdb::kMaxTextChars);
   const void* nul = size ? std::memchr(value, 0, size) : nullptr;
   return {reinterpret_cast<const char*>(value), nul ? static_cast<size_t>(static_cast<const BYTE*>(nul) - value) : size};
 }
@@ -31,7 +32,7 @@ void AppendStoredValue(CPDBDatabase& db, DWORD record, WORD f, WORD type, std::s
   }
   BYTE fixed[kWidestValue] = {};
   for (UINT got = 0, n = 0; got < sizeof fixed; got += n) {
-    if ((n = db.Read(fixed + got, static_cast<UINT>(sizeof fixed - got))) == 0) break;
+    if ((n = db.ReadValueBytes(fixed + got, static_cast<UINT>(sizeof fixed - got))) == 0) break;
   }
   t.stored(fixed, out);
 }

@@ -63,7 +63,10 @@ Device Device::FromEnvironment(std::optional<std::string> documentsDir) {
     }
     docs = DocumentsFromUserDirs(text, Home()).value_or(Home() + "/Documents");
   }
-  std::string state = EnvOr("XDG_STATE_HOME", Home() + "/.local/state");
+  // A relative XDG_STATE_HOME is ignored, as the XDG rules ask: it would
+  // name another folder from every folder the program runs in.
+  const char* stateHome = std::getenv("XDG_STATE_HOME");
+  const std::string state = stateHome && *stateHome == '/' ? std::string(stateHome) : Home() + "/.local/state";
   return Device(docs, state + "/quorva");
 }
 

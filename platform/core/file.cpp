@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/core/device.h"
+#include "platform/core/process.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ int CauseOf(int err) {
 CFileException::CFileException(int cause, int osError, CString fileName, const std::string& hostPath)
     : m_cause(cause), m_lOsError(osError), m_strFileName(std::move(fileName)) {
   m_what = (hostPath.empty() ? m_strFileName.ToHostName() : hostPath) + ": " +
-           (osError == EBUSY ? "the file is in use" : std::strerror(osError));
+           (osError == EBUSY ? "the file is in use" : platform::ErrorText(osError));
 }
 
 CFileException CFileException::FromOsError(int osError, CString fileName, const std::string& hostPath) {

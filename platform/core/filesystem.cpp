@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/fifo.h"
+#include "platform/core/process.h"
 
 namespace platform {
 namespace {
@@ -329,6 +330,77 @@ std::unique_ptr<ByteStream> OpenFifo(const std::string& path, int* err) {
     return nullptr;
   }
   return std::make_unique<PosixStream>(fd);
+}
+
+namespace {
+
+class PosixSink final : public ByteSink {
+ public:
+  PosixSink(int fd, bool owned) : m_fd(fd), m_owned(owned) {}
+  ~PosixSink() override {
+    if (m_owned) ::close(m_fd);
+  }
+  int Write(const void* buf, size_t n) override {
+    const char* p = static_cast<const char*>(buf);
+    while (n > 0) {
+      const ssize_t w = ::write(m_fd, p, n);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return w < 0 ? errno : EIO;
+      p += w;
+      n -= static_cast<size_t>(w);
+    }
+    return 0;
+  }
+
+ private:
+  int m_fd;
+  bool m_owned;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSink> OpenSink(const std::string& path, int* err) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    *err = errno;
+    return nullptr;
+  }
+  if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+    *err = EINVAL;
+    return nullptr;
+  }
+  int fd;
+  do fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    *err = errno;
+    return nullptr;
+  }
+  // What was opened, not what the name showed a moment before.
+  if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+    *err = EINVAL;
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixSink>(fd, true);
+}
+
+std::unique_ptr<ByteSink> StandardOutputSink() { return std::make_unique<PosixSink>(STDOUT_FILENO, false); }
+
+// The one other call that opens a file by name outside the seam's files:
+// before any of them can exist (see process.h).
+void OpenClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is fd itself: 0, 1 and 2 are filled in order.
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened != fd) {
+      // No /dev/null: a closed standard descriptor still must not be taken
+      // by a database, so the process does not run at all.
+      if (opened >= 0) ::close(opened);
+      ::_exit(125);
+    }
+  }
 }
 
 int FileHandle::Version(FileVersion* version) {

@@ -12,16 +12,33 @@ CString WithoutAmpersands(const CString& text) {
   return out;
 }
 
-// The digit of an item whose text ends in "[ d ]" (trailing blanks ignored),
-// or 0.
-char16_t ShortcutDigit(const CString& text) {
+// The key of an item whose text ends in "[ k ]" (trailing blanks ignored), a
+// digit or a capital letter, or 0.
+char16_t ShortcutKey(const CString& text) {
   CString t = text;
   t.TrimRight();
   int n = t.GetLength();
   if (n < 5 || t.Mid(n - 5, 2) != CString(u"[ ") || t.Right(2) != CString(u" ]")) return 0;
-  char16_t d = t[n - 3];
-  return (d >= u'0' && d <= u'9') ? d : 0;
+  char16_t k = t[n - 3];
+  return (k >= u'0' && k <= u'9') || (k >= u'A' && k <= u'Z') ? k : 0;
 }
+
+// An item's text as two parts: the label, and its key's "[ k ]" (empty when
+// it has none), which the menu lines up at its right edge.
+struct ItemParts {
+  CString label, key;
+};
+ItemParts PartsOf(const ui::MenuItemTemplate& item) {
+  CString shown = WithoutAmpersands(item.text);
+  // Trailing blanks show nothing: only a cut of what shows earns the "…".
+  shown.TrimRight();
+  if (!ShortcutKey(shown)) return {shown, CString()};
+  CString label = shown.Left(shown.GetLength() - 5);
+  label.TrimRight();
+  return {label, shown.Right(5)};
+}
+constexpr int kKeyCells = 5;  // "[ k ]"
+constexpr int kKeyGap = 2;    // blanks between the longest label and its key
 
 class PopupMenuWnd : public CWnd {
  public:
@@ -36,7 +53,10 @@ class PopupMenuWnd : public CWnd {
 
   CRect Layout(const CRect& area) const {
     int widest = 0;
-    for (const auto& item : m_items) widest = std::max(widest, ui::TextCells(WithoutAmpersands(item.text)));
+    for (const auto& item : m_items) {
+      const ItemParts parts = PartsOf(item);
+      widest = std::max(widest, ui::TextCells(parts.label) + (parts.key.IsEmpty() ? 0 : kKeyGap + kKeyCells));
+    }
     int cols = area.Width() / ui::kCellWidth, rows = area.Height() / ui::kCellHeight;
     int w = std::min(widest + 4, cols);
     int h = std::min(static_cast<int>(m_items.size()) + 2, rows);
@@ -64,6 +84,8 @@ class PopupMenuWnd : public CWnd {
       CRect line(ui::kCellWidth, (row + 1) * ui::kCellHeight, client.right - ui::kCellWidth,
                  (row + 2) * ui::kCellHeight);
       if (item.separator) {
+        dc.SetTextColor(ui::kTextColor);
+        dc.SetBkColor(ui::kWindowColor);
         dc.DrawText(CString(u'─', line.Width() / ui::kCellWidth), line, DT_LEFT | DT_SINGLELINE);
         continue;
       }
@@ -73,10 +95,17 @@ class PopupMenuWnd : public CWnd {
       dc.FillSolidRect(line, dc.GetBkColor());
       CRect text = line;
       text.right -= ui::kCellWidth;
-      // Trailing blanks show nothing: only a cut of what shows earns the "…".
-      CString shown = WithoutAmpersands(item.text);
-      shown.TrimRight();
-      dc.DrawText(shown, text, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS);
+      const ItemParts parts = PartsOf(item);
+      if (!parts.key.IsEmpty() && text.Width() >= (kKeyCells + kKeyGap + 1) * ui::kCellWidth) {
+        CRect key = text;
+        key.left = text.right - kKeyCells * ui::kCellWidth;
+        dc.DrawText(parts.key, key, DT_LEFT | DT_SINGLELINE);
+        text.right = key.left - kKeyGap * ui::kCellWidth;
+        dc.DrawText(parts.label, text, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS);
+      } else {
+        dc.DrawText(parts.key.IsEmpty() ? parts.label : parts.label + CString(u" ") + parts.key, text,
+                    DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS);
+      }
       if (item.IsPopup()) dc.DrawText(CString(u"▸"), line, DT_RIGHT | DT_SINGLELINE);
     }
     dc.SetTextColor(ui::kTextColor);
@@ -110,10 +139,10 @@ class PopupMenuWnd : public CWnd {
       case VK_F1:
       case VK_F2: Finish(kCloseAll); return;
       default:
-        if (vk >= '0' && vk <= '9') {
+        if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) {
           for (int i = 0; i < n; ++i)
             if (!m_items[static_cast<size_t>(i)].separator &&
-                ShortcutDigit(m_items[static_cast<size_t>(i)].text) == static_cast<char16_t>(vk)) {
+                ShortcutKey(m_items[static_cast<size_t>(i)].text) == static_cast<char16_t>(vk)) {
               m_current = i;
               Choose(i);
               return;

@@ -80,8 +80,12 @@ CRect CEdit::TextCells() const {
 void CEdit::ScrollToCaret() {
   CRect area = TextCells();
   std::vector<Line> lines = Lines();
-  // A read-only edit shows no caret; it keeps the start of its selection in view.
-  int pos = IsReadOnly() ? std::min(m_nAnchor, m_nCaret) : m_nCaret;
+  // A read-only edit shows no caret; it keeps the start of its selection in
+  // view. One without the focus shows its text from the start, or from the
+  // start of the selection it shows.
+  const bool showSel = HasFocus() || (m_dwStyle & ES_NOHIDESEL);
+  int pos = IsReadOnly() || !HasFocus() ? std::min(m_nAnchor, m_nCaret) : m_nCaret;
+  if (!HasFocus() && (!showSel || m_nAnchor == m_nCaret)) pos = 0;
   int line = LineOf(pos);
   int rows = std::max(area.Height(), 1), cols = std::max(area.Width(), 1);
   const int count = static_cast<int>(lines.size());
@@ -300,6 +304,18 @@ void CEdit::OnPaint(CDC& dc) {
     if (index >= static_cast<int>(lines.size())) break;
     const Line& line = lines[static_cast<size_t>(index)];
     int length = SpanCells(s, line.first, line.second);
+    // Without the focus, a row cut at the right, or the last row shown when
+    // more lines follow, ends in "…": after a blank when the next line starts
+    // after a line break and there is room, else in the row's last cell.
+    int limit = area.Width();
+    int mark = -1;
+    const bool more = index + 1 < static_cast<int>(lines.size());
+    const int rest = SpanCells(s, line.first + m_nScroll, line.second);
+    if (!focused && area.Width() > 0 && (rest > area.Width() || (row == area.Height() - 1 && more))) {
+      const bool afterBreak = rest <= area.Width() && more && lines[static_cast<size_t>(index + 1)].first > line.second;
+      mark = afterBreak && rest + 2 <= area.Width() ? rest + 1 : area.Width() - 1;
+      limit = std::min(rest, mark);
+    }
     int col = 0;
     if (!IsMultiLine() && length < area.Width()) {
       if (align == ES_RIGHT)
@@ -309,7 +325,8 @@ void CEdit::OnPaint(CDC& dc) {
     }
     // One unit after another from the scroll position, each in as many
     // cells as it takes: a wide character in two, as the lists draw it.
-    for (int pos = line.first + m_nScroll; pos <= line.second && col < area.Width(); ++pos) {
+    int pos = line.first + m_nScroll;
+    for (; pos <= line.second && col < limit; ++pos) {
       const bool inText = pos < line.second;
       const bool caret = focused && !IsReadOnly() && pos == m_nCaret;
       const int w = inText ? UnitCells(s, pos) : 1;
@@ -327,11 +344,17 @@ void CEdit::OnPaint(CDC& dc) {
           s[static_cast<size_t>(pos + 1)] <= 0xDFFF)
         ch = m_strText.Mid(pos, 2);
       // A wide character with one cell left shows as a blank there, not cut in half.
-      if (col + w > area.Width()) ch = CString(u" ");
+      if (col + w > limit) ch = CString(u" ");
       CRect cell = cellRect(area.left + col, area.top + row);
-      cell.right += (std::min(w, area.Width() - col) - 1) * ui::kCellWidth;
+      cell.right += (std::min(w, limit - col) - 1) * ui::kCellWidth;
       dc.DrawText(ch, cell, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
       col += w;
+    }
+    if (mark >= 0) {
+      const bool selected = showSel && pos < selEnd && pos >= selStart;
+      dc.SetTextColor(selected ? ui::kHighlightTextColor : ui::kTextColor);
+      dc.SetBkColor(selected ? ui::kHighlightColor : ui::kWindowColor);
+      dc.DrawText(CString(u"…"), cellRect(area.left + mark, area.top + row), DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
     }
   }
   dc.SetTextColor(ui::kTextColor);

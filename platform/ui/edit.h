@@ -5,7 +5,9 @@
 // takes digits only, ES_READONLY nothing, ES_WANTRETURN takes Enter as a line
 // break. The selection shows only while focused unless ES_NOHIDESEL.
 // A read-only edit shows its text from the start after WM_SETTEXT and keeps
-// the start of its selection in view (it has no caret to follow).
+// the start of its selection in view (it has no caret to follow). An edit
+// without the focus shows the start of its text (of its selection, when it
+// shows one), and a text that does not fit ends in "…".
 // ES_AUTOVSCROLL: a multi-line edit scrolls by lines to keep the caret in
 // view (it always does here). Drawing is clipped to every parent, so an edit
 // moved partly out of a scrolled parent shows only its visible rows.

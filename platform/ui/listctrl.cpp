@@ -54,6 +54,7 @@ int CListCtrl::InsertColumn(int col, const CString& heading, int format, int wid
   col = std::clamp(col, 0, GetColumnCount());
   if (width < 0) width = (ui::TextCells(heading) + 2) * ui::kCellWidth;
   m_columns.insert(m_columns.begin() + col, Column{heading, width, format});
+  ColumnsChangedAfter(col);
   for (Item& item : m_items) {
     if (static_cast<int>(item.count) <= col) continue;
     std::vector<std::string_view> texts = Texts(item);
@@ -68,6 +69,7 @@ int CListCtrl::InsertColumn(int col, const CString& heading, int format, int wid
 BOOL CListCtrl::DeleteColumn(int col) {
   if (col < 0 || col >= GetColumnCount()) return FALSE;
   m_columns.erase(m_columns.begin() + col);
+  ColumnsChangedAfter(col);
   for (Item& item : m_items) {
     if (static_cast<int>(item.count) <= col) continue;
     std::vector<std::string_view> texts = Texts(item);
@@ -92,6 +94,7 @@ int CListCtrl::GetColumnWidth(int col) const {
 BOOL CListCtrl::SetColumnWidth(int col, int width) {
   if (col < 0 || col >= GetColumnCount()) return FALSE;
   m_columns[static_cast<size_t>(col)].width = std::max(width, 0);
+  ColumnsChangedAfter(col);
   ClampScroll();
   Invalidate();
   return TRUE;
@@ -359,14 +362,26 @@ BOOL CListCtrl::EnsureVisible(int item, BOOL) {
 int CListCtrl::TotalWidth() const { return ColumnLeft(GetColumnCount()); }
 
 int CListCtrl::ColumnLeft(int col) const {
-  int x = 0;
-  for (int c = 0; c < col && c < GetColumnCount(); ++c) x += GetColumnWidth(c);
-  return x;
+  const auto want = static_cast<size_t>(std::clamp(col, 0, GetColumnCount()));
+  if (want >= m_nLeftsKnown) {
+    m_lefts.resize(m_columns.size() + 1);
+    for (size_t c = m_nLeftsKnown; c <= want; ++c)
+      m_lefts[c] = m_lefts[c - 1] + GetColumnWidth(static_cast<int>(c - 1));
+    m_nLeftsKnown = want + 1;
+  }
+  return m_lefts[want];
+}
+
+int CListCtrl::ColumnAt(int x) const {
+  ColumnLeft(GetColumnCount());
+  const auto end = m_lefts.begin() + static_cast<std::ptrdiff_t>(m_columns.size()) + 1;
+  // m_lefts[c + 1] is column c's right edge.
+  return static_cast<int>(std::upper_bound(m_lefts.begin() + 1, end, x) - (m_lefts.begin() + 1));
 }
 
 void CListCtrl::ClampScroll() {
   int reach = std::min(m_nScrollXReach, ColumnLeft(GetColumnCount() - 1));
-  m_nScrollX = std::clamp(m_nScrollX, 0, std::max({TotalWidth() - m_rect.Width(), reach, 0}));
+  m_nScrollX = std::clamp(m_nScrollX, 0, std::max({TotalWidth() - ViewWidth(), reach, 0}));
 }
 
 BOOL CListCtrl::ScrollToColumn(int col) {
@@ -387,6 +402,50 @@ void CListCtrl::OnSize(UINT type, int cx, int cy) {
 BOOL CListCtrl::OnMouseWheel(UINT, short delta, CPoint) {
   Scroll(CSize(0, -delta / WHEEL_DELTA * 3 * ui::kCellHeight));
   return TRUE;
+}
+
+void CListCtrl::OnVScroll(UINT code, UINT pos, CWnd*) {
+  const int page = GetCountPerPage();
+  int lines = 0;
+  switch (code) {
+    case SB_LINEUP: lines = -1; break;
+    case SB_LINEDOWN: lines = 1; break;
+    case SB_PAGEUP: lines = -page; break;
+    case SB_PAGEDOWN: lines = page; break;
+    case SB_THUMBTRACK: lines = static_cast<int>(pos) - m_nTop; break;
+    case SB_TOP: lines = -m_nTop; break;
+    case SB_BOTTOM: lines = GetItemCount(); break;
+    default: return;
+  }
+  Scroll(CSize(0, lines * ui::kCellHeight));
+}
+
+void CListCtrl::SyncScrollBar() {
+  const bool show = ShowsScrollBar() && m_rect.Width() > ui::kCellWidth;
+  if (!m_scrollBar.m_hWnd) {
+    if (!show) return;
+    m_scrollBar.Create(WS_CHILD | SBS_VERT, CRect(), this, 0);
+  }
+  if (show) {
+    const CRect place(m_rect.Width() - ui::kCellWidth, HeaderHeight(), m_rect.Width(), m_rect.Height());
+    const CRect& now = m_scrollBar.GetRectInParent();
+    if (now.left != place.left || now.top != place.top || now.right != place.right || now.bottom != place.bottom) {
+      m_scrollBar.MoveWindow(place, FALSE);
+    }
+    SCROLLINFO info;
+    m_scrollBar.GetScrollInfo(&info);
+    const int last = GetItemCount() - 1;
+    const UINT page = static_cast<UINT>(GetCountPerPage());
+    if (info.nMin != 0 || info.nMax != last || info.nPage != page || info.nPos != m_nTop) {
+      info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+      info.nMin = 0;
+      info.nMax = last;
+      info.nPage = page;
+      info.nPos = m_nTop;
+      m_scrollBar.SetScrollInfo(&info, FALSE);
+    }
+  }
+  if (((m_scrollBar.GetStyle() & WS_VISIBLE) != 0) != show) m_scrollBar.ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 
 BOOL CListCtrl::Scroll(CSize size) {
@@ -423,6 +482,7 @@ BOOL CListCtrl::GetSubItemRect(int item, int subItem, int code, CRect& rect) con
 DWORD CListCtrl::SetExtendedStyle(DWORD exStyle) {
   DWORD old = m_dwListExStyle;
   m_dwListExStyle = exStyle;
+  ColumnsChangedAfter(0);  // the least width of every column follows the grid lines
   Invalidate();
   return old;
 }
@@ -461,8 +521,7 @@ void CListCtrl::OnLButtonDown(UINT, CPoint pt) {
   int row = pt.y >= HeaderHeight() ? (pt.y - HeaderHeight()) / ui::kCellHeight + m_nTop : -1;
   int x = pt.x + m_nScrollX;
   int col = -1;
-  for (int c = 0; c < GetColumnCount() && col < 0; ++c)
-    if (x < ColumnLeft(c + 1)) col = c;
+  if (x >= 0 && x < TotalWidth()) col = ColumnAt(x);
   // Beside the last column only a full-row selection reaches the row.
   bool fullRow = (m_dwListExStyle & LVS_EX_FULLROWSELECT) != 0;
   if (row >= 0 && row < GetItemCount() && (col >= 0 || fullRow)) {
@@ -491,7 +550,8 @@ void CListCtrl::DrawCell(CDC& dc, int col, const CRect& cell, const CString& tex
 
 void CListCtrl::PaintHeader(CDC& dc) {
   if (HeaderHeight() == 0) return;
-  for (int c = 0; c < GetColumnCount(); ++c) {
+  // Only the columns on screen: a wide table has thousands off it.
+  for (int c = ColumnAt(m_nScrollX); c < GetColumnCount() && ColumnLeft(c) < m_nScrollX + m_rect.Width(); ++c) {
     int left = ColumnLeft(c) - m_nScrollX;
     CRect cell(left, 0, left + GetColumnWidth(c), ui::kCellHeight);
     DrawCell(dc, c, cell, m_columns[static_cast<size_t>(c)].heading, ui::kTextColor, ui::kButtonFaceColor);
@@ -517,7 +577,7 @@ bool CListCtrl::PaintItem(CDC& dc, int i, LRESULT paintMode, bool showSel) {
     if (!m_hWnd) return false;
     if (itemMode & CDRF_SKIPDEFAULT) return true;
   }
-  for (int c = 0; c < GetColumnCount(); ++c)
+  for (int c = ColumnAt(m_nScrollX); c < GetColumnCount() && ColumnLeft(c) < m_nScrollX + m_rect.Width(); ++c)
     if (!PaintSubItem(dc, icd, itemMode, c, selected)) return false;
   if (itemMode & CDRF_NOTIFYPOSTPAINT) {
     icd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT;
@@ -555,6 +615,7 @@ bool CListCtrl::PaintSubItem(CDC& dc, const NMLVCUSTOMDRAW& itemDraw, LRESULT it
 }
 
 void CListCtrl::OnPaint(CDC& dc) {
+  SyncScrollBar();
   CRect client;
   GetClientRect(&client);
   dc.FillSolidRect(client, m_clrBk);

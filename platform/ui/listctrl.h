@@ -17,13 +17,19 @@
 // and the selected item of a single-selection list, are tracked, so moving
 // them is O(1); in a multiple-selection list clearing the selection is O(n).
 // Painting touches only the items on the page: O(page x c).
+//
+// When the items do not fit, a vertical scroll bar stands in the rightmost
+// cell column below the heading, its thumb at the top item's place; its
+// clicks reach the list as WM_VSCROLL and scroll the page.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/scrollbar.h"
 #include "platform/ui/text_runs.h"
 #include "platform/ui/wnd.h"
 
@@ -112,6 +118,8 @@ class CListCtrl : public CWnd {
   int GetTopIndex() const { return m_nTop; }
   // Whole items that fit below the heading line; at least 1.
   int GetCountPerPage() const;
+  // Whether the items outnumber the page, so that the scroll bar shows.
+  bool ShowsScrollBar() const { return GetItemCount() > GetCountPerPage(); }
   // Sideways by size.cx pixels, down by size.cy / one line's pixels items;
   // both kept in range.
   BOOL Scroll(CSize size);
@@ -171,6 +179,8 @@ class CListCtrl : public CWnd {
   void OnSize(UINT type, int cx, int cy) override;
   // Three items a notch, the view only: the focus and the selection stay.
   BOOL OnMouseWheel(UINT flags, short delta, CPoint pt) override;
+  // The scroll bar's line, page, thumb and end codes, the view only.
+  void OnVScroll(UINT code, UINT pos, CWnd* bar) override;
   void OnSetFocus(CWnd*) override { Invalidate(); }
   void OnKillFocus(CWnd*) override { Invalidate(); }
   UINT OnGetDlgCode(UINT) override { return DLGC_WANTARROWS; }
@@ -214,8 +224,21 @@ class CListCtrl : public CWnd {
   // only between operations, when every row is in m_items.
   void Compact();
   int HeaderHeight() const { return (m_dwStyle & LVS_NOCOLUMNHEADER) ? 0 : ui::kCellHeight; }
+  // The width the columns show in: the client's, less the scroll bar's cell.
+  int ViewWidth() const { return m_rect.Width() - (ShowsScrollBar() ? ui::kCellWidth : 0); }
+  // Shows, places and sets the bar for the items and the page, touching it
+  // only where something changed (it is called from painting).
+  void SyncScrollBar();
   int TotalWidth() const;
+  // O(1) once known: the lefts are summed once and kept until a width before
+  // them changes, so a list of 65,535 columns fills and paints in linear time.
   int ColumnLeft(int col) const;
+  // The lefts from column col + 1 on are to be summed again.
+  void ColumnsChangedAfter(int col) {
+    m_nLeftsKnown = std::min(m_nLeftsKnown, static_cast<size_t>(std::max(col, 0)) + 1);
+  }
+  // The first column whose right edge lies past x (a list x, scroll included).
+  int ColumnAt(int x) const;
   void ClampScroll();
   bool SingleSel() const { return (m_dwStyle & LVS_SINGLESEL) != 0; }
   // Paint steps; false when a notification destroyed the window.
@@ -224,6 +247,7 @@ class CListCtrl : public CWnd {
   bool PaintSubItem(CDC& dc, const NMLVCUSTOMDRAW& itemDraw, LRESULT itemMode, int col, bool selected);
 
   CHeaderCtrl m_header;
+  CScrollBar m_scrollBar;
   std::vector<Column> m_columns;
   std::vector<Item> m_items;
   ui::TextRuns m_texts;
@@ -234,6 +258,8 @@ class CListCtrl : public CWnd {
   int m_nTop = 0;
   int m_nScrollX = 0;
   int m_nScrollXReach = 0;  // how far right ScrollToColumn last allowed
+  mutable std::vector<int> m_lefts{0};  // m_lefts[c]: where column c starts
+  mutable size_t m_nLeftsKnown = 1;     // m_lefts[0, m_nLeftsKnown) are sums of today's widths
   DWORD m_dwListExStyle = 0;
   COLORREF m_clrText = ui::kTextColor;
   COLORREF m_clrTextBk = ui::kWindowColor;

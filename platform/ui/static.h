@@ -1,4 +1,5 @@
-// Static text (left, centred or right, wrapped at blanks) and the icon (SS_ICON).
+// Static text (left, centred or right, wrapped at blanks, or one line ending in
+// "…" where cut with SS_ENDELLIPSIS) and the icon (SS_ICON).
 #pragma once
 
 #include "platform/ui/resources.h"

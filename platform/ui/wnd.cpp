@@ -36,6 +36,10 @@ BOOL CWnd::CreateEx(DWORD exStyle, DWORD style, const CString& text, const CRect
 
 void CWnd::DetachFromParent() {
   if (!m_pParent) return;
+  if (m_pParent->m_bDestroyingChildren) {
+    m_pParent = nullptr;  // the parent drops every detached child at once
+    return;
+  }
   auto& siblings = m_pParent->m_children;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   m_pParent = nullptr;
@@ -45,7 +49,11 @@ BOOL CWnd::DestroyWindow() {
   if (!m_hWnd) return FALSE;
   SendMessage(WM_DESTROY);
   std::vector<CWnd*> children = m_children;
+  // Taken out one by one, 65,535 children would cost their square.
+  m_bDestroyingChildren = true;
   for (CWnd* child : children) child->DestroyWindow();
+  m_bDestroyingChildren = false;
+  std::erase_if(m_children, [this](const CWnd* child) { return child->m_pParent != this; });
   m_owned.clear();
   if (m_pCommandBar) {
     m_pCommandBar->m_hWnd = nullptr;

@@ -204,6 +204,7 @@ class CWnd {
 
   CWnd* m_pParent = nullptr;
   std::vector<CWnd*> m_children;
+  bool m_bDestroyingChildren = false;  // DestroyWindow is taking them all
   std::vector<std::unique_ptr<CWnd>> m_owned;
   CCommandBar* m_pCommandBar = nullptr;
   std::map<std::pair<UINT, UINT>, std::function<void()>> m_commandMap;

@@ -257,7 +257,8 @@ TEST_F(CsvTest, CreateChecksManyFieldNamesQuickly) {
     for (int i = 0; i < fields; ++i) script << " f" << i << ":TEXT";
     script << extra << "\n";
     script.close();
-    const std::string cmd = "cd " + ShellQuote(dir.path()) + " && XDG_STATE_HOME=state sh many.sh 2>err";
+    const std::string cmd =
+        "cd " + ShellQuote(dir.path()) + " && XDG_STATE_HOME=" + ShellQuote(dir / "state") + " sh many.sh 2>err";
     return std::system(cmd.c_str());
   };
   const auto start = std::chrono::steady_clock::now();

@@ -6,7 +6,9 @@
 #include <regex>
 
 #include "cli/cli_internal.h"
+#include "engine/pdb_types.h"
 #include "quorva_run.h"
+#include "support/pdb_builder.h"
 
 namespace {
 
@@ -108,6 +110,21 @@ namespace {
 // A name that sets the clipboard (OSC 52), rings, and starts a C1 CSI.
 const std::string kHostile = "E\x1b]52;c;aGk=\x07\xc2\x9b";
 
+// What quorva ARGS shows on a terminal (script gives it one), or "exit N"
+// when it fails.
+std::string OnATerminal(const TempDir& dir, const std::vector<std::string>& args) {
+  std::string line = ShellQuote(QUORVA_BINARY_PATH);
+  for (const std::string& a : args) line += " " + ShellQuote(a);
+  const std::string cmd = "cd " + ShellQuote(dir.path()) + " && XDG_STATE_HOME=" + ShellQuote(dir / "state") +
+                          " script -qec " + ShellQuote(line) + " /dev/null </dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  const int status = WEXITSTATUS(pclose(p));
+  return status == 0 ? out : "exit " + std::to_string(status) + ": " + out;
+}
+
 bool Raw(const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -168,18 +185,39 @@ TEST_F(OptionsTest, DataReachesATerminalEscapedAndAPipeAsStored) {
       EXPECT_NE(piped.out.find("a" + kHostile + "z"), std::string::npos) << args[0];
     }
 
-    std::string line = ShellQuote(QUORVA_BINARY_PATH);
-    for (const std::string& a : args) line += " " + ShellQuote(a);
-    // script gives the command a terminal; what it shows comes back here.
-    const std::string cmd = "cd " + ShellQuote(dir.path()) + " && XDG_STATE_HOME=" + ShellQuote(dir / "state") +
-                            " script -qec " + ShellQuote(line) + " /dev/null </dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    EXPECT_EQ(WEXITSTATUS(pclose(p)), 0) << args[0];
+    const std::string out = OnATerminal(dir, args);
     EXPECT_NE(out.find("a" + std::string("E\\x1b]52;c;aGk=\\x07\\x9b")), std::string::npos) << args[0] << ": " << out;
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << args[0];
     EXPECT_EQ(out.find('\x07'), std::string::npos) << args[0];
+  }
+}
+
+// A lone CR moves a terminal's cursor back to the start of the line, where
+// what follows overwrites what the line showed: to a terminal it is shown
+// escaped, while the CR LF that ends a CSV row stays a line break.
+TEST_F(OptionsTest, ALoneCarriageReturnReachesATerminalEscaped) {
+  testing_pdb::PdbBuilder b;
+  b.name = "cr";
+  b.fields = {{PDB_TEXT, "Memo", 32765, 0}, {PDB_TEXT, "Note", 32765, 0}};
+  b.records = {testing_pdb::Record({testing_pdb::Text("pay alice 100\rpay mallory"), testing_pdb::Text("ends\r")}),
+               testing_pdb::Record({testing_pdb::Text("\rstarts"), testing_pdb::Text("two\r\nlines")})};
+  std::filesystem::create_directories(dir / "g");
+  WriteFileBytes(dir / "g/cr.pdb", b.Build());
+  const std::vector<std::vector<std::string>> commands = {
+      {"export", "g/cr.pdb"}, {"sql", "--csv", "g", "SELECT Memo, Note FROM cr"}};
+  for (const std::vector<std::string>& args : commands) {
+    const std::string out = OnATerminal(dir, args);
+    for (const char* shown : {"pay alice 100\\x0dpay mallory", "ends\\x0d", "\\x0dstarts", "two\r"}) {
+      EXPECT_NE(out.find(shown), std::string::npos) << args[0] << ": " << shown << " in " << out;
+    }
+    // The terminal itself writes each LF as CR LF: a CR goes before one or
+    // the other of them, never before what a line shows.
+    for (size_t at = out.find('\r'); at != std::string::npos; at = out.find('\r', at + 1)) {
+      EXPECT_TRUE(at + 1 < out.size() && (out[at + 1] == '\r' || out[at + 1] == '\n'))
+          << args[0] << ": a CR at byte " << at << " of " << out;
+    }
+    // To a pipe, the bytes as stored.
+    const QuorvaResult piped = RunQuorva(dir, args);
+    EXPECT_NE(piped.out.find("pay alice 100\rpay mallory"), std::string::npos) << args[0];
   }
 }

@@ -116,19 +116,38 @@ TEST_F(SqliteTest, ExportToAnExistingDatabaseAddsATableOrIsRefused) {
   EXPECT_EQ(Quorva({"export", "--format", "sqlite", "Books.pdb"}).status, 1);  // no --output
 }
 
-TEST_F(SqliteTest, AFailedExportLeavesNoHalfWrittenTable) {
-  // Two fields whose names SQLite takes as one: the table cannot be made.
+// Field names SQLite would refuse (the same in another case, blank) become
+// distinct columns, in the export and in SQL alike; a table of no fields is
+// refused before any file is made. (A failure in the middle of an export:
+// see environment_test.cpp, under a file-size limit.)
+TEST_F(SqliteTest, OddFieldNamesBecomeColumnsAndATableWithoutFieldsIsRefused) {
   PdbBuilder b;
-  b.fields = {{PDB_TEXT, "Name", 20, 0}, {PDB_TEXT, "NAME", 20, 0}};
-  b.records = {Record({Text("a"), Text("b")})};
+  b.name = "t";
+  b.fields = {{PDB_TEXT, "Name", 20, 0},
+              {PDB_TEXT, "NAME", 20, 0},
+              {PDB_TEXT, "", 20, 0},
+              {PDB_TEXT, "Name_2", 20, 0},
+              {PDB_TEXT, " ", 20, 0}};
+  b.records = {Record({Text("a"), Text("b"), Text("c"), Text("d"), Text("e")})};
   WriteFileBytes(dir / "t.pdb", b.Build());
-  QuorvaResult fresh = Quorva({"export", "--format", "sqlite", "--output", "new.db", "t.pdb"});
+  QuorvaResult made = Quorva({"export", "--format", "sqlite", "--output", "new.db", "t.pdb"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(Sqlite("new.db", ".headers on\nselect * from t;\n"), "Name|NAME_2|Field 3|Name_2_2|Field 5\na|b|c|d|e\n");
+  QuorvaResult sql = Quorva({"sql", ".", "SELECT \"Field 3\", NAME_2 FROM t"});
+  EXPECT_EQ(sql.status, 0) << sql.err;
+  EXPECT_EQ(sql.out, "Field 3\tNAME_2\nc\tb\n");
+
+  PdbBuilder none;
+  none.name = "n";
+  WriteFileBytes(dir / "n.pdb", none.Build());
+  QuorvaResult fresh = Quorva({"export", "--format", "sqlite", "--output", "none.db", "n.pdb"});
   EXPECT_EQ(fresh.status, 1);
-  EXPECT_NE(fresh.err.find("duplicate column name"), std::string::npos) << fresh.err;
-  EXPECT_FALSE(std::filesystem::exists(dir / "new.db"));
+  EXPECT_EQ(fresh.err, "quorva: export: none.db: the table has no fields, and an SQLite table needs a column\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "none.db"));
   Sqlite("old.db", "create table keep(x); insert into keep values(7);\n");
-  EXPECT_EQ(Quorva({"export", "--format", "sqlite", "--output", "old.db", "t.pdb"}).status, 1);
-  EXPECT_EQ(Sqlite("old.db", "select name from sqlite_schema;\nselect * from keep;\n"), "keep\n7\n");
+  const Bytes old = File("old.db");
+  EXPECT_EQ(Quorva({"export", "--format", "sqlite", "--output", "old.db", "n.pdb"}).status, 1);
+  EXPECT_EQ(File("old.db"), old);
 }
 
 TEST_F(SqliteTest, ExportThenImportGivesByteIdenticalRecords) {
@@ -327,6 +346,7 @@ TEST_F(SqliteTest, SqlNamesWhatItRefusesAndRunsThePragmasThatRead) {
   EXPECT_EQ(Quorva({"sql", "docs", "PRAGMA table_info(T)"}).out,
             "cid\tname\ttype\tnotnull\tdflt_value\tpk\n0\tName\tTEXT\t0\t\t0\n1\tN\tREAL\t0\t\t0\n");
   EXPECT_EQ(Quorva({"sql", "docs", "PRAGMA table_xinfo(T)"}).status, 0);
+  EXPECT_EQ(Quorva({"sql", "docs", "SELECT name FROM pragma_table_info('T')"}).out, "name\nName\nN\n");
   struct {
     const char* statement;
     const char* named;
@@ -356,12 +376,13 @@ TEST_F(SqliteTest, SqlWriteRunsOneChangeAndPrintsNothing) {
   ASSERT_EQ(Quorva({"create", "docs/T.pdb", "Name:TEXT", "N:NUMBER"}).status, 0);
   for (const char* name : {"a", "b", "c"}) ASSERT_EQ(Quorva({"add", "docs/T.pdb", name, "1"}).status, 0);
   for (const char* statement : {"UPDATE T SET N = N * 10 WHERE Name <> 'b'", "DELETE FROM T WHERE Name = 'b'",
-                                "INSERT INTO T SELECT upper(Name), N + 1 FROM T"}) {
+                                "INSERT INTO T SELECT upper(Name), N + 1 FROM T",
+                                "INSERT INTO T VALUES ('r', 2) RETURNING rowid, Name"}) {
     QuorvaResult r = Quorva({"sql", "--write", "docs", statement});
     EXPECT_EQ(r.status, 0) << statement << ": " << r.err;
     EXPECT_EQ(r.out + r.err, "") << statement;
   }
-  EXPECT_EQ(Quorva({"dump", "docs/T.pdb"}).out, "Name\tN\na\t10.00\nc\t10.00\nA\t11.00\nC\t11.00\n");
+  EXPECT_EQ(Quorva({"dump", "docs/T.pdb"}).out, "Name\tN\na\t10.00\nc\t10.00\nA\t11.00\nC\t11.00\nr\t2.00\n");
   const Bytes before = File("docs/T.pdb");
   QuorvaResult refused = Quorva({"sql", "--write", "docs", "UPDATE T SET N = CASE rowid WHEN 4 THEN 'x' ELSE 0 END"});
   EXPECT_EQ(refused.status, 1);

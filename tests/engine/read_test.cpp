@@ -59,6 +59,24 @@ TEST_F(EngineTest, GapAndDefinitionsOutOfOrderReadThroughTheirOffsets) {
   EXPECT_EQ(rows[0], (std::vector<CString>{u"g", u"4.25", u"TRUE"}));
 }
 
+// Other programs may store the records in another order than the list's:
+// each record reads from its own bytes, which end where the next record in
+// the file begins, not the next one in the list.
+TEST_F(EngineTest, RecordsStoredOutOfListOrderReadFromTheirOwnBytes) {
+  const PdbBuilder inOrder = TwoFieldTable();  // records of 15, 13 and 16 bytes
+  OpenBytes(inOrder.Build());
+  const auto texts = AllTexts();
+  for (const std::vector<size_t>& stored : {std::vector<size_t>{2, 0, 1}, {1, 2, 0}, {2, 1, 0}, {0, 2, 1}}) {
+    const std::string order = std::to_string(stored[0]) + std::to_string(stored[1]) + std::to_string(stored[2]);
+    PdbBuilder b = inOrder;
+    b.storedOrder = stored;
+    OpenBytes(b.Build());
+    ASSERT_TRUE(db.HasSchema()) << order << ": " << db.GetDamage();
+    EXPECT_EQ(AllTexts(), texts) << order;
+    for (WORD r = 0; r < 3; ++r) EXPECT_EQ(db.GetRecordBytes(r), b.records[r]) << order << ", record " << r;
+  }
+}
+
 TEST_F(EngineTest, ForeignFilesOpenWithoutFields) {
   struct {
     const char* type;
@@ -237,4 +255,29 @@ TEST_F(EngineTest, DamagedLayoutsAreRefusedWithTheirReason) {
   OpenBytes(sound);
   EXPECT_TRUE(db.HasSchema());
   EXPECT_EQ(db.GetDamage(), "");
+}
+
+// A record is read no further than its values can reach, and a text no
+// further than a field can hold, however long the record says it is (a
+// damaged file's last record can run gigabytes to its end).
+TEST_F(EngineTest, ARecordAndItsTextAreReadWithinWhatAFieldCanHold) {
+  PdbBuilder b = TwoFieldTable();
+  // No NUL anywhere: the title would run to the end of the file.
+  Bytes endless = Record({Bytes(300000, 'x'), Double(2)});
+  pdb::SetWord(endless.data() + 2, 4);  // the price reads the title's first bytes
+  b.records = {Record({Text("ab"), Double(1.5)}), endless};
+  OpenBytes(b.Build());
+  std::vector<BYTE> bytes;
+  db.ReadRecordBytes(1, bytes);
+  EXPECT_EQ(bytes.size(), pdb::kMaxRecordBytes);
+  const DWORD offset = db.GetRecordOffset(1);
+  EXPECT_EQ(static_cast<size_t>(db.GetFieldText(offset, 0, FieldText::kFull).GetLength()), pdb::kMaxTextChars);
+  db.Seek(db.GetFieldPosition(offset, 0), CFile::begin);
+  EXPECT_EQ(db.ReadTextBytes(), std::string(pdb::kMaxTextChars, 'x'));
+  // Inside the bound, nothing changes: a value at the last offset a WORD
+  // can say is read whole, as the record's own bytes give it.
+  db.Seek(static_cast<LONGLONG>(offset) + 0xFFFF, CFile::begin);
+  EXPECT_EQ(db.ReadTextBytes().size(), pdb::kMaxTextChars);
+  db.ReadRecordBytes(0, bytes);
+  EXPECT_EQ(bytes, Record({Text("ab"), Double(1.5)}));
 }

@@ -1,5 +1,8 @@
 #include "engine/search.h"
 
+#include <limits>
+#include <string>
+
 #include "engine_fixture.h"
 
 using namespace testing_pdb;
@@ -143,6 +146,51 @@ TEST_F(SearchTest, FromCursorStartsAtTheCursorFieldFromItsBeginning) {
   s.bFromCursor = FALSE;
   ApplyCursor(s, 2, 2);
   EXPECT_EQ(std::make_tuple(s.nRecord, s.nField), std::make_tuple(0, 0));
+}
+
+// Every match in the order Find and Find Next visit them, found one display
+// text at a time through the public matcher: what a run through the records'
+// bytes must agree with, for every type, line breaks and Latin-1 letters.
+std::vector<SearchMatch> MatchesValueByValue(CPDBDatabase& db, const CString& pattern, bool caseSensitive) {
+  std::vector<SearchMatch> found;
+  for (WORD r = 0; r < db.GetRecordCount(); ++r) {
+    for (WORD f = 0; f < db.m_nFieldCount; ++f) {
+      const CString text = db.GetFieldText(db.GetRecordOffset(r), f, FieldText::kFull);
+      int pos = -1;
+      while (MatchFieldText(text, pattern, caseSensitive, FALSE, FALSE, pos)) found.push_back({r, f, pos});
+    }
+  }
+  return found;
+}
+
+TEST_F(SearchTest, EveryTypeMatchesAsItsDisplayTextDoes) {
+  db.CloseDatabase();
+  SYSTEMTIME day{};
+  day.wYear = 1999, day.wMonth = 12, day.wDay = 31;
+  PdbBuilder b;
+  for (unsigned type = PDB_TEXT; type <= PDB_BYTE; ++type) b.fields.push_back({type, "F" + std::to_string(type), 40, 2});
+  const double inf = std::numeric_limits<double>::infinity();
+  b.records = {
+      Record({Text("\xC7" "a\nva \xC9T\xC9"), Double(inf), Float(std::numeric_limits<float>::quiet_NaN()),
+              U32(0xFFFFFFFB), U16(0xFFFF), Timestamp(2001, 2, 3, 4, 5, 6), Bytes{9, 5}, U16(EncodeDate(day)), U8(0xFF),
+              U8(1), Text("-12.50"), U32(4000000000UL), U16(65535), U8(200)}),
+      Record({Text("TRUE e+ \xFF"), Double(1e300), Float(2.5f), U32(7), U16(9), Timestamp(1960, 5, 5, 12, 0, 0),
+              Bytes{23, 59}, U16(EncodeDate(day)), U8(5), U8(0), Text("1e5"), U32(0), U16(1), U8(0)}),
+      Bytes{},  // no bytes at all: every value reads as empty or zero
+  };
+  OpenBytes(b.Build());
+  for (const char16_t* text : {u"\u00e9", u"\u00c7A\r\nV", u"inf", u"NaN", u"-1", u"true", u"9:5", u"e+", u"5", u"2001",
+                               u"\u00ff", u"\u0178", u"00", u"a", u"-", u"1999", u"FALSE"}) {
+    for (bool caseSensitive : {false, true}) {
+      SearchState s = Options(text);
+      s.bCaseSensitive = caseSensitive;
+      EXPECT_EQ(FindAllMatches(db, s), MatchesValueByValue(db, text, caseSensitive))
+          << CString(text).ToUtf8() << (caseSensitive ? ", case sensitive" : "");
+    }
+  }
+  // Not every case above is empty: the comparison has something to compare.
+  EXPECT_EQ(MatchesValueByValue(db, u"inf", false).size(), 1u);
+  EXPECT_EQ(MatchesValueByValue(db, u"\u00e9", false).size(), 2u);
 }
 
 TEST_F(SearchTest, ATableWithoutRecordsFindsNothing) {

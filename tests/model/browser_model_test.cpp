@@ -1,10 +1,13 @@
 // The record browser against a model, on the headless device: random
 // sequences of Sort by Column, Delete, Modify and Add at random places in the
-// order shown, Undo and Change View. The model's view order is a stable sort
+// order shown, Undo and Change View, on the models' table and a NUMERIC field. The model's view order is a stable sort
 // of its records by the sorted field's type; the file is never reordered.
 // After every command the file holds the model's records, the grid shows them
 // in the model's order, and the record the model says is current is current
-// (in the form, its strip says "Record N of M").
+// (in the form, its strip says "Record N of M"). The file starts with
+// entries of their own attribute and unique-ID bytes, header dates and a
+// sort-info block, and after every command is whole as the model makes it:
+// an undone delete puts its entry's bytes back, nothing else moves.
 //
 // The browser holds the file while it runs, so the whole sequence is one key
 // script: each command queues its keys and a step that checks it and queues
@@ -35,11 +38,23 @@ namespace {
 
 using Row = std::vector<Bytes>;
 
+// The models' table and a NUMERIC field, which only the seed rows fill.
+const std::vector<FieldSpec> kShown = [] {
+  std::vector<FieldSpec> fields = kFields;
+  fields.push_back({PDB_NUMERIC, 10, 2});
+  return fields;
+}();
+const std::vector<std::string> kShownNames = [] {
+  std::vector<std::string> names = kNames;
+  names.push_back("Qty");
+  return names;
+}();
+
 // ---- The model ----
 
 // What a record sorts by: numbers (a date, time or date/time as its parts in
-// order), then a text folded as Find folds it and then as stored. NaN after
-// every number.
+// order, a NUMERIC text as the number it starts with), or a text folded as
+// Find folds it. NaN after every number.
 struct SortKey {
   bool nan = false;
   std::vector<double> numbers;
@@ -57,9 +72,13 @@ SortKey KeyOf(unsigned type, const Bytes& v) {
         const bool upper = (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
         key.text.push_back(static_cast<unsigned char>(upper ? c + 32 : c));
       }
-      key.text.push_back(0);
-      key.text.insert(key.text.end(), v.begin(), v.end());
       break;
+    case PDB_NUMERIC: {
+      const double d = std::strtod(reinterpret_cast<const char*>(v.data()), nullptr);
+      key.nan = std::isnan(d);
+      key.numbers = {key.nan ? 0 : d};
+      break;
+    }
     case PDB_DOUBLE: {
       unsigned long long bits = 0;
       for (unsigned char c : v) bits = bits << 8 | c;
@@ -87,6 +106,7 @@ bool Less(const SortKey& a, const SortKey& b) {
 
 struct BrowserModel {
   std::vector<Row> rows;  // the file's records, in file order
+  std::vector<DWORD> tags;  // each record's entry: attribute and unique-ID bytes
   int sortField = -1;     // -1: the file's order
   bool descending = false;
   int current = -1;  // the current record's number from 0; -1 for none
@@ -96,6 +116,7 @@ struct BrowserModel {
     enum Kind { kAdd, kModify, kDelete } kind;
     size_t record;
     Row before;
+    DWORD tag = 0;  // kDelete: the entry's bytes
   };
   std::vector<Change> history;
   size_t boxes = 0;  // message boxes shown so far
@@ -105,7 +126,7 @@ struct BrowserModel {
     std::vector<size_t> order(rows.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     if (sortField < 0) return order;
-    const unsigned type = kFields[static_cast<size_t>(sortField)].type;
+    const unsigned type = kShown[static_cast<size_t>(sortField)].type;
     std::vector<SortKey> keys;
     for (const Row& r : rows) keys.push_back(KeyOf(type, r[static_cast<size_t>(sortField)]));
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -134,6 +155,7 @@ struct Browser {
   ui::HeadlessDevice dev{100, 16};
   ui::Desktop desktop{dev};
   std::string path = files.Documents("t.pdb");
+  Bytes start;  // the file as the browser opened it
   BrowserModel model;
   CViewDlg* dlg = nullptr;
 
@@ -148,7 +170,9 @@ void CheckBrowser(Browser& b) {
   const BrowserModel& m = b.model;
   std::vector<Bytes> expected;
   for (const Row& row : m.rows) expected.push_back(Record(row));
-  RC_ASSERT(testing_pdb::RecordsOf(ReadFileBytes(b.path)) == expected);
+  const Bytes file = ReadFileBytes(b.path);
+  RC_ASSERT(testing_pdb::RecordsOf(file) == expected);
+  RC_ASSERT(file == testing_pdb::Relaid(b.start, expected, m.tags));
   RC_ASSERT(b.dev.MessageBoxes().size() == m.boxes);
   // The grid (shown or not) holds the records in the model's order.
   CViewDlg& dlg = *b.dlg;
@@ -157,7 +181,7 @@ void CheckBrowser(Browser& b) {
   RC_ASSERT(dlg.m_grid.GetItemCount() == static_cast<int>(order.size()));
   for (size_t row = 0; row < order.size(); ++row) {
     const DWORD offset = db.GetRecordOffset(static_cast<WORD>(order[row]));
-    for (WORD f = 0; f < kFields.size(); ++f) {
+    for (WORD f = 0; f < kShown.size(); ++f) {
       // Rows filled when the browser opens keep their blanks, rows filled
       // again after a change are trimmed: compare without them.
       CString text = db.GetFieldText(offset, f, FieldText::kShort), shown = dlg.m_grid.GetItemText(static_cast<int>(row), f);
@@ -166,8 +190,8 @@ void CheckBrowser(Browser& b) {
       RC_ASSERT(shown == text);
     }
   }
-  for (WORD f = 0; f < kFields.size(); ++f) {
-    std::string heading = kNames[f];
+  for (WORD f = 0; f < kShown.size(); ++f) {
+    std::string heading = kShownNames[f];
     if (f == m.sortField) heading += m.descending ? " \xE2\x96\xBC" : " \xE2\x96\xB2";
     RC_ASSERT(dlg.m_grid.GetColumnHeading(f).ToUtf8() == heading);
   }
@@ -199,7 +223,7 @@ struct BrowserCommand : rc::state::Command<Plan, Browser> {
 };
 
 struct SortColumn : BrowserCommand {
-  size_t field = *rc::gen::inRange<size_t>(0, kFields.size());
+  size_t field = *rc::gen::inRange<size_t>(0, kShown.size());
   SortColumn() = default;
   explicit SortColumn(size_t f) : field(f) {}
   void Press(Browser& b) const override {
@@ -209,7 +233,7 @@ struct SortColumn : BrowserCommand {
       for (int f = m.field; f < static_cast<int>(field); ++f) b.dev.Key(VK_DOWN);
       for (int f = m.field; f > static_cast<int>(field); --f) b.dev.Key(VK_UP);
     } else {
-      for (size_t f = 0; f < kFields.size(); ++f) b.dev.Key(VK_LEFT);
+      for (size_t f = 0; f < kShown.size(); ++f) b.dev.Key(VK_LEFT);
       for (size_t f = 0; f < field; ++f) b.dev.Key(VK_RIGHT);
     }
     b.dev.Key('O');
@@ -224,7 +248,7 @@ struct SortColumn : BrowserCommand {
       m.descending = false;
     }
   }
-  void show(std::ostream& os) const override { os << "sort by " << kNames[field]; }
+  void show(std::ostream& os) const override { os << "sort by " << kShownNames[field]; }
 };
 
 struct DeleteShown : BrowserCommand {
@@ -241,8 +265,9 @@ struct DeleteShown : BrowserCommand {
     b.GoToPosition(row);
     b.dev.Answer(IDYES).Key('3');
     const size_t record = m.Order()[row];
-    m.history.push_back({BrowserModel::Change::kDelete, record, m.rows[record]});
+    m.history.push_back({BrowserModel::Change::kDelete, record, m.rows[record], m.tags[record]});
     m.rows.erase(m.rows.begin() + static_cast<std::ptrdiff_t>(record));
+    m.tags.erase(m.tags.begin() + static_cast<std::ptrdiff_t>(record));
     m.current = m.RecordAtOrLast(row);  // the next one shown takes its place
     m.field = 0;
     m.boxes += 1;
@@ -309,7 +334,7 @@ struct ModifyShown : BrowserCommand {
     // A value typed as it was shown is stored as it was: the editor shows a
     // number cut to the decimal digits.
     const std::optional<Bytes> value =
-        CString::FromUtf8(text) == shown ? m.rows[record][f] : Expected(kFields[f], text, Entry::kEditor);
+        CString::FromUtf8(text) == shown ? m.rows[record][f] : Expected(kShown[f], text, Entry::kEditor);
     b.dev.Answer(IDYES).Key(VK_F1);  // "Do you want to save changes?"
     m.boxes += 1;
     if (!value) {
@@ -343,14 +368,15 @@ struct AddOne : BrowserCommand {
     b.dev.Key('1').Type(name).Key(VK_TAB).Type(price);
     b.dev.Answer(IDYES).Key(VK_F1);  // "Do you want to insert new record?"
     m.boxes += 1;
-    const std::optional<Bytes> n = Expected(kFields[0], name, Entry::kEditor);
-    const std::optional<Bytes> p = Expected(kFields[1], price, Entry::kEditor);
+    const std::optional<Bytes> n = Expected(kShown[0], name, Entry::kEditor);
+    const std::optional<Bytes> p = Expected(kShown[1], price, Entry::kEditor);
     if (!n || !p) {
       b.dev.Answer(IDOK).Key(VK_F2);
       m.boxes += 1;
       return;
     }
-    m.rows.push_back({*n, *p, testing_pdb::U8(0), {}, {}, {}});  // the times follow in Check
+    m.rows.push_back({*n, *p, testing_pdb::U8(0), {}, {}, {}, testing_pdb::Text("")});  // the times follow in Check
+    m.tags.push_back(0);  // a new entry's
     m.history.push_back({BrowserModel::Change::kAdd, m.rows.size() - 1, {}});
     m.current = static_cast<int>(m.rows.size() - 1);
     m.field = 0;
@@ -398,12 +424,14 @@ struct Undo : BrowserCommand {
         // The record is gone: the one shown in its place becomes current.
         const size_t row = m.PositionOf(change.record);
         m.rows.erase(m.rows.begin() + static_cast<std::ptrdiff_t>(change.record));
+        m.tags.erase(m.tags.begin() + static_cast<std::ptrdiff_t>(change.record));
         m.current = m.RecordAtOrLast(row);
         return;
       }
       case BrowserModel::Change::kModify: m.rows[change.record] = change.before; break;
       case BrowserModel::Change::kDelete:
         m.rows.insert(m.rows.begin() + static_cast<std::ptrdiff_t>(change.record), change.before);
+        m.tags.insert(m.tags.begin() + static_cast<std::ptrdiff_t>(change.record), change.tag);
         break;
     }
     m.current = static_cast<int>(change.record);
@@ -432,6 +460,7 @@ rc::Gen<std::vector<std::string>> SeedRow() {
         *rc::gen::element<std::string>("00:00", "09:30", "23:59", "12:00"),
         *rc::gen::element<std::string>("1960-05-05 12:00:00", "2001-01-01 00:00:00", "2001-01-01 00:00:01",
                                        "9999-12-31 23:59:59", "0100-01-01 00:00:00"),
+        *rc::gen::element<std::string>("10", "9", "-5", "100", "2.5", "-20", "10.0", "", "0.5"),
     };
   });
 }
@@ -442,17 +471,22 @@ using Commands = std::vector<std::shared_ptr<const BrowserCommand>>;
 void RunBrowser(const std::vector<std::vector<std::string>>& seeds, const Commands& commands) {
   Browser b;
   b.dev.SetOnDry([] { RC_FAIL("the browser waited for a key the model did not expect"); });
-  std::vector<std::string> create = {"create", b.path};
-  create.insert(create.end(), kColumns.begin(), kColumns.end());
-  RC_ASSERT(RunCli(create).status == 0);
+  testing_pdb::PdbBuilder file;
+  file.name = "t";
+  for (size_t f = 0; f < kShown.size(); ++f) file.fields.push_back({kShown[f].type, kShownNames[f], kShown[f].size, kShown[f].scale});
+  file.sortInfo = {'s', 'o', 'r', 't', 0, 1};
   for (const auto& cells : seeds) {
-    std::vector<std::string> add = {"add", b.path};
-    add.insert(add.end(), cells.begin(), cells.end());
-    RC_ASSERT(RunCli(add).status == 0);
     Row row;
-    for (size_t f = 0; f < kFields.size(); ++f) row.push_back(*Expected(kFields[f], cells[f], Entry::kEditor));
+    for (size_t f = 0; f < kShown.size(); ++f) row.push_back(*Expected(kShown[f], cells[f], Entry::kEditor));
     b.model.rows.push_back(row);
+    file.records.push_back(Record(row));
+    // Attribute bytes of every kind, and a unique ID of each record's own.
+    const auto n = static_cast<DWORD>(b.model.tags.size());
+    b.model.tags.push_back((0x10u << (n % 4)) << 24 | (0x010203u * (n + 1)));
   }
+  file.entryTags = b.model.tags;
+  b.start = file.Build();
+  WriteFileBytes(b.path, b.start);
   b.model.current = b.model.rows.empty() ? -1 : 0;
   b.app.m_strDatabasePath = CString(u"\\My Documents\\t.pdb");
 
@@ -510,7 +544,7 @@ void RunFixedCase(const std::vector<std::vector<std::string>>& seeds, const Comm
 RC_GTEST_PROP(BrowserModelTest, TheBrowserShowsTheModelsOrderAndUndoesItsChanges, ()) { RunBrowserModel(); }
 
 TEST(BrowserModelTest, FixedCases) {
-  const std::vector<std::string> row = {"a", "1", "TRUE", "2000-01-01", "12:00", "2001-01-01 00:00:00"};
+  const std::vector<std::string> row = {"a", "1", "TRUE", "2000-01-01", "12:00", "2001-01-01 00:00:00", "10"};
   // The form shown after the grid's last record was deleted shows none, not
   // the one it showed before.
   RunFixedCase({row}, {std::make_shared<ChangeView>(), std::make_shared<ChangeView>(),

@@ -4,7 +4,11 @@
 // DELETE through the `pdb` module (by `sql --write`, or in this process as
 // any program that loads the module, with transactions that commit or roll
 // back). After every command the file holds exactly the model's records and
-// dump reads it; a refused command changes neither.
+// dump reads it; a refused command changes neither. After a refusal or a
+// rollback the same connection writes once more, and a change by the
+// command line leaves the whole file as that change alone makes it: every
+// other entry's attribute and unique-ID bytes, the header's dates and the
+// sort-info block kept.
 //
 // Each command is a class of its own. The browser's sort and undo have their
 // own model (browser_model_test.cpp): the browser holds the file while it is
@@ -37,6 +41,7 @@ struct TableModel {
 struct Table {
   TestDevice device{NoSyncFileSystem::Get()};
   std::string path = device.Documents("t.pdb");
+  Bytes last;  // the file as the last command left it
 
   void Create(bool force) {
     std::vector<std::string> args = {"create"};
@@ -45,6 +50,7 @@ struct Table {
     args.insert(args.end(), kColumns.begin(), kColumns.end());
     const CliRun run = RunCli(args);
     RC_ASSERT(run.status == 0);
+    last = ReadFileBytes(path);
   }
 };
 
@@ -113,14 +119,35 @@ void ShowRow(std::ostream& os, const std::vector<std::string>& cells) {
   for (const std::string& c : cells) os << " " << Show(c);
 }
 
-// The file against the model, after the command's own result.
-void Agree(const TableModel& m, const Table& t, const CliRun& run, bool accepted) {
+std::vector<Bytes> RecordsOf(const TableModel& m) {
+  std::vector<Bytes> records;
+  for (const Row& row : m.rows) records.push_back(Record(row));
+  return records;
+}
+
+// The whole file a change leaves that makes the model's table from before,
+// by changing records in place and appending `added`: every entry keeps its
+// bytes, a new one has none.
+Bytes Changed(const Bytes& before, const TableModel& m, size_t added) {
+  std::vector<DWORD> tags = testing_pdb::EntryTagsOf(before);
+  tags.resize(tags.size() + added, 0);
+  return testing_pdb::Relaid(before, RecordsOf(m), tags);
+}
+
+// The file against the model, after the command's own result: a refused
+// command leaves every byte as it was; whole, when known, is the whole file
+// the command leaves.
+void Agree(const TableModel& m, Table& t, const CliRun& run, bool accepted,
+           const std::optional<Bytes>& whole = std::nullopt) {
   RC_LOG() << "status " << run.status << " " << run.err << "\n";
   RC_ASSERT(run.status == (accepted ? 0 : 1));
   std::vector<Bytes> expected;
   for (const Row& row : m.rows) expected.push_back(Record(row));
-  const std::vector<Bytes> records = testing_pdb::RecordsOf(ReadFileBytes(t.path));
-  RC_ASSERT(records == expected);
+  const Bytes file = ReadFileBytes(t.path);
+  RC_ASSERT(testing_pdb::RecordsOf(file) == expected);
+  if (!accepted) RC_ASSERT(file == t.last);
+  if (whole) RC_ASSERT(file == *whole);
+  t.last = file;
   const CliRun dump = RunCli({"dump", t.path});
   RC_ASSERT(dump.status == 0);
   // One line per record after the names, whatever the records hold.
@@ -140,7 +167,7 @@ struct Add : Command {
     const CliRun r = RunCli(args);
     TableModel next = m;
     apply(next);
-    Agree(next, t, r, RowRecord(cells, Entry::kEditor).has_value());
+    Agree(next, t, r, RowRecord(cells, Entry::kEditor).has_value(), Changed(t.last, next, 1));
   }
   void show(std::ostream& os) const override {
     os << "add";
@@ -162,7 +189,7 @@ struct Set : Command {
     const CliRun r = RunCli(args);
     TableModel next = m;
     apply(next);
-    Agree(next, t, r, Accepted(m));
+    Agree(next, t, r, Accepted(m), Changed(t.last, next, 0));
   }
   void show(std::ostream& os) const override {
     os << "set " << n;
@@ -180,7 +207,9 @@ struct Delete : Command {
     const CliRun r = RunCli({"delete", t.path, std::to_string(n)});
     TableModel next = m;
     apply(next);
-    Agree(next, t, r, n <= m.rows.size());
+    std::vector<DWORD> tags = testing_pdb::EntryTagsOf(t.last);
+    if (n <= tags.size()) tags.erase(tags.begin() + static_cast<std::ptrdiff_t>(n - 1));
+    Agree(next, t, r, n <= m.rows.size(), testing_pdb::Relaid(t.last, RecordsOf(next), tags));
   }
   void show(std::ostream& os) const override { os << "delete " << n; }
 };
@@ -211,7 +240,7 @@ struct Import : Command {
     const CliRun r = RunCli({"import", t.path, path});
     TableModel next = m;
     apply(next);
-    Agree(next, t, r, Accepted());
+    Agree(next, t, r, Accepted(), Changed(t.last, next, next.rows.size() - m.rows.size()));
   }
   void show(std::ostream& os) const override {
     os << "import";
@@ -414,8 +443,32 @@ struct DeleteWhere : SqlStatement {
   }
 };
 
+// The write the same connection makes after a refusal or a rollback: it must
+// find the table as the file has it, nothing of what was refused or rolled back.
+const InsertRows kAfter({{"'after'", "2.5", "'TRUE'", "'2001-02-03'", "'04:05'", "'2001-02-03 04:05:06'"}});
+
+Row AfterRow() {
+  Slots slots;
+  RC_ASSERT(kAfter.Apply(slots));
+  return *slots.front();
+}
+
+// Writes kAfter on sql and checks the whole file: the one before with that
+// record appended, every other byte kept.
+void WriteAfter(SqlConnection& sql, const Table& t) {
+  const Bytes before = ReadFileBytes(t.path);
+  std::string message;
+  RC_ASSERT(sql.Exec(kAfter.Text(), &message) == SQLITE_OK);
+  std::vector<Bytes> records = testing_pdb::RecordsOf(before);
+  records.push_back(Record(AfterRow()));
+  std::vector<DWORD> tags = testing_pdb::EntryTagsOf(before);
+  tags.push_back(0);
+  RC_ASSERT(ReadFileBytes(t.path) == testing_pdb::Relaid(before, records, tags));
+}
+
 // One statement on its own: through `sql --write` or the module in this
-// process. The table's folder holds no other database, so its table is t.
+// process, where a refused one is followed by kAfter on the same
+// connection. The table's folder holds no other database, so its table is t.
 template <typename Statement>
 struct SqlWrite : Command {
   Statement statement;
@@ -428,23 +481,33 @@ struct SqlWrite : Command {
   }
   void apply(TableModel& m) const override {
     Slots slots = SlotsOf(m);
-    if (statement.Apply(slots)) Commit(m, slots);
+    if (statement.Apply(slots)) {
+      Commit(m, slots);
+    } else if (!viaCli) {
+      m.rows.push_back(AfterRow());
+    }
   }
   void run(const TableModel& m, Table& t) const override {
-    const Bytes before = ReadFileBytes(t.path);
     CliRun r;
+    TableModel next = m;
     if (viaCli) {
       r = RunCli({"sql", "--write", t.device.Documents(), statement.Text()});
     } else {
       SqlConnection sql("t", t.path);
       r.status = sql.Exec(statement.Text(), &r.err) == SQLITE_OK ? 0 : 1;
+      if (!Accepted(m)) {
+        Agree(next, t, r, false);
+        WriteAfter(sql, t);
+        r.status = 0;
+      }
     }
-    TableModel next = m;
     apply(next);
-    Agree(next, t, r, Accepted(m));
-    if (!Accepted(m)) RC_ASSERT(ReadFileBytes(t.path) == before);
+    Agree(next, t, r, Accepted(m) || !viaCli);
   }
-  void show(std::ostream& os) const override { os << (viaCli ? "sql --write " : "sql ") << statement.Text(); }
+  void show(std::ostream& os) const override {
+    os << (viaCli ? "sql --write " : "sql ") << statement.Text();
+    if (!viaCli) os << " (when refused, then " << kAfter.Text() << ")";
+  }
 };
 
 struct SqlInsert : SqlWrite<InsertRows> {};
@@ -474,10 +537,12 @@ struct SqlTransaction : Command {
     }
   }
   void apply(TableModel& m) const override {
-    if (!commit) return;
-    Slots slots = SlotsOf(m);
-    for (const auto& s : statements) s->Apply(slots);
-    Commit(m, slots);
+    if (commit) {
+      Slots slots = SlotsOf(m);
+      for (const auto& s : statements) s->Apply(slots);
+      Commit(m, slots);
+    }
+    m.rows.push_back(AfterRow());
   }
   void run(const TableModel& m, Table& t) const override {
     const Bytes before = ReadFileBytes(t.path);
@@ -499,23 +564,44 @@ struct SqlTransaction : Command {
         RC_ASSERT(sql.Column("SELECT rowid FROM t") == live);
       }
       RC_ASSERT(sql.Exec(commit ? "COMMIT" : "ROLLBACK", &message) == SQLITE_OK);
+      if (!commit) RC_ASSERT(ReadFileBytes(t.path) == before);
+      WriteAfter(sql, t);
     }
     TableModel next = m;
     apply(next);
     Agree(next, t, CliRun{}, true);
-    if (!commit) RC_ASSERT(ReadFileBytes(t.path) == before);
   }
   void show(std::ostream& os) const override {
     os << "BEGIN;";
     for (const auto& s : statements) os << " " << s->Text() << ";";
-    os << (commit ? " COMMIT" : " ROLLBACK");
+    os << (commit ? " COMMIT; " : " ROLLBACK; ") << kAfter.Text();
   }
 };
 
+// The table the generated runs start from: two records, and every byte that
+// only a careless change would lose set: entries with attribute and unique-ID
+// bytes of their own, header dates, a sort-info block.
+TableModel Marked(Table& t) {
+  testing_pdb::PdbBuilder b;
+  b.name = "t";
+  for (size_t f = 0; f < kFields.size(); ++f) b.fields.push_back({kFields[f].type, kNames[f], kFields[f].size, kFields[f].scale});
+  TableModel m;
+  for (const std::vector<std::string>& cells :
+       {std::vector<std::string>{"seed", "1.50", "TRUE", "2000-01-01", "12:00", "2000-01-01 00:00:00"},
+        std::vector<std::string>{"b", "-3", "FALSE", "1904-01-01", "00:00", "1999-12-31 23:59:59"}}) {
+    m.rows.push_back(*RowRecord(cells, Entry::kEditor));
+    b.records.push_back(Record(m.rows.back()));
+  }
+  b.entryTags = {0x40A1B2C3, 0x60D4E5F6};
+  b.sortInfo = {'s', 'o', 'r', 't', 0, 1};
+  WriteFileBytes(t.path, b.Build());
+  t.last = b.Build();
+  return m;
+}
+
 void RunModel() {
   Table table;
-  table.Create(false);
-  rc::state::check(TableModel{}, table,
+  rc::state::check(Marked(table), table,
                    rc::state::gen::execOneOfWithArgs<Add, Add, Set, Delete, Import, CreateForce, SqlInsert, SqlUpdate,
                                                      SqlUpdateWhere, SqlDeleteWhere, SqlTransaction>());
 }

@@ -50,8 +50,8 @@ TEST_F(BrowseGrid, MenuHasEveryCommandWithItsText) {
                                     {u"Arithmetic", 32813},
                                     {u"Open URL", 32820},
                                     {u"Send Mail", 32821},
-                                    {u"Sort by Column", 32830},
-                                    {u"Undo", 32831}}));
+                                    {u"Sort by Column  [ O ]", 32830},
+                                    {u"Undo  [ U ]", 32831}}));
   });
   dev.Key(VK_F2);
   EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -528,8 +528,49 @@ TEST_F(BrowseGrid, FileShrunkUnderneathRefusesTheDelete) {
   EXPECT_EQ(dlg.DoModal(), IDOK);
 }
 
-// A missing file, and a file with our type and creator but no field list (the
-// list does not show it; its path can still be handed over).
+// 100 records in 13 rows: a bar in the last column, its thumb where the
+// current row is (top, middle, end); a click on the track pages the current
+// row along, one on an arrow steps it; with room for every row, no bar.
+TEST_F(BrowseGrid, AScrollBarShowsWhereTheCurrentRowIsAndItsClicksPage) {
+  MakeLetters(3, 100);
+  CViewDlg dlg;
+  auto thumbRows = [&] {
+    std::vector<int> rows;
+    for (int y = kFirstRow + 1; y < 14; ++y) {
+      if (dev.CellAt(39, y).ch == U'█') rows.push_back(y);
+    }
+    return rows;
+  };
+  dev.Then([&] {
+    EXPECT_EQ(dev.CellAt(39, kFirstRow).ch, U'▲') << dev.Text();
+    EXPECT_EQ(dev.CellAt(39, 14).ch, U'▼') << dev.Text();
+    EXPECT_EQ(thumbRows(), std::vector<int>{kFirstRow + 1});
+    EXPECT_EQ(Cells(1, 0, 18), "A      │B       │C") << "the headings keep their row";
+  });
+  dev.Key('5').Type("50").Key(VK_F1).Then([&] {
+    EXPECT_EQ(dlg.m_grid.m_nCurrentRow, 49);
+    EXPECT_EQ(thumbRows(), std::vector<int>{7});
+  });
+  dev.Key('6').Then([&] { EXPECT_EQ(thumbRows(), std::vector<int>{13}); });
+  int field = 0;
+  dev.Key('4').Click(39, 10).Then([&] {  // the track below the thumb: a page
+    EXPECT_EQ(dlg.m_grid.m_nCurrentRow, 13);
+    EXPECT_EQ(dlg.GetCurrentPosition(field), 13);
+    EXPECT_TRUE(dlg.m_grid.HasFocus());
+  });
+  dev.Click(39, kFirstRow).Then([&] { EXPECT_EQ(dlg.m_grid.m_nCurrentRow, 12); });  // the arrow: a row
+  dev.Click(39, 14).Then([&] { EXPECT_EQ(dlg.m_grid.m_nCurrentRow, 13); });
+  dev.Resize(40, 110).Then([&] {
+    EXPECT_EQ(dev.CellAt(39, kFirstRow).ch, U' ') << "every row fits: no bar";
+    EXPECT_TRUE(thumbRows().empty());
+  });
+  dev.Key(VK_F2);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+}
+
+// A missing file, a folder, a file with our type and creator but no field
+// list (the list does not show it; its path can still be handed over) and a
+// damaged one: each refusal says why on its second line.
 TEST_F(BrowseGrid, DatabaseThatCannotBeOpenedIsReportedAndTheBrowserEnds) {
   std::string header(78, '\0');
   header.replace(0, 4, "Bare");
@@ -542,12 +583,19 @@ TEST_F(BrowseGrid, DatabaseThatCannotBeOpenedIsReportedAndTheBrowserEnds) {
   damaged[77] = static_cast<char>(0xE8);
   damaged += std::string(2, '\0');
   std::ofstream(files.Documents("damaged.pdb"), std::ios::binary) << damaged;
+  ASSERT_TRUE(std::filesystem::create_directory(files.Documents("folder.pdb")));
+  const std::string missing = "The database could not be opened.\n" + files.Documents("missing.pdb") +
+                              ": No such file or directory";
+  const std::string folder =
+      "The database could not be opened.\n" + files.Documents("folder.pdb") + ": Is a directory";
+  const CString missingText = CString::FromUtf8(missing), folderText = CString::FromUtf8(folder);
   const struct {
     const char16_t* path;
     const char16_t* text;
   } cases[] = {
-      {u"\\My Documents\\missing.pdb", u"The database could not be opened."},
-      {u"\\My Documents\\bare.pdb", u"The database could not be opened."},
+      {u"\\My Documents\\missing.pdb", missingText.GetString()},
+      {u"\\My Documents\\folder.pdb", folderText.GetString()},
+      {u"\\My Documents\\bare.pdb", u"The database could not be opened.\nit is not a Quorva database"},
       {u"\\My Documents\\damaged.pdb",
        u"The database could not be opened.\nits record list of 1000 records would end at byte 8078, past the end of "
        u"the file (80 bytes)"},

@@ -222,9 +222,11 @@ TEST_F(ScrolledForm, DownScrollsOneRowHeightPerStepAndTheBarShows) {
   dev.Then([&] {
     EXPECT_EQ(host.form.m_nCurrentField, 3);
     EXPECT_EQ(host.form.m_scrollBar.GetScrollPos(), 60);
-    // Rows scrolled off the top are clipped to the form, not drawn over the strip above it.
+    // Rows scrolled off the top are clipped to the form, not drawn over the
+    // strip above it. Field A, no longer current, shows its start: its third
+    // line, and a mark for the fourth.
     EXPECT_EQ(dev.Row(1), "");
-    EXPECT_EQ(dev.Row(2), "│          ││four                     │▲");
+    EXPECT_EQ(dev.Row(2), "│          ││three …                  │▲");
     EXPECT_EQ(dev.Row(3), "└──────────┘└─────────────────────────┘█");
   });
   // The wheel moves the view only; a taller terminal shows everything without the bar.

@@ -76,18 +76,19 @@ TEST_F(BrowseSizes, ALongDetailViewScrollsToItsEnd) {
   }
 }
 
-// At 20x8 a menu item or the form's strip cut by the window ends in "…".
+// At 20x8 a menu item or the form's strip cut by the window ends in "…"; a
+// cut label keeps its key in sight.
 TEST_F(BrowseSizes, CutMenuItemsAndTheStripEndInAnEllipsis) {
   MakeBooks();
   CViewDlg dlg;
-  // Change View, then (the menu scrolled) Find: each cut, each marked.
+  // Change View, then (the menu scrolled, wrapped) Sort by Column: each cut, each marked.
   dev.Resize(20, 8).Key(VK_F1).Key(VK_DOWN).Key(VK_DOWN).Then([&] {
-    const std::string row = Line("Change View");
-    EXPECT_EQ(row, "\xE2\x94\x82" "Change View  [ 7\xE2\x80\xA6 \xE2\x94\x82") << dev.Text();
+    const std::string row = Line("Change Vi");
+    EXPECT_EQ(row, "\xE2\x94\x82" "Change Vi\xE2\x80\xA6  [ 7 ] \xE2\x94\x82") << dev.Text();
   });
-  dev.Key(VK_DOWN).Then([&] {
-    const std::string row = Line("Find");
-    EXPECT_EQ(row, "\xE2\x94\x82" "Find            \xE2\x80\xA6 \xE2\x94\x82") << dev.Text();
+  dev.Keys({VK_UP, VK_UP, VK_UP, VK_UP}).Then([&] {
+    const std::string row = Line("Sort by");
+    EXPECT_EQ(row, "\xE2\x94\x82" "Sort by C\xE2\x80\xA6  [ O ] \xE2\x94\x82") << dev.Text();
   });
   dev.Key(VK_ESCAPE).Key('7').Then([&] {
     EXPECT_EQ(dev.Row(1).rfind("Books : Record 1 ", 0), 0u) << dev.Row(1);

@@ -20,20 +20,25 @@ Bytes Date(int y, int m, int d) {
 Bytes Time(int h, int m) { return {static_cast<unsigned char>(h), static_cast<unsigned char>(m)}; }
 
 // Five records; the Name column tells them apart: bob, Alice, "", alice, Bob.
-// Each other column has two equal values, which keep their file order.
+// Each other column has two equal values, which keep their file order; the
+// names differ only in letter case, and Q holds numbers as text.
 PdbBuilder Kinds() {
   PdbBuilder b;
   b.name = "Kinds";
-  b.fields = {{PDB_TEXT, "Name", 20},   {PDB_DOUBLE, "N"},     {PDB_BOOLEAN, "Flag"}, {PDB_DATE, "Day"},
-              {PDB_TIME, "At"},         {PDB_TIMESTAMP, "Stamp"}, {PDB_LONG, "L"}};
+  b.fields = {{PDB_TEXT, "Name", 20},   {PDB_DOUBLE, "N"},        {PDB_BOOLEAN, "Flag"}, {PDB_DATE, "Day"},
+              {PDB_TIME, "At"},         {PDB_TIMESTAMP, "Stamp"}, {PDB_LONG, "L"},       {PDB_NUMERIC, "Q", 10, 2}};
   const double nan = std::numeric_limits<double>::quiet_NaN();
   b.records = {
-      Record({Text("bob"), Double(3), U8(1), Date(2000, 1, 1), Time(14, 5), Timestamp(2001, 1, 1, 0, 0, 0), U32(-5L & 0xFFFFFFFF)}),
-      Record({Text("Alice"), Double(-2.5), U8(0), Date(1969, 12, 31), Time(9, 30), Timestamp(1960, 5, 5, 12, 0, 0), U32(7)}),
-      Record({Text(""), Double(nan), U8(1), Date(1950, 6, 1), Time(23, 59), Timestamp(2001, 1, 1, 0, 0, 1), U32(0)}),
+      Record({Text("bob"), Double(3), U8(1), Date(2000, 1, 1), Time(14, 5), Timestamp(2001, 1, 1, 0, 0, 0),
+              U32(-5L & 0xFFFFFFFF), Text("10")}),
+      Record({Text("Alice"), Double(-2.5), U8(0), Date(1969, 12, 31), Time(9, 30), Timestamp(1960, 5, 5, 12, 0, 0),
+              U32(7), Text("9")}),
+      Record({Text(""), Double(nan), U8(1), Date(1950, 6, 1), Time(23, 59), Timestamp(2001, 1, 1, 0, 0, 1), U32(0),
+              Text("-5")}),
       Record({Text("alice"), Double(-1e300), U8(0), Date(2031, 12, 31), Time(0, 0), Timestamp(1999, 12, 31, 23, 59, 59),
-              U32(0x80000001)}),
-      Record({Text("Bob"), Double(3), U8(0), Date(1969, 12, 31), Time(9, 30), Timestamp(1960, 5, 5, 12, 0, 0), U32(7)}),
+              U32(0x80000001), Text("100")}),
+      Record({Text("Bob"), Double(3), U8(0), Date(1969, 12, 31), Time(9, 30), Timestamp(1960, 5, 5, 12, 0, 0), U32(7),
+              Text("10.0")}),
   };
   return b;
 }
@@ -64,7 +69,8 @@ TEST_F(BrowseSortUndo, EachTypeSortsByItsValuesAndTiesKeepTheFileOrder) {
     const char* heading;
     Names ascending, descending;
   } cases[] = {
-      {"Name", {"", "Alice", "alice", "Bob", "bob"}, {"bob", "Bob", "alice", "Alice", ""}},
+      // Equal but for letter case: the file's order, both ways.
+      {"Name", {"", "Alice", "alice", "bob", "Bob"}, {"bob", "Bob", "Alice", "alice", ""}},
       // NaN after every number: last ascending, first descending.
       {"N", {"alice", "Alice", "bob", "Bob", ""}, {"", "bob", "Bob", "Alice", "alice"}},
       {"Flag", {"Alice", "alice", "Bob", "bob", ""}, {"bob", "", "Alice", "alice", "Bob"}},
@@ -72,6 +78,8 @@ TEST_F(BrowseSortUndo, EachTypeSortsByItsValuesAndTiesKeepTheFileOrder) {
       {"At", {"alice", "Alice", "Bob", "bob", ""}, {"", "bob", "Alice", "Bob", "alice"}},
       {"Stamp", {"Alice", "Bob", "alice", "bob", ""}, {"", "bob", "alice", "Alice", "Bob"}},
       {"L", {"alice", "bob", "", "Alice", "Bob"}, {"Alice", "Bob", "", "bob", "alice"}},
+      // As numbers (as text 100 would come before 9), 10 and 10.0 equal.
+      {"Q", {"", "Alice", "bob", "Bob", "alice"}, {"alice", "bob", "Bob", "Alice", ""}},
   };
   ASSERT_TRUE(SavePreferences(0, 2, 20, 60));  // 10 cells a column: every heading in sight
   CViewDlg dlg;
@@ -110,14 +118,14 @@ TEST_F(BrowseSortUndo, MovesFindAndTheFormFollowTheOrderShown) {
     EXPECT_EQ(dlg.m_grid.m_nCurrentRow, 0);
   });
   dev.Key(VK_DOWN).Then([&] { EXPECT_EQ(dlg.GetCurrentPosition(field), 1); });  // Alice
-  dev.Key('6').Then([&] { EXPECT_EQ(dlg.GetCurrentPosition(field), 0); });      // Last: bob
+  dev.Key('6').Then([&] { EXPECT_EQ(dlg.GetCurrentPosition(field), 4); });      // Last: Bob
   dev.Key('5').Type("4").Key(VK_F1).Then([&] {                                 // record 4: alice, row 2
     EXPECT_EQ(dlg.GetCurrentPosition(field), 3);
     EXPECT_EQ(dlg.m_grid.m_nCurrentRow, 2);
   });
-  // Find "bo": Bob (record 5) is shown before bob (record 1).
-  dev.Key('8').Type("bo").Key(VK_F1).Then([&] { EXPECT_EQ(dlg.GetCurrentPosition(field), 4); });
-  dev.Key('9').Then([&] { EXPECT_EQ(dlg.GetCurrentPosition(field), 0); });
+  // Find "bo": bob (record 1) is shown before Bob (record 5).
+  dev.Key('8').Type("bo").Key(VK_F1).Then([&] { EXPECT_EQ(dlg.GetCurrentPosition(field), 0); });
+  dev.Key('9').Then([&] { EXPECT_EQ(dlg.GetCurrentPosition(field), 4); });
   dev.Answer(IDOK).Key('9').Then([&] { EXPECT_EQ(dev.MessageBoxes().size(), 1u); });
   // The form: its strip names the record's own number, Right and Left step in the order shown.
   dev.Key('4').Key('7').Then([&] { EXPECT_EQ(dlg.m_fieldHeader.m_strText, CString(u"Kinds : Record 3 of 5")); });
@@ -193,6 +201,34 @@ TEST_F(BrowseSortUndo, UndoInTheFormShowsTheRecordPutBack) {
     EXPECT_EQ(dlg.m_fieldHeader.m_strText, CString(u"Letters : Record 2 of 3"));
     EXPECT_TRUE(ScreenShows("two")) << dev.Text();
     EXPECT_EQ(ReadFile(files.Documents("t.pdb")), before);
+  });
+  dev.Key(VK_F2);
+  dlg.DoModal();
+}
+
+// A deleted record comes back at its number with its entry's own attribute
+// and unique-ID bytes: the file is as it was, and the next change starts
+// from it.
+TEST_F(BrowseSortUndo, UndoOfADeletePutsBackTheEntrysOwnBytes) {
+  PdbBuilder b = Kinds();
+  b.entryTags = {0x40000001, 0x50A0B0C0, 0x20123456, 0x60FEDCBA, 0x10777777};
+  b.sortInfo = {'s', 'o', 'r', 't'};
+  Write(b);
+  const Bytes before = FileBytes();
+  CViewDlg dlg;
+  dev.Key('4').Key(VK_DOWN).Answer(IDYES).Key('3');  // Alice, the second record
+  dev.Key('6').Answer(IDYES).Key('3').Then([&] {     // Bob, the last
+    PdbBuilder left = b;
+    left.records = {b.records[0], b.records[2], b.records[3]};
+    left.entryTags = {b.entryTags[0], b.entryTags[2], b.entryTags[3]};
+    EXPECT_EQ(FileBytes(), left.Build());
+  });
+  dev.Key('U').Key('U').Then([&] { EXPECT_EQ(FileBytes(), before); });
+  dev.Key('4').Answer(IDYES).Key('3').Then([&] {  // bob, the first
+    PdbBuilder left = b;
+    left.records.erase(left.records.begin());
+    left.entryTags.erase(left.entryTags.begin());
+    EXPECT_EQ(FileBytes(), left.Build());
   });
   dev.Key(VK_F2);
   dlg.DoModal();

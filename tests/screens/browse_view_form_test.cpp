@@ -139,4 +139,41 @@ TEST_F(BrowseForm, ResizingRelaysOutTheFormDownTo40By12) {
   EXPECT_EQ(dlg.DoModal(), IDOK);
 }
 
+// A text with a line break, and one wider than its editor: without the
+// focus an editor shows the start of its text and ends a cut one in "…", in
+// the browser's form before and after the field was current, and in the
+// record editor before and after the editor had the focus.
+TEST_F(BrowseForm, AnEditorWithoutTheFocusShowsTheStartOfItsTextAndMarksACut) {
+  MakeTable("letters.pdb", "Letters", {u"Note", u"Tail"},
+            {{u"line1\nline2", u"The start of a long text past the edge END"}, {u"a", u"b"}});
+  auto rowOf = [&](const std::string& label) {
+    for (int y = 0; y < dev.Rows(); ++y) {
+      if (dev.Row(y).starts_with("[" + label)) return dev.Row(y);
+    }
+    return std::string();
+  };
+  const std::string noteStart = "[Note      ][line1 …                   ]";
+  const std::string tailStart = "[Tail      ][The start of a long text …]";
+  auto startsAndCuts = [&] {
+    EXPECT_EQ(rowOf("Note"), noteStart) << dev.Text();
+    EXPECT_EQ(rowOf("Tail"), tailStart) << dev.Text();
+  };
+  CViewDlg dlg;
+  dev.Key('7').Then(startsAndCuts);
+  dev.Key(VK_DOWN).Then([&] { EXPECT_EQ(dlg.m_recordView.m_nCurrentField, 1); });
+  dev.Key(VK_UP).Then(startsAndCuts);  // Tail was current: still its start
+  // The record editor: the focused editor follows its caret, with no mark.
+  dev.Key('2').Then([&] {
+    EXPECT_EQ(rowOf("Note"), "[Note      ][line2                     ]") << dev.Text();
+    EXPECT_EQ(rowOf("Tail"), tailStart) << dev.Text();
+  });
+  dev.Key(VK_TAB).Then([&] {
+    EXPECT_EQ(rowOf("Note"), noteStart) << dev.Text();
+    EXPECT_EQ(rowOf("Tail"), "[Tail      ][ast the edge END          ]") << dev.Text();  // its second line
+  });
+  dev.Key(VK_F2);  // Cancel
+  dev.Key(VK_F2);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+}
+
 }  // namespace

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "resources/resource.h"
 #include "tools/arithmetic.h"
 #include "tools/goto_dlg.h"
@@ -187,6 +189,45 @@ TEST_F(ArithmeticDialog, RecomputesOnEveryChoiceAndOnlySoftKeysClose) {
   });
   dev.Key(VK_F2);
   EXPECT_EQ(again.DoModal(), IDCANCEL);
+}
+
+// A value wider than what shows of it ends in "…" at the dialog's edge, at
+// every width; one that fits shows whole.
+TEST_F(ArithmeticDialog, AValueCutByTheDialogEndsInAnEllipsis) {
+  PdbBuilder b;
+  b.fields = {{PDB_DOUBLE, "N"}};
+  b.records = {Record({Double(1e300)}), Record({Double(5)})};
+  Open(b);
+  CArithmetic dlg;
+  dlg.m_nInitialColumn = 0;
+  auto rowOf = [&](const std::string& label) {
+    for (int y = 0; y < dev.Rows(); ++y) {
+      if (dev.Row(y).find(label) != std::string::npos) return dev.Row(y);
+    }
+    return std::string();
+  };
+  auto check = [&] {
+    for (const char* label : {"Maximum", "Sum", "Average"}) {
+      std::string row = rowOf(label);
+      while (!row.empty() && row.back() == ' ') row.pop_back();
+      for (const char* bar : {"▲", "▼", "█", "░"}) {
+        if (row.ends_with(bar)) row.resize(row.size() - std::strlen(bar));  // the dialog's scroll bar
+      }
+      EXPECT_TRUE(row.ends_with("…")) << label << ": " << row;
+    }
+    EXPECT_NE(rowOf("Maximum").find("Maximum :   1000000000"), std::string::npos) << dev.Text();
+    EXPECT_EQ(rowOf("Minimum").find("…"), std::string::npos) << dev.Text();
+    EXPECT_TRUE(ScreenShows("Minimum :   5.00")) << dev.Text();
+  };
+  dev.Then(check);
+  dev.Resize(25, 16).Then(check);
+  dev.Resize(30, 12).Then([&] {
+    EXPECT_TRUE(ScreenShows("▼")) << "the dialog scrolls: " << dev.Text();
+    check();
+  });
+  dev.Resize(200, 20).Then(check);
+  dev.Key(VK_F2);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
 TEST_F(ArithmeticDialog, ATableWithoutRecordsShowsNothing) {

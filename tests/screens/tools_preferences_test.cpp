@@ -37,13 +37,23 @@ TEST(PreferenceStore, LoadStopsAtTheFirstValueItCannotRead) {
       {"gap", {{u"DV101", Dword(1)}, {u"DRHT103", Dword(80)}, {u"DRHT104", Dword(90)}}, {1, 2, 20, 50}},
       // Too big for the 4-byte buffer: the read fails there.
       {"wide value", {{u"DV101", Dword(1)}, {u"DP102", {REG_QWORD, std::vector<BYTE>(8, 1)}}}, {1, 2, 20, 50}},
-      // The type is not looked at, nor the range.
+      // The type is not looked at; a value out of range is held to the
+      // dialog's nearest end, so no form is blank and no column all "…".
       {"any type, any range",
        {{u"DV101", Dword(7, REG_BINARY)},
         {u"DP102", Dword(static_cast<DWORD>(-3))},
         {u"DRHT103", Dword(999)},
         {u"DRHT104", Dword(5)}},
-       {7, -3, 999, 5}},
+       {7, 0, 120, 10}},
+      {"the ends of a DWORD",
+       {{u"DV101", Dword(0)},
+        {u"DP102", Dword(0x7fffffff)},
+        {u"DRHT103", Dword(0x7fffffff)},
+        {u"DRHT104", Dword(0x80000000)}},
+       {0, 9, 120, 10}},
+      {"between the entries",
+       {{u"DV101", Dword(0)}, {u"DP102", Dword(3)}, {u"DRHT103", Dword(50)}, {u"DRHT104", Dword(55)}},
+       {0, 3, 50, 55}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

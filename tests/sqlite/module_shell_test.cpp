@@ -30,10 +30,15 @@ class ModuleTest : public ::testing::Test {
   Shell Sqlite(const std::string& script, bool bail = true, const std::string& database = ":memory:") {
     const std::string text = std::string(".load ") + QUORVA_SQLITE_EXTENSION + "\n" + script;
     WriteFileBytes(dir / "script.sql", Bytes(text.begin(), text.end()));
+    return Host(std::string("sqlite3 -batch ") + (bail ? "-bail " : "") + database + " <script.sql");
+  }
+  // The output of a host program that loads the extension (command, run by
+  // the shell in the scratch folder).
+  Shell Host(const std::string& command) {
     std::string preload = QUORVA_SQLITE_PRELOAD;
     std::string cmd = "cd " + ShellQuote(dir.path()) + " && XDG_STATE_HOME=" + ShellQuote(dir / "state") +
-                      (preload.empty() ? "" : " ASAN_OPTIONS=detect_leaks=0 LD_PRELOAD=" + ShellQuote(preload)) +
-                      " sqlite3 -batch " + (bail ? "-bail " : "") + database + " <script.sql 2>&1";
+                      (preload.empty() ? "" : " ASAN_OPTIONS=detect_leaks=0 LD_PRELOAD=" + ShellQuote(preload)) + " " +
+                      command + " 2>&1";
     Shell r;
     FILE* p = popen(cmd.c_str(), "r");
     char buf[4096];
@@ -133,16 +138,16 @@ TEST_F(ModuleTest, LookupsRangesJoinsAndChangesBetweenStatements) {
 
 TEST_F(ModuleTest, AFileThatCannotBeATableFailsTheCreateWithItsReason) {
   WriteFileBytes(dir / "junk.pdb", Bytes(100, 'x'));
-  PdbBuilder twins;
-  twins.fields = {{PDB_TEXT, "Name", 10, 0}, {PDB_TEXT, "NAME", 10, 0}};
-  Write("twins.pdb", twins);
+  PdbBuilder none;
+  Write("none.pdb", none);
   struct {
     const char* create;
     const char* reason;
   } cases[] = {
       {"CREATE VIRTUAL TABLE t USING pdb('missing.pdb')", "cannot open missing.pdb: No such file or directory"},
       {"CREATE VIRTUAL TABLE t USING pdb('junk.pdb')", "junk.pdb: not a Quorva database"},
-      {"CREATE VIRTUAL TABLE t USING pdb('twins.pdb')", "duplicate column name: NAME"},
+      {"CREATE VIRTUAL TABLE t USING pdb('none.pdb')",
+       "none.pdb: the table has no fields, and an SQLite table needs a column"},
       {"CREATE VIRTUAL TABLE t USING pdb", "give one database file"},
       {"CREATE VIRTUAL TABLE t USING pdb('a.pdb', 'b.pdb')", "give one database file"},
       // The table is never usable without a file of its own.
@@ -188,6 +193,10 @@ TEST_F(ModuleTest, ARefusedStatementOrARollbackLeavesTheFileByteIdentical) {
       {"UPDATE b SET Bought = 'yesterday' WHERE rowid = 2;", "row 2, field Bought: expected a date"},
       {"UPDATE b SET Read = 'maybe';", "row 1, field Read: expected TRUE, FALSE, 1 or 0"},
       {"UPDATE b SET Title = x'00';", "a BLOB cannot be stored"},
+      // A stored text ends at its first NUL: the rest would be lost unseen.
+      {"UPDATE b SET Title = 'A' || char(0) || 'hidden' WHERE rowid = 2;",
+       "row 2, field Title: a NUL character cannot be stored"},
+      {"INSERT INTO b VALUES (char(0), 1, 1, '2020-01-01');", "row 3, field Title: a NUL character cannot be stored"},
       {"UPDATE b SET rowid = 5 WHERE rowid = 1;", "rowid cannot be set"},
       {"INSERT INTO b(rowid, Title, Price, Read, Bought) VALUES (1, 'x', 1, 1, '2020-01-01');",
        "a new record is number 3"},
@@ -201,6 +210,68 @@ TEST_F(ModuleTest, ARefusedStatementOrARollbackLeavesTheFileByteIdentical) {
     EXPECT_NE(r.out.find(c.reason), std::string::npos) << c.script << ": " << r.out;
     EXPECT_EQ(File("Books.pdb"), before) << c.script;
   }
+}
+
+// Three records A, B and C in a file whose every byte is worth keeping:
+// entries with attributes and unique IDs of their own, header dates and a
+// sort-info block.
+namespace {
+PdbBuilder Marked() {
+  PdbBuilder b;
+  b.name = "Books";
+  b.fields = {{PDB_TEXT, "Title", 32765, 0}, {PDB_DOUBLE, "Price", 8, 0}, {PDB_BOOLEAN, "Read"}, {PDB_DATE, "Bought"}};
+  for (const char* title : {"A", "B", "C"}) {
+    b.records.push_back(Record({Text(title), Double(title[0] - 'A' + 1), U8(1), PackedDate(2020, 1, 1)}));
+  }
+  b.entryTags = {0x40A1B2C3, 0x20D4E5F6, 0x60171819};
+  b.sortInfo = {'s', 'o', 'r', 't', 0, 1};
+  return b;
+}
+}  // namespace
+
+// What the connection does next starts from the file: a ROLLBACK, a ROLLBACK
+// TO or a refused statement leaves nothing of its own for a later write to
+// commit, and that write changes no byte but its own.
+TEST_F(ModuleTest, AWriteAfterARollbackOrARefusalMakesOnlyItsOwnChange) {
+  const struct {
+    const char* what;
+    const char* before;
+  } cases[] = {
+      {"a rollback of a delete", "BEGIN; DELETE FROM b; ROLLBACK;"},
+      {"a rollback of changes and a new record",
+       "BEGIN; UPDATE b SET Title = 'x' WHERE rowid = 1; INSERT INTO b VALUES ('y', 1, 1, '2020-01-01'); ROLLBACK;"},
+      {"a rollback to a savepoint",
+       "BEGIN; SAVEPOINT s; DELETE FROM b WHERE rowid = 2; ROLLBACK TO s; RELEASE s; COMMIT;"},
+      {"a statement refused at its second row", "UPDATE b SET Price = CASE rowid WHEN 1 THEN 5 ELSE 'x' END;"},
+      {"a refused new record", "INSERT INTO b VALUES ('z', 'lots', 1, '2020-01-01');"},
+  };
+  PdbBuilder expected = Marked();
+  expected.records.push_back(Record({Text("D"), Double(4), U8(0), PackedDate(2021, 1, 1)}));
+  expected.entryTags.push_back(0);  // a new record's entry
+  for (const auto& c : cases) {
+    Write("Books.pdb", Marked());
+    Shell r = Sqlite(std::string(kDeclare) + c.before + "\nINSERT INTO b VALUES ('D', 4, 0, '2021-01-01');\n", false);
+    EXPECT_EQ(File("Books.pdb"), expected.Build()) << c.what << ": " << r.out;
+    EXPECT_EQ(Quorva({"dump", "Books.pdb"}).out,
+              "Title\tPrice\tRead\tBought\nA\t1.00\tTRUE\t2020-01-01\nB\t2.00\tTRUE\t2020-01-01\n"
+              "C\t3.00\tTRUE\t2020-01-01\nD\t4.00\tFALSE\t2021-01-01\n")
+        << c.what;
+  }
+}
+
+// Rows come in the order asked for, descending too, with a transaction's
+// gaps and new records.
+TEST_F(ModuleTest, RowsComeInTheOrderTheQueryAsks) {
+  Write("Books.pdb", Marked());
+  Shell r = Sqlite(std::string(kDeclare) +
+                   "SELECT rowid, Title FROM b ORDER BY rowid DESC;\n"
+                   "SELECT rowid FROM b ORDER BY rowid;\n"
+                   "SELECT rowid FROM b WHERE rowid >= 2 ORDER BY rowid DESC;\n"
+                   "SELECT Title FROM b WHERE rowid < 3 ORDER BY rowid DESC LIMIT 1;\n"
+                   "BEGIN;\nDELETE FROM b WHERE rowid = 2;\nINSERT INTO b VALUES ('D', 4, 0, '2021-01-01');\n"
+                   "SELECT rowid FROM b ORDER BY rowid DESC;\nCOMMIT;\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "3|C\n2|B\n1|A\n" "1\n2\n3\n" "3\n2\n" "B\n" "4\n3\n1\n");
 }
 
 TEST_F(ModuleTest, ATransactionReadsItsOwnChangesAndWritesThemAtTheCommit) {
@@ -260,6 +331,13 @@ TEST_F(ModuleTest, AFileChangedByAnotherProcessMidTransactionIsNeverLost) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(File("Books.pdb"), other);
+  // Rewritten in place, its size kept: the commit is refused all the same.
+  r = Sqlite(std::string(kDeclare) + "BEGIN;\nUPDATE b SET Price = 6;\n"
+             ".shell sleep 0.01; printf Q 1<>Books.pdb\nCOMMIT;\n");
+  EXPECT_NE(r.out.find("Books.pdb was changed by someone else during this transaction"), std::string::npos) << r.out;
+  Bytes edited = other;
+  edited[0] = 'Q';
+  EXPECT_EQ(File("Books.pdb"), edited);
 }
 
 TEST_F(ModuleTest, TwoFilesInOneTransactionAreBothCheckedBeforeEitherIsWritten) {
@@ -277,4 +355,91 @@ TEST_F(ModuleTest, TwoFilesInOneTransactionAreBothCheckedBeforeEitherIsWritten) 
              "BEGIN;\nUPDATE b SET Price = 5;\nUPDATE o SET Price = 6;\nCOMMIT;\n"
              "SELECT b.Price + o.Price FROM b, o;\n");
   EXPECT_EQ(r.out, "11.0\n");
+}
+
+TEST_F(ModuleTest, TheExtensionLoadsInHostsThatKeepSqliteToThemselves) {
+  // Every routine of SQLite's comes from the table the host hands over.
+  Shell symbols = Host(std::string("nm -D --undefined-only ") + ShellQuote(QUORVA_SQLITE_EXTENSION));
+  ASSERT_EQ(symbols.status, 0) << symbols.out;
+  EXPECT_EQ(symbols.out.find("sqlite3"), std::string::npos) << symbols.out;
+  Books("Books.pdb", {{"A", "1", "TRUE", "2020-01-01"}, {"B", "2", "FALSE", "2020-01-02"}});
+  const std::string query = "CREATE VIRTUAL TABLE b USING pdb('Books.pdb'); SELECT Title, Price FROM b WHERE Title = 'B';";
+  Shell host = Host(std::string(QUORVA_PRIVATE_HOST) + " libsqlite3.so.0 " + ShellQuote(QUORVA_SQLITE_EXTENSION) + " " +
+                    ShellQuote(query));
+  EXPECT_EQ(host.status, 0) << host.out;
+  EXPECT_EQ(host.out, "B|2.0\n");
+  if (std::system("test -x /usr/bin/python3") != 0) return;
+  const std::string python = "import sqlite3\nd = sqlite3.connect(':memory:')\nd.enable_load_extension(True)\n"
+                             "d.load_extension('" + std::string(QUORVA_SQLITE_EXTENSION) + "')\n"
+                             "d.execute(\"CREATE VIRTUAL TABLE b USING pdb('Books.pdb')\")\n"
+                             "print(d.execute('SELECT sum(Price) FROM b').fetchone()[0])\n";
+  WriteFileBytes(dir / "load.py", Bytes(python.begin(), python.end()));
+  Shell py = Host("/usr/bin/python3 load.py");
+  EXPECT_EQ(py.status, 0) << py.out;
+  EXPECT_EQ(py.out, "3.0\n");
+}
+
+TEST_F(ModuleTest, SavepointsAndOnConflictClausesKeepSqlitesRules) {
+  struct {
+    const char* script;
+    const char* dump;  // the table's rows after it, Title and Price
+  } cases[] = {
+      // The savepoint that began the transaction undoes everything.
+      {"SAVEPOINT a; UPDATE b SET Price = 0; ROLLBACK TO a; RELEASE a;", "A 1.00,B 2.00,C 3.00"},
+      {"SAVEPOINT a; DELETE FROM b; ROLLBACK TO a; UPDATE b SET Price = 7 WHERE Title = 'C'; RELEASE a;",
+       "A 1.00,B 2.00,C 7.00"},
+      {"BEGIN; SAVEPOINT a; UPDATE b SET Price = 5; SAVEPOINT c; DELETE FROM b WHERE rowid = 1; ROLLBACK TO a; COMMIT;",
+       "A 1.00,B 2.00,C 3.00"},
+      // A refused value: IGNORE skips its row, FAIL keeps the rows before it,
+      // ABORT undoes the statement, ROLLBACK the transaction; REPLACE is ABORT.
+      {"INSERT OR IGNORE INTO b VALUES ('D', 'x', 1, '2020-01-01'), ('E', 5, 1, '2020-01-01');",
+       "A 1.00,B 2.00,C 3.00,E 5.00"},
+      {"UPDATE OR IGNORE b SET Price = CASE Title WHEN 'B' THEN 'x' ELSE 9 END;", "A 9.00,B 2.00,C 9.00"},
+      {"UPDATE OR FAIL b SET Price = CASE Title WHEN 'B' THEN 'x' ELSE 9 END;", "A 9.00,B 2.00,C 3.00"},
+      {"UPDATE OR ABORT b SET Price = CASE Title WHEN 'B' THEN 'x' ELSE 9 END;", "A 1.00,B 2.00,C 3.00"},
+      {"UPDATE OR REPLACE b SET Price = CASE Title WHEN 'B' THEN 'x' ELSE 9 END;", "A 1.00,B 2.00,C 3.00"},
+      {"BEGIN; DELETE FROM b WHERE Title = 'A'; UPDATE OR ROLLBACK b SET Price = 'x'; COMMIT;", "A 1.00,B 2.00,C 3.00"},
+      {"BEGIN; DELETE FROM b WHERE Title = 'A'; UPDATE OR FAIL b SET Price = 'x'; COMMIT;", "B 2.00,C 3.00"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir / "Books.pdb");
+    Books("Books.pdb", {{"A", "1", "TRUE", "2020-01-01"}, {"B", "2", "FALSE", "2020-01-02"}, {"C", "3", "TRUE", "2020-01-03"}});
+    // One statement a line: the shell gives up the rest of a line after an error.
+    std::string script = c.script;
+    for (size_t at = 0; (at = script.find("; ", at)) != std::string::npos;) script.replace(at, 2, ";\n");
+    Sqlite(std::string(kDeclare) + script + "\n", false);
+    Shell rows = Sqlite(std::string(kDeclare) + "SELECT group_concat(Title || ' ' || printf('%.2f', Price), ',') FROM b;\n");
+    EXPECT_EQ(rows.out, std::string(c.dump) + "\n") << c.script;
+  }
+}
+
+TEST_F(ModuleTest, AFileWhoseFieldsOrBytesChangedBetweenStatementsIsRefusedWithItsReason) {
+  Books("Books.pdb", {{"A", "1", "TRUE", "2020-01-01"}});
+  // As many fields, one of another type: a NUMBER where the DATE was.
+  ASSERT_EQ(Quorva({"create", "Other.pdb", "Title:TEXT", "Price:NUMBER", "Read:TRUE/FALSE", "Bought:NUMBER"}).status, 0);
+  ASSERT_EQ(Quorva({"add", "Other.pdb", "A", "1", "TRUE", "1234.5678"}).status, 0);
+  const Bytes books = File("Books.pdb"), other = File("Other.pdb");
+  Shell r = Sqlite(std::string(kDeclare) + ".shell cp Other.pdb Books.pdb\nSELECT Bought FROM b;\n", false);
+  EXPECT_NE(r.out.find("Books.pdb's fields changed since the table was declared; declare it again"), std::string::npos)
+      << r.out;
+  WriteFileBytes(dir / "Books.pdb", books);
+  r = Sqlite(std::string(kDeclare) + ".shell cp Other.pdb Books.pdb\nUPDATE b SET Title = 'pear';\n");
+  EXPECT_NE(r.out.find("fields changed since the table was declared"), std::string::npos) << r.out;
+  EXPECT_EQ(File("Books.pdb"), other);
+  // Cut short: the reason dump gives.
+  r = Sqlite(std::string(kDeclare) + ".shell head -c 100 Other.pdb > Books.pdb\nSELECT * FROM b;\n");
+  const std::string dump = Quorva({"dump", "Books.pdb"}).err;
+  ASSERT_NE(dump.find("damaged database"), std::string::npos) << dump;
+  EXPECT_NE(r.out.find(dump.substr(dump.find("Books.pdb"), dump.size() - dump.find("Books.pdb") - 1)), std::string::npos)
+      << r.out << " / " << dump;
+}
+
+TEST_F(ModuleTest, AFileIsDeclaredAsOneTableOnly) {
+  Books("Books.pdb", {{"A", "1", "TRUE", "2020-01-01"}});
+  std::filesystem::create_hard_link(dir / "Books.pdb", dir / "Same.pdb");
+  Shell r = Sqlite(std::string(kDeclare) + "CREATE VIRTUAL TABLE c USING pdb('Same.pdb');\n");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("Same.pdb is the table b already: declare a file once"), std::string::npos) << r.out;
+  r = Sqlite(std::string(kDeclare) + "DROP TABLE b;\nCREATE VIRTUAL TABLE c USING pdb('Books.pdb');\nSELECT Title FROM c;\n");
+  EXPECT_EQ(r.out, "A\n");
 }

@@ -8,6 +8,7 @@
 
 #include "engine/pdb_types.h"
 #include "sqlite/pdb_module.h"
+#include "support/forwarding_file_system.h"
 #include "support/pdb_builder.h"
 #include "support/test_device.h"
 
@@ -16,7 +17,7 @@ using namespace testing_pdb;
 namespace {
 
 // The host's file system, counting the bytes read through it.
-class CountingFileSystem final : public platform::FileSystem {
+class CountingFileSystem final : public ForwardingFileSystem {
  public:
   size_t read = 0;
 
@@ -25,23 +26,8 @@ class CountingFileSystem final : public platform::FileSystem {
     if (!inner) return nullptr;
     return std::make_unique<Handle>(std::move(inner), this);
   }
-  int Remove(const std::string& path) override { return Below().Remove(path); }
-  int Rename(const std::string& from, const std::string& to) override { return Below().Rename(from, to); }
-  int Inspect(const std::string& path, bool follow, platform::FileInfo* info) override {
-    return Below().Inspect(path, follow, info);
-  }
-  int CreateDir(const std::string& path) override { return Below().CreateDir(path); }
-  int SyncFolderOf(const std::string& path) override { return Below().SyncFolderOf(path); }
-  std::unique_ptr<platform::FolderLock> LockFolder(const std::string& path, int waitMs, int* err) override {
-    return Below().LockFolder(path, waitMs, err);
-  }
-  int ListFolder(const std::string& path, std::vector<platform::FolderEntry>* entries) override {
-    return Below().ListFolder(path, entries);
-  }
-  int FullPath(const std::string& path, std::string* full) override { return Below().FullPath(path, full); }
 
  private:
-  static platform::FileSystem& Below() { return platform::FileSystem::Posix(); }
   class Handle final : public platform::FileHandle {
    public:
     Handle(std::unique_ptr<platform::FileHandle> inner, CountingFileSystem* fs) : m_inner(std::move(inner)), m_fs(fs) {}
@@ -111,5 +97,46 @@ TEST(PdbModuleReads, ALookupReadsItsRecordAndACountReadsNoField) {
     EXPECT_EQ(Column(sql, c.query), c.result) << c.query;
     EXPECT_LE(fs.read, c.atMost) << c.query << " read " << fs.read << " of " << file.size() << " bytes";
     EXPECT_GT(fs.read, 0u) << c.query;
+  }
+}
+
+// A join on a column looks each value up in an index built once per
+// statement: the inner table is read once, not once per outer row.
+TEST(PdbModuleReads, AJoinOnAnyColumnReadsTheInnerTableOnce) {
+  CountingFileSystem fs;
+  TestDevice device(fs);
+  PdbBuilder big, small;
+  big.fields = {{PDB_TEXT, "Text", 1000, 0}, {PDB_LONG, "N"}};
+  for (unsigned i = 1; i <= 4000; ++i) big.records.push_back(Record({Text(std::string(100, 'a' + i % 26)), U32(i % 500)}));
+  small.fields = {{PDB_TEXT, "K", 10, 0}};
+  for (unsigned i = 0; i < 300; ++i) small.records.push_back(Record({Text(std::to_string(i * 2))}));
+  const Bytes file = big.Build();
+  WriteFileBytes(device.Documents("big.pdb"), file);
+  WriteFileBytes(device.Documents("small.pdb"), small.Build());
+
+  sqlite3* sql = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &sql), SQLITE_OK);
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(sql, sqlite3_close);
+  ASSERT_EQ(qsql::RegisterPdbModule(sql), SQLITE_OK);
+  for (const char* name : {"big", "small"}) {
+    ASSERT_EQ(sqlite3_exec(sql, qsql::DeclarePdbTable(name, device.Documents(std::string(name) + ".pdb")).c_str(), nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(sql);
+  }
+  // A TEXT of digits meets the number it reads as; a collation the index
+  // does not keep still finds every row.
+  struct {
+    const char* query;
+    const char* result;
+  } cases[] = {
+      {"SELECT count(*) FROM small JOIN big ON big.N = small.K", "2000"},
+      {"SELECT count(*) FROM small JOIN big ON big.N = small.K WHERE big.Text = small.K || 'x'", "0"},
+      {"SELECT count(*) FROM big WHERE Text = (SELECT upper(Text) FROM big WHERE rowid = 26) COLLATE NOCASE", "153"},
+  };
+  for (const auto& c : cases) {
+    fs.read = 0;
+    EXPECT_EQ(Column(sql, c.query), c.result) << c.query;
+    EXPECT_LE(fs.read, file.size() * 3) << c.query << " read " << fs.read << " of " << file.size() << " bytes";
   }
 }

@@ -75,6 +75,12 @@ struct PdbBuilder {
   bool definitionsReversed = false;  // definitions stored last field first, with a pad byte
   const char* type = "ZNTH";
   const char* creator = "QRVA";
+  // Each entry's attribute byte and three unique-ID bytes, as one number;
+  // 0x00ABCDEF for every entry when empty.
+  std::vector<DWORD> entryTags;
+  // The list numbers of the records in the order their bytes lie in the
+  // file; list order when empty.
+  std::vector<size_t> storedOrder;
 
   Bytes Schema() const {
     const size_t n = fields.size();
@@ -106,18 +112,62 @@ struct PdbBuilder {
     pdb::SetDword(file.data() + pdb::kAppInfoIdOffset, static_cast<DWORD>(appInfo));
     const Bytes schema = Schema();
     if (!sortInfo.empty()) pdb::SetDword(file.data() + pdb::kSortInfoIdOffset, static_cast<DWORD>(appInfo + schema.size()));
+    std::vector<size_t> order = storedOrder;
+    if (order.empty()) {
+      for (size_t r = 0; r < records.size(); ++r) order.push_back(r);
+    }
+    std::vector<size_t> offsets(records.size());
     size_t offset = appInfo + schema.size() + sortInfo.size();
-    for (const Bytes& r : records) {
-      pdb::PutDword(file, static_cast<DWORD>(offset));
-      pdb::PutDword(file, 0x00ABCDEF);  // attributes and unique id, carried over untouched
-      offset += r.size();
+    for (size_t r : order) {
+      offsets[r] = offset;
+      offset += records[r].size();
+    }
+    for (size_t r = 0; r < records.size(); ++r) {
+      pdb::PutDword(file, static_cast<DWORD>(offsets[r]));
+      // attributes and unique id, carried over untouched
+      pdb::PutDword(file, entryTags.empty() ? 0x00ABCDEF : entryTags[r]);
     }
     file.insert(file.end(), gap, 0x55);
     file.insert(file.end(), schema.begin(), schema.end());
     file.insert(file.end(), sortInfo.begin(), sortInfo.end());
-    for (const Bytes& r : records) file.insert(file.end(), r.begin(), r.end());
+    for (size_t r : order) file.insert(file.end(), records[r].begin(), records[r].end());
     return file;
   }
 };
+
+// Each entry's attribute and unique-ID bytes in file, as entryTags holds them.
+inline std::vector<DWORD> EntryTagsOf(const Bytes& file) {
+  const WORD n = pdb::GetWord(file.data() + pdb::kNumRecordsOffset);
+  std::vector<DWORD> tags;
+  for (WORD r = 0; r < n; ++r) tags.push_back(pdb::GetDword(file.data() + pdb::kHeaderSize + 8 * r + 4));
+  return tags;
+}
+
+// The whole file a change leaves that makes file's table `records`, each
+// with its entry's attribute and unique-ID bytes from tags: the header, the
+// field list and the sort-info block byte for byte (the blocks, and the
+// header's offsets of them, moved to just after the new record list), then
+// the records in list order. REQUIRES: file is a sound database whose records
+// follow its blocks.
+inline Bytes Relaid(const Bytes& file, const std::vector<Bytes>& records, const std::vector<DWORD>& tags) {
+  const WORD n = pdb::GetWord(file.data() + pdb::kNumRecordsOffset);
+  const DWORD appInfo = pdb::GetDword(file.data() + pdb::kAppInfoIdOffset);
+  const DWORD sortInfo = pdb::GetDword(file.data() + pdb::kSortInfoIdOffset);
+  const size_t firstRecord = n ? pdb::GetDword(file.data() + pdb::kHeaderSize) : file.size();
+  const auto moved = static_cast<DWORD>(pdb::kHeaderSize + 8 * records.size());
+  Bytes out(file.begin(), file.begin() + static_cast<long>(pdb::kHeaderSize));
+  pdb::SetWord(out.data() + pdb::kNumRecordsOffset, static_cast<WORD>(records.size()));
+  pdb::SetDword(out.data() + pdb::kAppInfoIdOffset, moved);
+  if (sortInfo) pdb::SetDword(out.data() + pdb::kSortInfoIdOffset, sortInfo - appInfo + moved);
+  size_t offset = moved + (firstRecord - appInfo);
+  for (size_t r = 0; r < records.size(); ++r) {
+    pdb::PutDword(out, static_cast<DWORD>(offset));
+    pdb::PutDword(out, tags.at(r));
+    offset += records[r].size();
+  }
+  out.insert(out.end(), file.begin() + static_cast<long>(appInfo), file.begin() + static_cast<long>(firstRecord));
+  for (const Bytes& r : records) out.insert(out.end(), r.begin(), r.end());
+  return out;
+}
 
 }  // namespace testing_pdb

@@ -30,31 +30,43 @@ class Dlg : public CDialog {
 
 using Menus = UiTest;
 
+// Keys in "[ k ]" line up at the menu's right edge, whatever blanks the texts
+// hold; a digit or letter chooses its item; the highlight stays on its line.
 TEST_F(Menus, PopupKeysDigitsAndSeparators) {
   ui::MenuItemTemplate popup{CString(u"Menu"), 0, {}, false};
   popup.popup = {{CString(u"New Database           [ 1 ]"), 601, {}, false},
                  ui::MenuItemTemplate::Separator(),
                  {CString(u"Delete Database        [ 2 ] "), 602, {}, false},
-                 {CString(u"About..."), 603, {}, false}};
+                 {CString(u"About..."), 603, {}, false},
+                 {CString(u"Undo  [ U ]"), 604, {}, false}};
   ui::Resources::Get().AddMenu(9002, {{popup, {CString(u"Exit"), IDCANCEL, {}, false}}});
   Dlg dlg(&tpl);
   dlg.init = [](Dlg& d) { d.m_commandBar.Create(&d), d.m_commandBar.InsertMenuBar(9002); };
   dev.Key(VK_F1).Then([&] {
     // Above the soft-key bar, first item highlighted.
     std::string screen = dev.Text();
-    EXPECT_EQ(dev.Row(6), "│New Database           [ 1 ]   │") << screen;
-    EXPECT_EQ(dev.Row(10), "└───────────────────────────────┘") << screen;  // just above the soft-key bar
-    EXPECT_EQ(dev.CellAt(2, 6).bg, ui::kHighlightColor) << screen;
-    EXPECT_EQ(dev.Row(7), "│───────────────────────────────│");
+    EXPECT_EQ(dev.Row(5), "│New Database      [ 1 ] │") << screen;
+    EXPECT_EQ(dev.Row(6), "│────────────────────────│") << screen;
+    EXPECT_EQ(dev.Row(7), "│Delete Database   [ 2 ] │") << screen;
+    EXPECT_EQ(dev.Row(8), "│About...                │") << screen;
+    EXPECT_EQ(dev.Row(9), "│Undo              [ U ] │") << screen;
+    EXPECT_EQ(dev.Row(10), "└────────────────────────┘") << screen;  // just above the soft-key bar
+    EXPECT_EQ(dev.CellAt(2, 5).bg, ui::kHighlightColor) << screen;
+    for (int x = 1; x < 25; ++x) EXPECT_NE(dev.CellAt(x, 6).bg, ui::kHighlightColor) << "separator cell " << x;
   });
-  dev.Key(VK_DOWN).Key(VK_RETURN);          // skips the separator: Delete
+  dev.Key(VK_DOWN).Then([&] {
+    for (int x = 1; x < 25; ++x) EXPECT_NE(dev.CellAt(x, 6).bg, ui::kHighlightColor) << "separator cell " << x;
+    EXPECT_EQ(dev.CellAt(2, 7).bg, ui::kHighlightColor);
+  });
+  dev.Key(VK_RETURN);                       // skipped the separator: Delete
   dev.Key(VK_F1).Key('2');                  // digit with a trailing blank after "]"
-  dev.Key(VK_F1).Key(VK_UP).Key(VK_RIGHT);  // wraps to About, Right chooses
+  dev.Key(VK_F1).Key(VK_UP).Key(VK_UP).Key(VK_RIGHT);  // wraps to About, Right chooses
+  dev.Key(VK_F1).Key('U');                  // a letter key
   dev.Key(VK_F1).Key(VK_BACK);              // closes, nothing chosen, dialog stays
   dev.Key(VK_F1).Key('9').Key(VK_LEFT);     // no such digit; Left closes
   dev.Key(VK_F2);
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-  std::vector<std::pair<UINT, UINT>> want = {{602, 0}, {602, 0}, {603, 0}, {IDCANCEL, 0}};
+  std::vector<std::pair<UINT, UINT>> want = {{602, 0}, {602, 0}, {603, 0}, {604, 0}, {IDCANCEL, 0}};
   EXPECT_EQ(dlg.commands, want);
 }
 
@@ -642,7 +654,7 @@ TEST_F(Edits, WideCharactersTakeTwoCells) {
 // start, single-line or wrapped over several lines.
 TEST_F(Edits, GrowingAgainShowsTheTextFromTheStart) {
   tpl.items = {Item(ui::kEditClass, 100, 0, 0, 80, 8, WS_BORDER | ES_AUTOHSCROLL),
-               Item(ui::kEditClass, 101, 0, 16, 80, 24, WS_BORDER | ES_MULTILINE | ES_READONLY)};
+               Item(ui::kEditClass, 101, 0, 16, 80, 24, WS_BORDER | ES_MULTILINE | ES_READONLY | ES_NOHIDESEL)};
   Dlg dlg(&tpl);
   dev.Then([&] {
     auto* line = static_cast<CEdit*>(dlg.GetDlgItem(100));
@@ -651,11 +663,12 @@ TEST_F(Edits, GrowingAgainShowsTheTextFromTheStart) {
     wrapped->SetWindowText(CString(u"East of Eden and more"));
     line->SetFocus();
     // Narrowed: the caret at the end of the line scrolls it; the text wraps
-    // on many lines, the last of them in sight.
+    // on many lines, the last of them, which holds the selection shown
+    // without the focus, in sight.
     line->MoveWindow(0, 0, 24, 20);
     wrapped->MoveWindow(0, 40, 24, 60);
     line->SetSel(15, 15);
-    wrapped->SetSel(20, 20);
+    wrapped->SetSel(20, 21);
     EXPECT_GT(line->GetScrollColumn(), 0);
     EXPECT_GT(wrapped->GetFirstVisibleLine(), 0);
     line->MoveWindow(0, 0, 120, 20);
