@@ -42,7 +42,7 @@ void BM_FullDump(benchmark::State& state) {
     for (WORD r = 0; r < count; ++r) {
       DWORD offset = db.GetRecordOffset(r);
       for (WORD f = 0; f < db.m_nFieldCount; ++f)
-        chars += static_cast<size_t>(db.GetFieldText(offset, f, 2).GetLength());
+        chars += static_cast<size_t>(db.GetFieldText(offset, f, FieldText::kFull).GetLength());
     }
   }
   benchmark::DoNotOptimize(chars);

@@ -154,9 +154,9 @@ int main(int argc, char** argv) {
   const int after = db.GetRecordCount();
   bool done = false;
   if (mode == "add") {
-    done = after == before + 1 && db.GetFieldText(db.GetRecordOffset(static_cast<WORD>(after - 1)), 0, 2) == u"Dune";
+    done = after == before + 1 && db.GetFieldText(db.GetRecordOffset(static_cast<WORD>(after - 1)), 0, FieldText::kFull) == u"Dune";
   } else if (mode == "modify") {
-    const CString title = db.GetFieldText(db.GetRecordOffset(31999), 0, 2);
+    const CString title = db.GetFieldText(db.GetRecordOffset(31999), 0, FieldText::kFull);
     done = after == before && title.GetLength() > 6 && title.Right(6) == u" again";
   } else if (mode == "delete") {
     done = after == before - 1;

@@ -5,6 +5,7 @@
 #include "app/quorva_app.h"
 #include "browse/field_editors.h"
 #include "browse/grid_list_ctrl.h"
+#include "engine/field_types.h"
 #include "engine/pdb_types.h"
 #include "platform/ui/dpi.h"
 #include "resources/resource.h"
@@ -63,8 +64,9 @@ int CRecordViewCtrl::OnCreate() {
     m_pFieldTypes[i] = type;
     rect.top = rect.bottom;
     std::unique_ptr<CWnd> editor;
-    switch (type) {
-      case PDB_TEXT: {
+    const FieldType& fieldType = FieldTypeOf(type);
+    switch (fieldType.editor) {
+      case FieldEditor::kTextArea: {
         rect.bottom += m_nTextRowHeight;
         auto edit = std::make_unique<CMyEdit>();
         edit->Create(style | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, CString(), rect, this, 0);
@@ -72,19 +74,15 @@ int CRecordViewCtrl::OnCreate() {
         editor = std::move(edit);
         break;
       }
-      case PDB_TIMESTAMP:
-      case PDB_TIME:
-      case PDB_DATE: {
+      case FieldEditor::kPicker: {
         rect.bottom += m_nRowHeight;
         auto picker = std::make_unique<CMyDateTimeCtrl>();
         picker->Create(style, CString(), rect, this, 0);
-        picker->SetFormat(type == PDB_TIMESTAMP ? u"dd-MMM-yyyy hh:mm tt"
-                          : type == PDB_TIME    ? u"hh:mm tt"
-                                                : u"dd-MMMM-yyyy");
+        picker->SetFormat(fieldType.pickerFormat);
         editor = std::move(picker);
         break;
       }
-      case PDB_BOOLEAN: {
+      case FieldEditor::kTruthList: {
         rect.bottom += 3 * m_nRowHeight;
         auto combo = std::make_unique<CMyCombo>();
         combo->Create(style | CBS_DROPDOWNLIST, CString(), rect, this, 0);
@@ -96,7 +94,7 @@ int CRecordViewCtrl::OnCreate() {
         editor = std::move(combo);
         break;
       }
-      default: {
+      case FieldEditor::kLine: {
         rect.bottom += m_nRowHeight;
         auto edit = std::make_unique<CNumericalEdit>();
         edit->Create(style | ES_AUTOHSCROLL, CString(), rect, this, 0);
@@ -237,15 +235,15 @@ void CRecordViewCtrl::LoadRecord(int nRecord) {
   for (size_t i = 0; i < fields; ++i) {
     auto field = static_cast<WORD>(i);
     CWnd& editor = *m_pEditors[i];
-    switch (m_pFieldTypes[i]) {
-      case PDB_TIMESTAMP: {
+    switch (FieldTypeOf(m_pFieldTypes[i]).typeClass) {
+      case TypeClass::kTimestamp: {
         SYSTEMTIME time{};
         db.Seek(db.GetFieldPosition(offset, field), CFile::begin);
         db.ReadTimestamp(time);
         showTime(editor, time);
         break;
       }
-      case PDB_TIME: {
+      case TypeClass::kTime: {
         BYTE hm[2] = {};
         db.Seek(db.GetFieldPosition(offset, field), CFile::begin);
         db.ReadTime(hm);
@@ -254,7 +252,7 @@ void CRecordViewCtrl::LoadRecord(int nRecord) {
         showTime(editor, time);
         break;
       }
-      case PDB_DATE: {
+      case TypeClass::kDate: {
         PDBDate date;
         db.Seek(db.GetFieldPosition(offset, field), CFile::begin);
         db.ReadDate(date);
@@ -263,12 +261,12 @@ void CRecordViewCtrl::LoadRecord(int nRecord) {
         showTime(editor, time);
         break;
       }
-      case PDB_BOOLEAN: {
-        bool isTrue = db.GetFieldText(offset, field, 2) == CString(u"TRUE");
+      case TypeClass::kTruth: {
+        bool isTrue = db.GetFieldText(offset, field, FieldText::kFull) == CString(u"TRUE");
         editor.SendMessage(CB_SETCURSEL, isTrue ? 1 : 0);
         break;
       }
-      default: editor.SetWindowText(db.GetFieldText(offset, field, 2)); break;
+      default: editor.SetWindowText(db.GetFieldText(offset, field, FieldText::kFull)); break;
     }
   }
   // Values read across another program's change would be shown as one

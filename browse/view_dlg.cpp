@@ -147,7 +147,7 @@ void CViewDlg::FillGrid() {
     const DWORD offset = db.GetRecordOffset(record);
     for (WORD field = 0; field < db.m_nFieldCount; ++field) {
       text.clear();
-      db.AppendFieldText(offset, field, 0, text);
+      db.AppendFieldText(offset, field, FieldText::kShort, text);
       m_grid.SetItemTextUtf8(record, field, text);
     }
   }
@@ -233,7 +233,7 @@ void CViewDlg::FillGridRow(int nRow, BOOL bExistingRow) {
   }
   const DWORD offset = db.GetRecordOffset(static_cast<WORD>(nRow));
   for (WORD field = 0; field < db.m_nFieldCount; ++field) {
-    CString text = db.GetFieldText(offset, field, 0);
+    CString text = db.GetFieldText(offset, field, FieldText::kShort);
     text.Trim();
     m_grid.SetItemText(row, field, std::move(text));
   }
@@ -422,7 +422,7 @@ void CViewDlg::OnDetailView() {
   if (record < 0) return;
   CPDBDatabase& db = QuorvaApp()->m_database;
   CString text = CString(u"Column Name : ") + db.GetFieldName(static_cast<WORD>(field)) + CString(u"\n\n") +
-                 db.GetFieldText(db.GetRecordOffset(static_cast<WORD>(record)), static_cast<WORD>(field), 2);
+                 db.GetFieldText(db.GetRecordOffset(static_cast<WORD>(record)), static_cast<WORD>(field), FieldText::kFull);
   MessageBox(text, kCaption, MB_OK);
 }
 
@@ -634,7 +634,7 @@ bool CViewDlg::CurrentFieldText(CString& text) {
   const int record = GetCurrentPosition(field);
   if (record < 0) return false;
   CPDBDatabase& db = QuorvaApp()->m_database;
-  text = db.GetFieldText(db.GetRecordOffset(static_cast<WORD>(record)), static_cast<WORD>(field), 2);
+  text = db.GetFieldText(db.GetRecordOffset(static_cast<WORD>(record)), static_cast<WORD>(field), FieldText::kFull);
   return true;
 }
 

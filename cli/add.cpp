@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "cli/cli_internal.h"
-#include "cli/values.h"
 #include "engine/record_builder.h"
+#include "values/values.h"
 
 namespace cli {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "cli/cli_internal.h"
-#include "cli/values.h"
 #include "engine/new_pdb_generator.h"
 #include "engine/pdb_format.h"
 #include "platform/core/device.h"
+#include "values/values.h"
 
 namespace cli {
 namespace {

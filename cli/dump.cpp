@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "cli/cli_internal.h"
-#include "cli/json.h"
 #include "engine/pdb_database.h"
 #include "engine/record_builder.h"
 #include "platform/core/byte_scan.h"
+#include "values/json.h"
 
 namespace cli {
 
@@ -57,7 +57,7 @@ int Dump(int argc, char** argv) {
       if (f) out += '\t';
       // Written straight into out; escaped afterwards, which few values need.
       const size_t start = out.size();
-      db.AppendValueText(FieldValueIn(record.data(), end, f), end, f, 2, out);
+      db.AppendValueText(FieldValueIn(record.data(), end, f), end, f, FieldText::kFull, out);
       if (!mayNeedEscapes[f]) continue;
       if (!platform::AllPass(out.data() + start, out.size() - start, IsPlainWord, IsPlainByte)) {
         text.assign(out, start);

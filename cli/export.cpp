@@ -8,14 +8,14 @@
 #include <cstring>
 
 #include "cli/cli_internal.h"
-#include "cli/csv.h"
-#include "cli/json.h"
-#include "cli/stored_value.h"
 #include "engine/pdb_database.h"
 #include "platform/core/device.h"
 #include "platform/core/fifo.h"
 #include "platform/core/process.h"
 #include "sqlite/sqlite_export.h"
+#include "values/csv.h"
+#include "values/json.h"
+#include "values/stored_value.h"
 
 namespace cli {
 namespace {

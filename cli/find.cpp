@@ -4,9 +4,9 @@
 #include <string>
 
 #include "cli/cli_internal.h"
-#include "cli/json.h"
 #include "engine/search.h"
 #include "platform/core/device.h"
+#include "values/json.h"
 
 namespace cli {
 namespace {
@@ -44,7 +44,7 @@ bool FindIn(CPDBDatabase& db, const SearchState& search, const std::string* path
     out += '\t';
     AppendEscaped(out, db.GetFieldName(f));
     out += '\t';
-    AppendEscaped(out, db.GetFieldText(offset, f, 2));
+    AppendEscaped(out, db.GetFieldText(offset, f, FieldText::kFull));
     out += '\n';
   }
   db.ConfirmUnchanged();

@@ -10,14 +10,15 @@
 #include <string_view>
 
 #include "cli/cli_internal.h"
-#include "cli/csv.h"
 #include "cli/import_rows.h"
 #include "cli/line_sources.h"
-#include "cli/values.h"
 #include "engine/coding.h"
+#include "engine/field_types.h"
 #include "engine/record_builder.h"
 #include "platform/core/device.h"
 #include "platform/core/fifo.h"
+#include "values/csv.h"
+#include "values/values.h"
 
 namespace cli {
 namespace {
@@ -97,38 +98,29 @@ class RowBuilder {
     // Most values are plain: their bytes straight from the cell.
     if (cell && plain && PlainValueBytes(m_db, f, utf8, ValueForms::kExport, value.kept)) return {};
     value.kept.clear();
-    const bool inText = type == PDB_TEXT || type == PDB_NUMERIC;
-    const bool picked = type == PDB_BOOLEAN || type == PDB_DATE || type == PDB_TIME || type == PDB_TIMESTAMP;
+    const FieldType& t = FieldTypeOf(type);
+    const bool inText = t.IsText();
+    const bool picked = t.HasValue() && !inText && !t.IsNumber();
     // A picked value is read from its UTF-8 as it stands: decoded here only
     // to refuse what is no text at all.
     if (!picked || !plain) {
       if (Why why = Decode(utf8, inText, m_decoded); !why.empty()) return why;
     }
     if (!picked) value.text = CString(m_decoded);
-    switch (type) {
-      case PDB_TEXT:
-      case PDB_NUMERIC: return {};
-      case PDB_BOOLEAN:
-      case PDB_DATE:
-      case PDB_TIME:
-      case PDB_TIMESTAMP: {
-        // No value is no date and no answer: refused, as add refuses it,
-        // rather than stored as today or FALSE.
-        if (!cell) return "no column gives its value (" + Expected(type) + ")";
-        if (utf8.empty()) return Expected(type);
-        // Every form export writes, a date no calendar knows included.
-        if (!ParseValue(type, utf8, ValueForms::kExport, value)) return Expected(type);
-        return {};
-      }
-      default:
-        if (IsNumberType(type)) return {};  // checked with the record
-        if (utf8.empty()) return {};
-        return "a field of type " + std::to_string(type) + " holds no values";
+    if (inText || t.IsNumber()) return {};  // checked with the record
+    if (picked) {
+      // No value is no date and no answer: refused, as add refuses it,
+      // rather than stored as today or FALSE.
+      if (!cell) return "no column gives its value (" + Expected(type) + ")";
+      if (utf8.empty() || !ParseValue(type, utf8, value)) return Expected(type);
+      return {};
     }
+    if (utf8.empty()) return {};
+    return "a field of type " + std::to_string(type) + " holds no values";
   }
 
-  // Checks the record as the editor does (taking every form export writes)
-  // and builds its bytes into record; -1, or the field refused (why says why).
+  // Checks the record as the editor does (taking the lowest LONG, which
+  // export writes) and builds its bytes into record; -1, or the field refused (why says why).
   int Build(std::vector<BYTE>& record, Why& why) {
     const int bad = CheckAndBuildRecord(m_db, m_values, ValueForms::kExport, record);
     if (bad == kRecordTooLarge) {

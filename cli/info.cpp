@@ -3,8 +3,8 @@
 #include <string>
 
 #include "cli/cli_internal.h"
-#include "cli/json.h"
 #include "engine/pdb_database.h"
+#include "values/json.h"
 
 namespace cli {
 namespace {

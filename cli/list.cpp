@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "cli/cli_internal.h"
-#include "cli/json.h"
 #include "engine/database_scan.h"
 #include "platform/core/device.h"
+#include "values/json.h"
 
 namespace cli {
 

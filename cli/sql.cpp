@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cli/cli_internal.h"
-#include "cli/json.h"
 #include "sqlite/sql_session.h"
+#include "values/json.h"
 
 namespace cli {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "cli/cli_internal.h"
-#include "cli/json.h"
 #include "engine/column_stats.h"
+#include "values/json.h"
 
 namespace cli {
 namespace {

@@ -2,26 +2,16 @@
 
 #include <cmath>
 
-#include "platform/core/numbers.h"
+#include "engine/field_types.h"
 
-bool IsSummableType(WORD type) {
-  switch (type) {
-    case PDB_DOUBLE:
-    case PDB_FLOAT:
-    case PDB_LONG:
-    case PDB_ULONG:
-    case PDB_USHORT:
-    case PDB_NUMERIC: return true;
-    default: return false;
-  }
-}
+bool IsSummableType(WORD type) { return FieldTypeOf(type).summable; }
 
 std::optional<ColumnValues> ComputeColumnValues(CPDBDatabase& db, int field) {
   if (field < 0 || field >= db.m_nFieldCount) return std::nullopt;
   const WORD f = static_cast<WORD>(field);
-  const WORD type = db.GetFieldType(f);
+  const FieldType& type = FieldTypeOf(db.GetFieldType(f));
   const WORD count = db.GetRecordCount();
-  if (!IsSummableType(type) || count == 0) return std::nullopt;
+  if (!type.summable || count == 0) return std::nullopt;
 
   ColumnValues v;
   // Neumaier's compensated sum: the low-order bits each addition loses are
@@ -29,16 +19,7 @@ std::optional<ColumnValues> ComputeColumnValues(CPDBDatabase& db, int field) {
   // is not finite, where the compensation itself would become NaN.
   double plain = 0, compensation = 0;
   for (WORD r = 0; r < count; ++r) {
-    db.Seek(db.GetFieldPosition(db.GetRecordOffset(r), f), CFile::begin);
-    double x = 0;
-    switch (type) {
-      case PDB_DOUBLE: x = db.ReadDouble(); break;
-      case PDB_FLOAT: x = static_cast<double>(db.ReadFloat()); break;
-      case PDB_LONG: x = static_cast<double>(static_cast<int32_t>(db.ReadLong())); break;
-      case PDB_ULONG: x = static_cast<double>(static_cast<uint32_t>(db.ReadLong())); break;
-      case PDB_USHORT: x = static_cast<double>(db.ReadWord()); break;
-      default: x = platform::WcsToD(db.ReadText()); break;  // PDB_NUMERIC
-    }
+    const double x = ValueNumber(db, db.GetRecordOffset(r), f, type);
     if (r == 0) {
       plain = v.maximum = v.minimum = x;
       continue;

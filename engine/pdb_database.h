@@ -15,6 +15,11 @@
 #include "platform/core/datetime.h"
 #include "platform/core/file.h"
 
+// How much of a value GetFieldText gives. kShort: a grid entry's form (a TEXT
+// cut after 50 characters with "...", a line break as two blanks); kFull: the
+// whole value, a line break as CR LF.
+enum class FieldText { kShort, kFull };
+
 class CPDBDatabase : public CFile {
  public:
   CPDBDatabase() = default;
@@ -101,14 +106,14 @@ class CPDBDatabase : public CFile {
   // As ReadText, cut after nMax + 1 characters with "...".
   CString ReadTextLimited(int nMax);
 
-  // nMode 0: the short form of a grid entry; 2: the full form.
-  CString GetFieldText(DWORD recordOffset, WORD field, int nMode);
+  // The text of a value in the form asked for (see FieldText).
+  CString GetFieldText(DWORD recordOffset, WORD field, FieldText form);
   // GetFieldText appended to out as UTF-8, without a CString on the way.
-  void AppendFieldText(DWORD recordOffset, WORD field, int nMode, std::string& out);
+  void AppendFieldText(DWORD recordOffset, WORD field, FieldText form, std::string& out);
   // The same text from the value's stored bytes [value, valueEnd), bytes
   // past valueEnd reading as zero, as the file's readers give them: with
   // ReadRecordBytes and FieldValueIn, the quick way through a whole table.
-  void AppendValueText(const BYTE* value, const BYTE* valueEnd, WORD field, int nMode, std::string& out) const;
+  void AppendValueText(const BYTE* value, const BYTE* valueEnd, WORD field, FieldText form, std::string& out) const;
   CString ApplyDecimalDigits(const CString& text) const;
 
   // Record changes. The results are those the callers were written against:

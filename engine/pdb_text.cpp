@@ -1,44 +1,19 @@
 // Stored values to display text, and the date conversions.
 #include <algorithm>
-#include <bit>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "engine/coding.h"
+#include "engine/field_types.h"
 #include "engine/pdb_database.h"
 #include "platform/core/byte_scan.h"
 
-namespace {
-
-struct TypeInfo {
-  const char16_t* name;
-  const char16_t* sizeText;
-};
-
-// Indexed by type code.
-constexpr TypeInfo kTypes[] = {
-    {u"", u""},          {u"TEXT", u""},        {u"DOUBLE", u"8"}, {u"FLOAT", u"4"},  {u"LONG", u"4"},
-    {u"SMALLINT", u"2"}, {u"TIMESTAMP", u"18"}, {u"TIME", u"2"},   {u"DATE", u"2"},   {u"CHAR", u"1"},
-    {u"BOOLEAN", u"1"},  {u"NUMERIC", u""},     {u"ULONG", u"4"},  {u"USHORT", u"2"}, {u"BYTE", u"1"},
-};
-
-const TypeInfo* FindType(int code) {
-  return code >= 0 && code < static_cast<int>(std::size(kTypes)) ? &kTypes[code] : nullptr;
-}
-
-}  // namespace
-
 CString CDatatypeConversion::GetTypeName(int code) {
-  const TypeInfo* t = FindType(code);
-  return t ? CString(t->name) : CString();
+  return code >= 0 && code <= 0xFFFF ? CString(FieldTypeOf(static_cast<WORD>(code)).name) : CString();
 }
 
 CString CDatatypeConversion::GetTypeSizeText(int code) {
-  const TypeInfo* t = FindType(code);
-  return t ? CString(t->sizeText) : CString();
+  return code >= 0 && code <= 0xFFFF ? CString(FieldTypeOf(static_cast<WORD>(code)).sizeText) : CString();
 }
 
 PDBDate DecodeDate(WORD v) {
@@ -92,72 +67,6 @@ SYSTEMTIME DateOnly(const PDBDate& date) {
   return st;
 }
 
-// The decimal-digits preference applied to a number's text: the fraction cut
-// to `digits` places (an exponent kept); shorter fractions, texts without a
-// '.' and digits < 0 stay as they are.
-void AppendWithDigits(std::string& out, std::string_view text, int digits) {
-  const size_t point = text.find('.');
-  const std::string_view mantissa = text.substr(0, text.find('e'));
-  if (point == std::string_view::npos || digits < 0 || mantissa.size() < point + digits + 1) {
-    out += text;
-    return;
-  }
-  out += mantissa.substr(0, digits == 0 ? point : point + digits + 1);
-  out += text.substr(mantissa.size());
-}
-
-// printf's "%f" of v below 2^29 in size, in whole-number arithmetic: v is
-// m * 2^e exactly, so v * 10^6 rounded half to even, as printf rounds, is
-// m * 10^6 shifted right by -e with the bits shifted out deciding. 0 when v
-// is not such a number.
-__extension__ typedef unsigned __int128 Wide;  // m * 10^6 takes 73 bits
-
-size_t FixedSix(double v, char* buf) {
-  if (!(std::fabs(v) < 0x1p29)) return 0;
-  int e = 0;
-  const double fraction = std::frexp(std::fabs(v), &e);  // |v| = fraction * 2^e, fraction in [0.5, 1)
-  const auto m = static_cast<unsigned long long>(std::ldexp(fraction, 53));
-  const int shift = 53 - e;  // |v| = m / 2^shift, shift >= 24
-  Wide millionths = 0;
-  if (shift < 128) {
-    const Wide n = static_cast<Wide>(m) * 1000000U;
-    millionths = n >> shift;
-    const Wide rest = n & ((static_cast<Wide>(1) << shift) - 1);
-    const Wide half = static_cast<Wide>(1) << (shift - 1);
-    if (rest > half || (rest == half && (millionths & 1) != 0)) ++millionths;
-  }  // else below 2^-75: 0.000000
-  const auto whole = static_cast<unsigned long long>(millionths / 1000000U);
-  auto places = static_cast<unsigned>(millionths % 1000000U);
-  char* p = buf;
-  if (std::signbit(v)) *p++ = '-';
-  p = std::to_chars(p, p + 24, whole).ptr;
-  *p++ = '.';
-  for (int i = 5; i >= 0; --i, places /= 10) p[i] = static_cast<char>('0' + places % 10);
-  return static_cast<size_t>(p + 6 - buf);
-}
-
-// printf's "%f" ("%e" when scientific), without its cost.
-void AppendPrintfNumber(std::string& out, double v, bool scientific, int digits) {
-  char buf[400];  // %f of the largest double is 316 characters
-  size_t n;
-  if (!scientific && (n = FixedSix(v, buf)) != 0) {
-    // The numbers of a table: the cheap way.
-  } else if (std::isfinite(v)) {
-    n = static_cast<size_t>(
-        std::to_chars(buf, buf + sizeof buf, v, scientific ? std::chars_format::scientific : std::chars_format::fixed, 6)
-            .ptr -
-        buf);
-  } else {
-    n = static_cast<size_t>(std::snprintf(buf, sizeof buf, scientific ? "%e" : "%f", v));
-  }
-  AppendWithDigits(out, std::string_view(buf, n), digits);
-}
-
-void AppendInteger(std::string& out, long long v) {
-  char buf[24];
-  out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-}
-
 }  // namespace
 
 // An impossible date (month 0, 31 February) shows as the time of day 0.
@@ -171,44 +80,46 @@ CString FormatDate(const PDBDate& date) { return FormatDateTime(DateOnly(date));
 
 CString CPDBDatabase::ApplyDecimalDigits(const CString& text) const {
   std::string out;
-  AppendWithDigits(out, text.ToUtf8(), DecimalDigits());
+  AppendWithDecimalDigits(out, text.ToUtf8(), DecimalDigits());
   return CString::FromUtf8(out);
 }
 
-CString CPDBDatabase::GetFieldText(DWORD recordOffset, WORD field, int nMode) {
+CString CPDBDatabase::GetFieldText(DWORD recordOffset, WORD field, FieldText form) {
   std::string text;
-  AppendFieldText(recordOffset, field, nMode, text);
+  AppendFieldText(recordOffset, field, form, text);
   return CString::FromUtf8(text);
 }
 
-void CPDBDatabase::AppendFieldText(DWORD recordOffset, WORD field, int nMode, std::string& out) {
+void CPDBDatabase::AppendFieldText(DWORD recordOffset, WORD field, FieldText form, std::string& out) {
   Seek(GetFieldPosition(recordOffset, field), begin);
   const WORD type = GetFieldType(field);
-  if (type == PDB_TEXT || type == PDB_NUMERIC) {
+  if (FieldTypeOf(type).IsText()) {
     // A grid entry needs 51 characters of a text: they tell one of more than 50.
-    const std::string bytes = ReadTextUpTo<std::string>(type == PDB_TEXT && nMode == 0 ? 51 : pdb::kMaxTextChars);
+    const bool cut = type == PDB_TEXT && form == FieldText::kShort;
+    const std::string bytes = ReadTextUpTo<std::string>(cut ? 51 : pdb::kMaxTextChars);
     const auto* text = reinterpret_cast<const BYTE*>(bytes.data());
-    return AppendValueText(text, text + bytes.size(), field, nMode, out);
+    return AppendValueText(text, text + bytes.size(), field, form, out);
   }
-  BYTE fixed[kTimestampSize];  // the widest value of a fixed size
+  BYTE fixed[kWidestValue];
   ReadValueExact(fixed, sizeof fixed);
-  AppendValueText(fixed, fixed + sizeof fixed, field, nMode, out);
+  AppendValueText(fixed, fixed + sizeof fixed, field, form, out);
 }
 
-void CPDBDatabase::AppendValueText(const BYTE* value, const BYTE* valueEnd, WORD field, int nMode, std::string& out) const {
-  const WORD type = GetFieldType(field);
+void CPDBDatabase::AppendValueText(const BYTE* value, const BYTE* valueEnd, WORD field, FieldText form,
+                                   std::string& out) const {
+  const FieldType& type = FieldTypeOf(GetFieldType(field));
   const auto size = static_cast<size_t>(valueEnd - value);
-  if (type == PDB_TEXT || type == PDB_NUMERIC) {
-    const bool text = type == PDB_TEXT;
+  if (type.IsText()) {
+    const bool text = type.typeClass == TypeClass::kText;
     const auto* nul = size ? static_cast<const BYTE*>(std::memchr(value, 0, size)) : nullptr;
     // No more than a field can hold, however far a damaged record runs.
     const size_t length = std::min(nul ? static_cast<size_t>(nul - value) : size, pdb::kMaxTextChars);
     // A grid entry shows a text of more than 50 characters as its first 51
     // and "...".
     constexpr size_t kShortChars = 50;
-    const bool isShort = text && nMode == 0;
+    const bool isShort = text && form == FieldText::kShort;
     const size_t taken = isShort ? std::min(length, kShortChars + 1) : length;
-    const char* lineFeed = nMode == 0 ? "  " : "\r\n";
+    const char* lineFeed = form == FieldText::kShort ? "  " : "\r\n";
     for (size_t i = 0; i < taken;) {
       // A run of ASCII goes out as it is.
       using namespace platform;
@@ -233,29 +144,8 @@ void CPDBDatabase::AppendValueText(const BYTE* value, const BYTE* valueEnd, WORD
     if (isShort && length > kShortChars) out += "...";
     return;
   }
-  BYTE v[kTimestampSize] = {};  // a value cut short by its record reads as zeros
+  if (!type.HasValue()) return;
+  BYTE v[kWidestValue] = {};  // a value cut short by its record reads as zeros
   if (size) std::memcpy(v, value, std::min(size, sizeof v));
-  switch (type) {
-    case PDB_DOUBLE: {
-      const double d = std::bit_cast<double>(pdb::GetQword(v));
-      return AppendPrintfNumber(out, d, !(d < 9999999), DecimalDigits());
-    }
-    case PDB_FLOAT:
-      return AppendPrintfNumber(out, static_cast<double>(std::bit_cast<float>(pdb::GetDword(v))), false,
-                                DecimalDigits());
-    case PDB_LONG: return AppendInteger(out, static_cast<int32_t>(pdb::GetDword(v)));
-    case PDB_SMALLINT: return AppendInteger(out, static_cast<int16_t>(pdb::GetWord(v)));
-    case PDB_TIMESTAMP: return AppendSystemTimeText(out, TimestampFromBytes(v));
-    case PDB_TIME:
-      AppendInteger(out, v[0]);
-      out += ':';
-      return AppendInteger(out, v[1]);
-    case PDB_DATE: return AppendSystemTimeText(out, DateOnly(DecodeDate(pdb::GetWord(v))));
-    case PDB_BOOLEAN: out += v[0] ? "TRUE" : "FALSE"; return;
-    case PDB_CHAR: return AppendInteger(out, static_cast<int8_t>(v[0]));
-    case PDB_BYTE: return AppendInteger(out, v[0]);
-    case PDB_ULONG: return AppendInteger(out, pdb::GetDword(v));
-    case PDB_USHORT: return AppendInteger(out, pdb::GetWord(v));
-    default: return;
-  }
+  type.display(v, DecimalDigits(), out);
 }

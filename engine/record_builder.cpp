@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "engine/coding.h"
+#include "engine/field_types.h"
 #include "platform/core/numbers.h"
 
 using namespace pdb;
@@ -181,21 +182,15 @@ NumberReading Whole(WORD type, View<C> text, ValueForms forms) {
 
 template <typename C>
 NumberReading Number(WORD type, View<C> text, ValueForms forms) {
-  if (type == PDB_DOUBLE || type == PDB_FLOAT) return Real(type, text);
+  if (FieldTypeOf(type).typeClass == TypeClass::kReal) return Real(type, text);
   if (IsNumberType(type)) return Whole(type, text, forms);
   return {};
 }
 
-// A number's bytes as its field stores them.
+// A number's bytes as its field stores them: its low bits, big-endian.
 void PutNumber(Bytes& out, WORD type, ULONGLONG bits) {
-  switch (type) {
-    case PDB_DOUBLE: PutQword(out, bits); break;
-    case PDB_FLOAT:
-    case PDB_LONG:
-    case PDB_ULONG: PutDword(out, static_cast<DWORD>(bits)); break;
-    case PDB_SMALLINT:
-    case PDB_USHORT: PutWord(out, static_cast<WORD>(bits)); break;
-    default: out.push_back(static_cast<BYTE>(bits)); break;
+  for (int shift = 8 * (FieldTypeOf(type).storedSize - 1); shift >= 0; shift -= 8) {
+    out.push_back(static_cast<BYTE>(bits >> shift));
   }
 }
 
@@ -221,30 +216,31 @@ bool PutValue(Bytes& out, const CPDBDatabase& db, WORD f, const FieldValue& valu
   }
   const CString& text = value.text;
   const WORD type = db.GetFieldType(f);
-  if (IsNumberType(type)) {
-    const NumberReading reading = ReadNumber(type, text, forms);
-    PutNumber(out, type, reading.bits);
-    return reading.status == NumberReading::kNumber;
-  }
   const int len = text.GetLength();
   const int size = db.GetFieldSize(f);
   const int scale = db.GetFieldScale(f);
-  switch (type) {
-    case PDB_TEXT:
+  switch (FieldTypeOf(type).typeClass) {
+    case TypeClass::kReal:
+    case TypeClass::kWhole: {
+      const NumberReading reading = ReadNumber(type, text, forms);
+      PutNumber(out, type, reading.bits);
+      return reading.status == NumberReading::kNumber;
+    }
+    case TypeClass::kText:
       PutText(out, text);
       return len <= size - scale && FitsInBytes(text);
-    case PDB_NUMERIC: {
+    case TypeClass::kDecimal: {
       PutText(out, text);
       // Empty is the empty number, as a whole-number field takes empty as 0.
       if (!text.IsEmpty() && !IsDecimalNumber(text)) return false;
       int point = text.Find(u'.');
-      return len <= size - scale && (point < 0 || len - point - 1 <= scale || forms == ValueForms::kExport);
+      return len <= size - scale && (point < 0 || len - point - 1 <= scale);
     }
-    case PDB_BOOLEAN:
+    case TypeClass::kTruth:
       // Nothing chosen stores FALSE: a stray 255 would read back as TRUE.
       out.push_back(value.selection == 1 ? 1 : 0);
       return true;
-    case PDB_TIMESTAMP: {
+    case TypeClass::kTimestamp: {
       PDBTimestamp ts;
       SystemTimeToTimestamp(value.time, ts);
       PutWord(out, ts.year);
@@ -259,17 +255,18 @@ bool PutValue(Bytes& out, const CPDBDatabase& db, WORD f, const FieldValue& valu
       DATE d;
       return SystemTimeToVariantTime(value.time, &d) != FALSE;
     }
-    case PDB_TIME:
+    case TypeClass::kTime:
       out.push_back(static_cast<BYTE>(value.time.wHour));
       out.push_back(static_cast<BYTE>(value.time.wMinute));
-      return true;
-    case PDB_DATE:
+      return value.time.wHour <= 23 && value.time.wMinute <= 59;
+    case TypeClass::kDate:
       PutWord(out, EncodeDate(value.time));
       // The packed date holds the years 1904 to 2031 only.
       return value.time.wYear >= 1904 && value.time.wYear <= 2031 &&
              platform::IsValidCalendarDate(value.time.wYear, value.time.wMonth, value.time.wDay);
-    default: return true;  // an unknown type has no stored form
+    case TypeClass::kNone: break;
   }
+  return true;  // an unknown type has no stored form
 }
 
 // Builds the record into record and returns the first refused field (-1:
@@ -294,32 +291,13 @@ std::optional<long long> ReadWholeNumber(const CString& text) { return WholeNumb
 
 bool IsDecimalNumber(const CString& text) { return IsDecimalForm(ViewOf(text), false); }
 
-bool IsNumberType(WORD type) {
-  switch (type) {
-    case PDB_DOUBLE:
-    case PDB_FLOAT:
-    case PDB_LONG:
-    case PDB_SMALLINT:
-    case PDB_CHAR:
-    case PDB_ULONG:
-    case PDB_USHORT:
-    case PDB_BYTE: return true;
-    default: return false;
-  }
-}
+bool IsNumberType(WORD type) { return FieldTypeOf(type).IsNumber(); }
 
 WholeRange WholeNumberRange(WORD type, ValueForms forms) {
   // A negative number in an unsigned type would be stored as its low bits,
   // another number (-1 as the highest): refused.
-  switch (type) {
-    case PDB_CHAR: return {-128, 127};
-    case PDB_SMALLINT: return {-32768, 32767};
-    case PDB_LONG: return {forms == ValueForms::kExport ? -2147483648LL : -2147483647LL, 2147483647LL};
-    case PDB_BYTE: return {0, 255};
-    case PDB_USHORT: return {0, 65535};
-    case PDB_ULONG: return {0, 4294967295LL};
-    default: return {0, 0};
-  }
+  const FieldType& t = FieldTypeOf(type);
+  return {forms == ValueForms::kExport ? t.storedLow : t.low, t.high};
 }
 
 NumberReading ReadNumber(WORD type, const CString& text, ValueForms forms) {
@@ -375,28 +353,13 @@ std::vector<BYTE> StoredValueBytes(CPDBDatabase& db, WORD r, WORD f) {
 
 void StoredValueBytesIn(const BYTE* value, const BYTE* end, WORD type, std::vector<BYTE>& bytes) {
   const auto available = static_cast<size_t>(end - value);
-  if (type == PDB_TEXT || type == PDB_NUMERIC) {
+  if (FieldTypeOf(type).IsText()) {
     const auto* nul = available ? static_cast<const BYTE*>(std::memchr(value, 0, available)) : nullptr;
     bytes.assign(value, nul ? nul : end);
     bytes.push_back(0);
     return;
   }
-  size_t size = 0;
-  switch (type) {
-    case PDB_TIMESTAMP: size = 16; break;
-    case PDB_DOUBLE: size = 8; break;
-    case PDB_FLOAT:
-    case PDB_LONG:
-    case PDB_ULONG: size = 4; break;
-    case PDB_SMALLINT:
-    case PDB_USHORT:
-    case PDB_DATE:
-    case PDB_TIME: size = 2; break;
-    case PDB_CHAR:
-    case PDB_BOOLEAN:
-    case PDB_BYTE: size = 1; break;
-    default: break;
-  }
+  const size_t size = FieldTypeOf(type).storedSize;
   bytes.assign(size, 0);  // as the readers take bytes beyond the end
   if (size && available) std::memcpy(bytes.data(), value, std::min(size, available));
 }

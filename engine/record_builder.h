@@ -35,10 +35,9 @@ void StoredValueBytesIn(const BYTE* value, const BYTE* end, WORD type, std::vect
 std::optional<long long> ReadWholeNumber(const CString& text);
 
 // Which texts a value may take. kEditor: what the record editor and the
-// command line's values take. kExport: also every form export writes for a
-// stored value, so that it reads back to the same bytes: the lowest LONG
-// (-2147483648), and a NUMERIC text with more digits after its point than
-// the field's scale.
+// command line's values take. kExport: also the lowest LONG (-2147483648),
+// which export writes for a stored value and which reads back to the same
+// bytes. Every other value is checked alike, whoever gives it.
 enum class ValueForms { kEditor, kExport };
 
 // What the text of a DOUBLE, FLOAT or whole-number field stands for. The

@@ -6,8 +6,8 @@
 #include <numeric>
 #include <string>
 
+#include "engine/field_types.h"
 #include "engine/search.h"
-#include "platform/core/numbers.h"
 
 namespace {
 
@@ -31,54 +31,16 @@ void ReadRawText(CPDBDatabase& db, std::string& out) {
   }
 }
 
-SortKey ReadKey(CPDBDatabase& db, DWORD offset, WORD field, WORD type) {
+SortKey ReadKey(CPDBDatabase& db, DWORD offset, WORD field, const FieldType& type) {
   SortKey key;
-  db.Seek(db.GetFieldPosition(offset, field), CFile::begin);
-  switch (type) {
-    case PDB_TEXT: {
-      ReadRawText(db, key.text);
-      for (char& c : key.text) c = static_cast<char>(FoldChar(static_cast<unsigned char>(c)));
-      break;
-    }
-    // Read as Arithmetic reads it: a text that does not start with a number is 0.
-    case PDB_NUMERIC: key.number = platform::WcsToD(db.ReadText()); break;
-    case PDB_DOUBLE: key.number = db.ReadDouble(); break;
-    case PDB_FLOAT: key.number = static_cast<double>(db.ReadFloat()); break;
-    case PDB_LONG: key.number = static_cast<LONG>(db.ReadLong()); break;
-    case PDB_ULONG: key.number = static_cast<DWORD>(db.ReadLong()); break;
-    case PDB_SMALLINT: key.number = static_cast<int16_t>(db.ReadWord()); break;
-    case PDB_USHORT: key.number = db.ReadWord(); break;
-    case PDB_CHAR:
-    case PDB_BOOLEAN:
-    case PDB_BYTE: {
-      BYTE b = 0;
-      if (db.ReadValueBytes(&b, 1) != 1) b = 0;
-      key.number = type == PDB_CHAR ? static_cast<int8_t>(b) : b;
-      break;
-    }
-    case PDB_DATE: {
-      PDBDate d;
-      db.ReadDate(d);
-      key.number = (d.year * 100.0 + d.month) * 100.0 + d.day;
-      break;
-    }
-    case PDB_TIME: {
-      BYTE hm[2] = {};
-      db.ReadTime(hm);
-      key.number = hm[0] * 60.0 + hm[1];
-      break;
-    }
-    case PDB_TIMESTAMP: {
-      SYSTEMTIME st{};
-      db.ReadTimestamp(st);
-      // Year down to the millisecond, each part in its own decimal places:
-      // exact in a double (below 2^53).
-      key.number = ((((st.wYear * 100.0 + st.wMonth) * 100.0 + st.wDay) * 100.0 + st.wHour) * 100.0 + st.wMinute) *
-                       100.0 +
-                   st.wSecond + st.wMilliseconds / 1000.0;
-      break;
-    }
-    default: break;
+  if (type.typeClass == TypeClass::kText) {
+    db.Seek(db.GetFieldPosition(offset, field), CFile::begin);
+    ReadRawText(db, key.text);
+    for (char& c : key.text) c = static_cast<char>(FoldChar(static_cast<unsigned char>(c)));
+  } else {
+    // A NUMERIC as Arithmetic and stats read it: a text that does not start
+    // with a number is 0.
+    key.number = ValueNumber(db, offset, field, type);
   }
   key.nan = std::isnan(key.number);
   return key;
@@ -97,7 +59,7 @@ std::vector<WORD> SortedRecordOrder(CPDBDatabase& db, WORD field, bool descendin
   std::vector<WORD> order(count);
   std::iota(order.begin(), order.end(), WORD{0});
   if (field >= db.m_nFieldCount) return order;
-  const WORD type = db.GetFieldType(field);
+  const FieldType& type = FieldTypeOf(db.GetFieldType(field));
   std::vector<SortKey> keys(count);
   for (WORD r = 0; r < count; ++r) keys[r] = ReadKey(db, db.GetRecordOffset(r), field, type);
   if (descending) {

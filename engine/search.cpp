@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/field_types.h"
 #include "platform/core/byte_scan.h"
 
 namespace {
@@ -106,23 +107,17 @@ bool FoldBytes(char* p, size_t n, const char* table, bool asciiOnly) {
 // The characters the display text of a value of type may hold, for the types
 // that hold few: "" for a type whose texts may hold any.
 std::u16string_view CharactersOf(WORD type) {
-  switch (type) {
-    case PDB_DOUBLE:
-    case PDB_FLOAT: return u"0123456789.-+einfa";  // "%f", "%e", "inf", "nan"
-    case PDB_LONG:
-    case PDB_SMALLINT:
-    case PDB_CHAR:
-    case PDB_ULONG:
-    case PDB_USHORT:
-    case PDB_BYTE: return u"0123456789-";
-    case PDB_TIME: return u"0123456789:";
-    case PDB_BOOLEAN: return u"TRUEFALS";
+  switch (FieldTypeOf(type).typeClass) {
+    case TypeClass::kReal: return u"0123456789.-+einfa";  // "%f", "%e", "inf", "nan"
+    case TypeClass::kWhole: return u"0123456789-";
+    case TypeClass::kTime: return u"0123456789:";
+    case TypeClass::kTruth: return u"TRUEFALS";
     default: return u"";
   }
 }
 
 // A record's values as Find reads them: the record's bytes read once, then
-// each value's full display text (GetFieldText mode 2) made from memory, in
+// each value's full display text (GetFieldText FieldText::kFull) made from memory, in
 // the case it is compared in. A text of characters up to U+00FF only (every
 // TEXT and NUMERIC value, and numbers) comes one byte a character.
 class RecordTexts {
@@ -158,7 +153,7 @@ class RecordTexts {
       }
       return true;
     }
-    m_db.AppendValueText(value, m_end, field, 2, m_narrow);
+    m_db.AppendValueText(value, m_end, field, FieldText::kFull, m_narrow);
     // Mostly ASCII (numbers, times); a national date may hold more.
     const bool ascii = m_fold ? FoldBytes(m_narrow.data(), m_narrow.size(), m_byteCase, true)
                               : platform::AllPass(

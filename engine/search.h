@@ -58,7 +58,7 @@ enum class SearchOutcome {
 void ApplyCursor(SearchState& state, int cursorRecord, int cursorField);
 
 // One run, forward from state.nRecord / state.nField, never wrapping. Every
-// examined value is its full display text (GetFieldText mode 2), made from
+// examined value is its full display text (GetFieldText FieldText::kFull), made from
 // its record's bytes, which are read once a record. The first field examined continues after state.nMatchPos; every
 // other field is searched from its beginning. The caller applies the cursor
 // (ApplyCursor) first and shows the busy mark around the run.

@@ -12,14 +12,14 @@
 #include <thread>
 #include <vector>
 
-#include "cli/stored_value.h"
-#include "cli/values.h"
 #include "engine/coding.h"
 #include "engine/pdb_database.h"
 #include "engine/record_builder.h"
 #include "engine/scratch_file.h"
 #include "sqlite/sqlite_api.h"
 #include "sqlite/sqlite_table.h"
+#include "values/stored_value.h"
+#include "values/values.h"
 
 namespace qsql {
 namespace {
@@ -732,7 +732,7 @@ std::string BuildRow(PdbTable& table, size_t slot, sqlite3_value** argv, Pending
     const WORD type = table.types[f];
     // As import takes a value: a plain one straight to its bytes.
     if (!cli::IsPlainText(text) || !PlainValueBytes(db, f, text, ValueForms::kExport, values[f].kept)) {
-      if (!cli::ParseValue(type, text, ValueForms::kExport, values[f])) return fieldError(f, cli::Expected(type));
+      if (!cli::ParseValue(type, text, values[f])) return fieldError(f, cli::Expected(type));
     }
   }
   const int bad = CheckAndBuildRecord(db, values, ValueForms::kExport, table.built);

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/field_types.h"
 #include "sqlite/sqlite_api.h"
 
 namespace qsql {
@@ -20,18 +21,6 @@ struct Finalize {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
 using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
-
-const char* ColumnType(ValueKind kind) {
-  switch (kind) {
-    case ValueKind::kText:
-    case ValueKind::kIsoText: return " TEXT";
-    case ValueKind::kReal: return " REAL";
-    case ValueKind::kInteger:
-    case ValueKind::kBoolean: return " INTEGER";
-    case ValueKind::kNone: break;
-  }
-  return "";
-}
 
 }  // namespace
 
@@ -177,7 +166,7 @@ std::string ColumnList(const CPDBDatabase& db) {
   std::string list = "(";
   for (WORD f = 0; f < db.m_nFieldCount; ++f) {
     if (f) list += ", ";
-    list += QuoteIdentifier(names[f]) + ColumnType(cli::KindOf(db.GetFieldType(f)));
+    list += QuoteIdentifier(names[f]) + FieldTypeOf(db.GetFieldType(f)).sqlType;
   }
   return list + ")";
 }

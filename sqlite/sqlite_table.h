@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/stored_value.h"
 #include "engine/pdb_database.h"
+#include "values/stored_value.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/quorva_app.h"
+#include "engine/field_types.h"
 #include "platform/core/utf.h"
 #include "platform/ui/desktop.h"
 #include "resources/resource.h"
@@ -81,14 +82,14 @@ std::vector<FieldValue> CUpdateDlg1::EditorValues(CPDBDatabase& db) {
     // number to the decimal digits and shows a TRUE/FALSE byte as one of two,
     // and storing what it shows would change the value without a word.
     bool asShown = false;
-    switch (db.GetFieldType(f)) {
-      case PDB_BOOLEAN:
+    switch (FieldTypeOf(db.GetFieldType(f)).typeClass) {
+      case TypeClass::kTruth:
         v.selection = static_cast<int>(editor->SendMessage(CB_GETCURSEL));
-        asShown = m_bModify && v.selection == (db.GetFieldText(offset, f, 2) == CString(u"TRUE") ? 1 : 0);
+        asShown = m_bModify && v.selection == (db.GetFieldText(offset, f, FieldText::kFull) == CString(u"TRUE") ? 1 : 0);
         break;
-      case PDB_DATE:
-      case PDB_TIME:
-      case PDB_TIMESTAMP:
+      case TypeClass::kDate:
+      case TypeClass::kTime:
+      case TypeClass::kTimestamp:
         if (editor->SendMessage(DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&v.time)) == GDT_NONE) {
           asShown = true;  // only a stored value can be none
           v.time = GetLocalTime();
@@ -96,7 +97,7 @@ std::vector<FieldValue> CUpdateDlg1::EditorValues(CPDBDatabase& db) {
         break;
       default:
         editor->GetWindowText(v.text);
-        asShown = m_bModify && v.text == db.GetFieldText(offset, f, 2);
+        asShown = m_bModify && v.text == db.GetFieldText(offset, f, FieldText::kFull);
         break;
     }
     if (m_bModify && asShown) v.kept = StoredValueBytes(db, m_nRecordIndex, f);

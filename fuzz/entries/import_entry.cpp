@@ -2,9 +2,9 @@
 #include <string>
 
 #include "cli/cli_internal.h"
-#include "cli/csv.h"
 #include "fuzz/entries/fuzz_entries.h"
 #include "fuzz/entries/internal.h"
+#include "values/csv.h"
 
 namespace quorva_fuzz {
 namespace {

@@ -68,8 +68,8 @@ void ReadAll(CPDBDatabase& db) {
     const DWORD offset = db.GetRecordOffset(r);
     for (WORD f = 0; f < shownFields; ++f) {
       const WORD type = db.GetFieldType(f);
-      CString grid = db.GetFieldText(offset, f, 0);
-      CString full = db.GetFieldText(offset, f, 2);
+      CString grid = db.GetFieldText(offset, f, FieldText::kShort);
+      CString full = db.GetFieldText(offset, f, FieldText::kFull);
       if (type == PDB_TEXT) {
         FUZZ_CHECK(grid.Find(u'\n') < 0);
         for (int i = 0; i < full.GetLength(); ++i) FUZZ_CHECK(full[i] != u'\n' || (i > 0 && full[i - 1] == u'\r'));

@@ -1,6 +1,6 @@
 // CSV out and in: the reader on its own, then export and import through the
 // quorva binary, and export's writes through the device's file system.
-#include "cli/csv.h"
+#include "values/csv.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 
 #include "cli/cli.h"
 #include "engine/pdb_types.h"
+#include "every_type.h"
 #include "quorva_run.h"
 #include "support/fault_file_system.h"
 #include "support/pdb_builder.h"
 #include "support/test_device.h"
-#include "every_type.h"
 
 using namespace testing_pdb;
 using namespace std::string_literals;
@@ -367,17 +367,59 @@ TEST_F(CsvTest, OddStoredValuesReadBackByteForByte) {
   PdbBuilder b;
   b.fields = fields;
   b.records = {
-      // Zeroed: the date 1904-00-00, the time 00:00, the stamp 0000-00-00T00:00:00.
-      Record({Text(""), Text(""), Double(0), Float(0), U32(0), U16(0), {0, 0}, Bytes(16, 0), U8(0)}),
-      // More digits after the point than the scale, C1 and DEL in a text.
-      Record({Text("\x85\x9b\x7f\x01 \xa0"), Text("1.23456"), Double(-0.0), Float(-0.0f),
-              U32(0x80000000), PackedDate(2031, 15, 31), {25, 61}, Timestamp(65535, 13, 40, 99, 99, 99), U8(255)}),
-      Record({Text("\t\"x\",y"), Text("-.5"), kNan, U32(0xFFC00000), U32(0x7FFFFFFF), PackedDate(2007, 2, 30),
-              {255, 255}, Timestamp(1, 0, 3, 4, 5, 6), U8(1)}),
-      Record({Text("1e999"), Text("5."), Double(5e-324), Float(1e-45f), U32(1), PackedDate(1904, 0, 31), {23, 0},
-              Timestamp(2007, 2, 29, 24, 0, 60), U8(1)}),
+      Record({Text(""), Text(""), Double(0), Float(0), U32(0), PackedDate(1904, 1, 1), {0, 0},
+              Timestamp(100, 1, 1, 0, 0, 0), U8(0)}),
+      // C1 and DEL in a text, the lowest LONG.
+      Record({Text("\x85\x9b\x7f\x01 \xa0"), Text("1.23"), Double(-0.0), Float(-0.0f), U32(0x80000000),
+              PackedDate(2031, 12, 31), {23, 59}, Timestamp(9999, 12, 31, 23, 59, 59), U8(255)}),
+      Record({Text("\t\"x\",y"), Text("-.5"), kNan, U32(0xFFC00000), U32(0x7FFFFFFF), PackedDate(2008, 2, 29),
+              {12, 0}, Timestamp(2008, 2, 29, 0, 0, 1), U8(1)}),
+      Record({Text("1e999"), Text("5."), Double(5e-324), Float(1e-45f), U32(1), PackedDate(1904, 1, 31), {0, 1},
+              Timestamp(2007, 2, 28, 23, 0, 59), U8(1)}),
   };
   ASSERT_NO_FATAL_FAILURE(ExportThenImport(b));
+}
+
+// A date or time no calendar or clock knows, or a NUMERIC with more digits
+// than its scale, is exported as it is stored, and import refuses it as add
+// does: the same one check of a value for every entry.
+TEST_F(CsvTest, StoredValuesNoEditorTakesAreExportedAndRefusedOnImport) {
+  const std::vector<Field> fields = {{PDB_NUMERIC, "Numeric", 12, 2}, {PDB_DATE, "Date"}, {PDB_TIME, "Time"},
+                                     {PDB_TIMESTAMP, "Stamp"}};
+  const Bytes good[] = {Text("1"), PackedDate(2000, 1, 1), {1, 2}, Timestamp(2000, 1, 1, 0, 0, 0)};
+  const struct {
+    size_t field;
+    Bytes value;
+    const char* exported;
+    const char* reason;
+  } cases[] = {
+      {0, Text("1.23456"), "1.23456", "expected at most 2 digits after the point"},
+      {1, PackedDate(2007, 2, 30), "2007-02-30", "expected a date YYYY-MM-DD"},
+      {1, PackedDate(1904, 0, 0), "1904-00-00", "expected a date YYYY-MM-DD"},
+      {2, {24, 0}, "24:00", "expected a time HH:MM from 00:00 to 23:59"},
+      {2, {255, 255}, "255:255", "expected a time HH:MM from 00:00 to 23:59"},
+      {3, Timestamp(2007, 2, 29, 24, 0, 60), "2007-02-29T24:00:60", "expected a date and time"},
+      {3, Bytes(16, 0), "0000-00-00T00:00:00", "expected a date and time"},
+  };
+  PdbBuilder empty;
+  empty.fields = fields;
+  WriteFileBytes(dir / "new.pdb", empty.Build());
+  const Bytes before = File("new.pdb");
+  for (const auto& c : cases) {
+    std::vector<Bytes> values(std::begin(good), std::end(good));
+    values[c.field] = c.value;
+    PdbBuilder b = empty;
+    b.records = {Record(values)};
+    WriteFileBytes(dir / "old.pdb", b.Build());
+    QuorvaResult out = Quorva({"export", "--output", "rows.csv", "old.pdb"});
+    ASSERT_EQ(out.status, 0) << out.err;
+    const Bytes csv = File("rows.csv");
+    EXPECT_NE(std::string(csv.begin(), csv.end()).find(c.exported), std::string::npos) << c.exported;
+    QuorvaResult in = Quorva({"import", "new.pdb", "rows.csv"});
+    EXPECT_EQ(in.status, 1) << c.exported;
+    EXPECT_NE(in.err.find(c.reason), std::string::npos) << in.err;
+    EXPECT_EQ(File("new.pdb"), before);
+  }
 }
 
 // Empty lines are skipped: they neither stop a wide import nor add an empty

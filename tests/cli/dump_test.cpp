@@ -5,13 +5,13 @@
 #include <string>
 
 #include "cli/cli_internal.h"
-#include "cli/stored_value.h"
 #include "engine/pdb_database.h"
 #include "every_type_table.h"
 #include "quorva_run.h"
 #include "support/scoped_env.h"
-#include "support/test_device.h"
 #include "support/temp_dir.h"
+#include "support/test_device.h"
+#include "values/stored_value.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST(DumpTest, FieldTextsAreTheOnesDumpWrites) {
   for (WORD r = 0; r < db.GetRecordCount(); ++r) {
     for (WORD f = 0; f < db.m_nFieldCount; ++f) {
       if (f) shown += '\t';
-      cli::AppendEscaped(shown, db.GetFieldText(db.GetRecordOffset(r), f, 2));
+      cli::AppendEscaped(shown, db.GetFieldText(db.GetRecordOffset(r), f, FieldText::kFull));
     }
     shown += '\n';
   }
@@ -87,17 +87,17 @@ TEST(DumpTest, ValuesCutByTheirRecordReadAlikeWholeOrOneByOne) {
       SCOPED_TRACE(testing::Message() << "record " << r << ", field " << f);
       const BYTE* value = FieldValueIn(record.data(), end, f);
       const DWORD offset = db.GetRecordOffset(r);
-      for (int mode : {0, 2}) {
+      for (FieldText mode : {FieldText::kShort, FieldText::kFull}) {
         std::string fromMemory;
         db.AppendValueText(value, end, f, mode, fromMemory);
-        EXPECT_EQ(CString::FromUtf8(fromMemory), db.GetFieldText(offset, f, mode)) << "mode " << mode;
+        EXPECT_EQ(CString::FromUtf8(fromMemory), db.GetFieldText(offset, f, mode)) << "mode " << static_cast<int>(mode);
       }
       std::string stored, fromFile;
       cli::AppendValueBytes(value, end, db.GetFieldType(f), stored);
       cli::AppendStoredValue(db, offset, f, db.GetFieldType(f), fromFile);
       EXPECT_EQ(stored, fromFile);
       if (f) oneByOne += '\t';
-      cli::AppendEscaped(oneByOne, db.GetFieldText(offset, f, 2));
+      cli::AppendEscaped(oneByOne, db.GetFieldText(offset, f, FieldText::kFull));
     }
     oneByOne += '\n';
   }

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <thread>
 
-#include "cli/csv.h"
 #include "engine/pdb_types.h"
 #include "process_support.h"
 #include "support/pdb_builder.h"
+#include "values/csv.h"
 
 using namespace testing_pdb;
 

@@ -104,7 +104,7 @@ TEST_F(ChangeGuardTest, AChangeIsDoneOnceCommittedEvenWhenTheFileCannotBeReadAga
   fs.failReads.clear();
   ASSERT_TRUE(db.OpenDatabase(u"\\My Documents\\t.pdb"));
   EXPECT_EQ(db.GetRecordCount(), 3);
-  EXPECT_EQ(db.GetFieldText(db.GetRecordOffset(2), 0, 2), CString(u"new"));
+  EXPECT_EQ(db.GetFieldText(db.GetRecordOffset(2), 0, FieldText::kFull), CString(u"new"));
 }
 
 TEST_F(ChangeGuardTest, DeleteWritesTheRecordListInOnePiece) {

@@ -17,8 +17,8 @@ class EngineTest : public ::testing::Test {
   std::string HostPath() const { return device.Documents("t.pdb"); }
   testing_pdb::Bytes FileBytes() const { return ReadFileBytes(HostPath()); }
 
-  // Every display text of every record, mode 2, row by row.
-  std::vector<std::vector<CString>> AllTexts(int mode = 2) {
+  // Every display text of every record, in full, row by row.
+  std::vector<std::vector<CString>> AllTexts(FieldText mode = FieldText::kFull) {
     std::vector<std::vector<CString>> rows;
     for (WORD r = 0; r < db.GetRecordCount(); ++r) {
       DWORD offset = db.GetRecordOffset(r);

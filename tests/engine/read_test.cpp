@@ -41,7 +41,7 @@ TEST_F(EngineTest, OutOfRangeQuestionsGetFixedAnswers) {
   EXPECT_EQ(db.GetFieldScale(99), 0xFFFF);
   EXPECT_EQ(db.GetFieldName(2), CString());
   EXPECT_EQ(db.GetRecordOffset(3), 0u);  // equal to the count
-  EXPECT_EQ(db.GetFieldText(db.GetRecordOffset(0), 5, 2), CString());
+  EXPECT_EQ(db.GetFieldText(db.GetRecordOffset(0), 5, FieldText::kFull), CString());
 }
 
 TEST_F(EngineTest, GapAndDefinitionsOutOfOrderReadThroughTheirOffsets) {
@@ -129,8 +129,8 @@ TEST_F(EngineTest, EveryTruncationOfAValidFileReadsWithoutHarm) {
   const Bytes full = b.Build();
   for (size_t len = 0; len <= full.size(); ++len) {
     OpenBytes(Bytes(full.begin(), full.begin() + static_cast<long>(len)));
-    AllTexts(0);
-    AllTexts(2);
+    AllTexts(FieldText::kShort);
+    AllTexts(FieldText::kFull);
   }
   // The whole file still reads the same afterwards.
   OpenBytes(full);
@@ -216,7 +216,7 @@ TEST_F(EngineTest, HostileNumbersStayWithinTheFile) {
   db.Seek(0xFFFFFFF0, CFile::begin);
   EXPECT_EQ(db.ReadWord(), 0);
   EXPECT_EQ(db.ReadText(), CString());
-  EXPECT_EQ(db.GetFieldText(0xFFFFFFFF, 3, 2).GetLength(), 0);
+  EXPECT_EQ(db.GetFieldText(0xFFFFFFFF, 3, FieldText::kFull).GetLength(), 0);
 }
 
 TEST_F(EngineTest, ARecordIsReadFromItsOwnBytesOnly) {
@@ -308,7 +308,7 @@ TEST_F(EngineTest, ARecordAndItsTextAreReadWithinWhatAFieldCanHold) {
   db.ReadRecordBytes(1, bytes);
   EXPECT_EQ(bytes.size(), pdb::kMaxRecordBytes);
   const DWORD offset = db.GetRecordOffset(1);
-  EXPECT_EQ(static_cast<size_t>(db.GetFieldText(offset, 0, 2).GetLength()), pdb::kMaxTextChars);
+  EXPECT_EQ(static_cast<size_t>(db.GetFieldText(offset, 0, FieldText::kFull).GetLength()), pdb::kMaxTextChars);
   db.Seek(db.GetFieldPosition(offset, 0), CFile::begin);
   EXPECT_EQ(db.ReadTextBytes(), std::string(pdb::kMaxTextChars, 'x'));
   // Inside the bound, nothing changes: a value at the last offset a WORD

@@ -120,7 +120,9 @@ TEST_F(RecordBuilderTest, ExportFormsAreTakenWhereTheEditorsAreNot) {
   const std::vector<FieldValue> values = {TextValue(u"-2147483648"), TextValue(u"1.234"), zeroDate};
   EXPECT_EQ(ValidateRecord(db, values), 0);
   EXPECT_EQ(ValidateRecord(db, {TextValue(u"1"), TextValue(u"1.234"), zeroDate}), 1);
-  EXPECT_EQ(ValidateRecord(db, values, ValueForms::kExport), -1);
+  // The lowest LONG only: a NUMERIC's scale is one rule for every entry.
+  EXPECT_EQ(ValidateRecord(db, values, ValueForms::kExport), 1);
+  EXPECT_EQ(ValidateRecord(db, {TextValue(u"-2147483648"), TextValue(u"1.23"), zeroDate}, ValueForms::kExport), -1);
   EXPECT_EQ(*BuildRecord(db, values), Record({U32(0x80000000), Text("1.234"), U16(0)}));
   EXPECT_EQ(ReadNumber(PDB_LONG, u"-2147483649", ValueForms::kExport).status, NumberReading::kOutOfRange);
   EXPECT_EQ(ReadNumber(PDB_LONG, u"x", ValueForms::kExport).status, NumberReading::kNotNumber);

@@ -155,7 +155,7 @@ std::vector<SearchMatch> MatchesValueByValue(CPDBDatabase& db, const CString& pa
   std::vector<SearchMatch> found;
   for (WORD r = 0; r < db.GetRecordCount(); ++r) {
     for (WORD f = 0; f < db.m_nFieldCount; ++f) {
-      const CString text = db.GetFieldText(db.GetRecordOffset(r), f, 2);
+      const CString text = db.GetFieldText(db.GetRecordOffset(r), f, FieldText::kFull);
       int pos = -1;
       while (MatchFieldText(text, pattern, caseSensitive, FALSE, FALSE, pos)) found.push_back({r, f, pos});
     }

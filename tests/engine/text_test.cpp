@@ -16,7 +16,7 @@ class TextTest : public EngineTest {
   void SetUp() override { std::setlocale(LC_TIME, "C"); }
 
   // One field of the given type holding value; its text in the given mode.
-  CString Show(unsigned type, const Bytes& value, int mode = 2, int digits = 2) {
+  CString Show(unsigned type, const Bytes& value, FieldText mode = FieldText::kFull, int digits = 2) {
     PdbBuilder b;
     b.fields = {{type, "F", 18, 2}};
     b.records = {Record({value})};
@@ -78,7 +78,7 @@ TEST_F(TextTest, NumbersUseFixedBelowTenMillionAndCutDecimals) {
       {12345678, 0, u"1e+07"},
       {-50000000, 2, u"-50000000.00"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Show(PDB_DOUBLE, Double(c.value), 2, c.digits), CString(c.text)) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(Show(PDB_DOUBLE, Double(c.value), FieldText::kFull, c.digits), CString(c.text)) << c.value;
   // With every place kept the text is printf's "%f", whatever shortcut finds it:
   // typed decimals, halfway cases, the edges of 2^29, tiny and random numbers.
   std::vector<double> values = {0.0, -0.0, 19.99, -19.99, 0.1, 0.0000005, 0.0000015, 0.0000025, 1e-7, -1e-7, 5e-7,
@@ -97,10 +97,10 @@ TEST_F(TextTest, NumbersUseFixedBelowTenMillionAndCutDecimals) {
     if (!(v < 9999999)) continue;  // shown as %e
     char expected[400];
     std::snprintf(expected, sizeof expected, "%f", v);
-    EXPECT_EQ(Show(PDB_DOUBLE, Double(v), 2, 9), CString::FromUtf8(expected)) << expected;
+    EXPECT_EQ(Show(PDB_DOUBLE, Double(v), FieldText::kFull, 9), CString::FromUtf8(expected)) << expected;
   }
   // NUMERIC text is never cut.
-  EXPECT_EQ(Show(PDB_NUMERIC, Text("12.3456"), 2, 0), CString(u"12.3456"));
+  EXPECT_EQ(Show(PDB_NUMERIC, Text("12.3456"), FieldText::kFull, 0), CString(u"12.3456"));
 }
 
 TEST_F(TextTest, ApplyDecimalDigitsRules) {
@@ -116,24 +116,24 @@ TEST_F(TextTest, ApplyDecimalDigitsRules) {
 
 TEST_F(TextTest, LongTextIsCutAfterFiftyOneCharactersInTheGrid) {
   const std::string fifty(50, 'a'), fiftyOne(51, 'b'), sixty(60, 'c');
-  EXPECT_EQ(Show(PDB_TEXT, Text(fifty), 0), CString::FromUtf8(fifty));
-  EXPECT_EQ(Show(PDB_TEXT, Text(fiftyOne), 0), CString::FromUtf8(fiftyOne + "..."));
-  EXPECT_EQ(Show(PDB_TEXT, Text(sixty), 0), CString::FromUtf8(std::string(51, 'c') + "..."));
-  EXPECT_EQ(Show(PDB_TEXT, Text(sixty), 2), CString::FromUtf8(sixty));
+  EXPECT_EQ(Show(PDB_TEXT, Text(fifty), FieldText::kShort), CString::FromUtf8(fifty));
+  EXPECT_EQ(Show(PDB_TEXT, Text(fiftyOne), FieldText::kShort), CString::FromUtf8(fiftyOne + "..."));
+  EXPECT_EQ(Show(PDB_TEXT, Text(sixty), FieldText::kShort), CString::FromUtf8(std::string(51, 'c') + "..."));
+  EXPECT_EQ(Show(PDB_TEXT, Text(sixty), FieldText::kFull), CString::FromUtf8(sixty));
   // A line feed or an 8-bit character counts as one character, at the cut too.
   const std::string e = "\xE9";  // é as stored
-  EXPECT_EQ(Show(PDB_TEXT, Text(std::string(50, 'a') + e + "z"), 0), CString::FromUtf8(std::string(50, 'a') + "é..."));
-  EXPECT_EQ(Show(PDB_TEXT, Text(std::string(49, 'a') + "\nbc"), 0), CString::FromUtf8(std::string(49, 'a') + "  b..."));
+  EXPECT_EQ(Show(PDB_TEXT, Text(std::string(50, 'a') + e + "z"), FieldText::kShort), CString::FromUtf8(std::string(50, 'a') + "é..."));
+  EXPECT_EQ(Show(PDB_TEXT, Text(std::string(49, 'a') + "\nbc"), FieldText::kShort), CString::FromUtf8(std::string(49, 'a') + "  b..."));
   std::string manyE, shown;
   for (int i = 0; i < 70; ++i) manyE += e;
   for (int i = 0; i < 51; ++i) shown += "é";
-  EXPECT_EQ(Show(PDB_TEXT, Text(manyE), 0), CString::FromUtf8(shown + "..."));
+  EXPECT_EQ(Show(PDB_TEXT, Text(manyE), FieldText::kShort), CString::FromUtf8(shown + "..."));
 }
 
 TEST_F(TextTest, LineFeedsInBothModes) {
-  EXPECT_EQ(Show(PDB_TEXT, Text("one\ntwo"), 0), CString(u"one  two"));
-  EXPECT_EQ(Show(PDB_TEXT, Text("one\ntwo"), 2), CString(u"one\r\ntwo"));
-  EXPECT_EQ(Show(PDB_NUMERIC, Text("1\n2"), 0), CString(u"1\n2"));
+  EXPECT_EQ(Show(PDB_TEXT, Text("one\ntwo"), FieldText::kShort), CString(u"one  two"));
+  EXPECT_EQ(Show(PDB_TEXT, Text("one\ntwo"), FieldText::kFull), CString(u"one\r\ntwo"));
+  EXPECT_EQ(Show(PDB_NUMERIC, Text("1\n2"), FieldText::kShort), CString(u"1\n2"));
 }
 
 TEST_F(TextTest, ImpossibleDatesStillShowSomething) {

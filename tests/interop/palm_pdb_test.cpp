@@ -180,7 +180,7 @@ TEST_F(PalmPdbInterop, QuorvaOpensWhatPalmPdbWrites) {
   };
   for (WORD r = 0; r < 2; ++r) {
     DWORD offset = db.GetRecordOffset(r);
-    for (WORD f = 0; f < 6; ++f) EXPECT_EQ(db.GetFieldText(offset, f, 2), expected[r][f]) << r << "," << f;
+    for (WORD f = 0; f < 6; ++f) EXPECT_EQ(db.GetFieldText(offset, f, FieldText::kFull), expected[r][f]) << r << "," << f;
   }
 
   // Palm::PDB leaves two bytes between the record list and the schema; an
@@ -298,7 +298,7 @@ TEST_F(PalmPdbInterop, AChangeToRecordsStoredOutOfOrderKeepsEveryOtherRecord) {
       ASSERT_TRUE(db.HasSchema()) << name << ": " << db.GetDamage();
       // Each record reads as its own bytes before the change.
       for (WORD r = 0; r < 3; ++r) {
-        EXPECT_EQ(db.GetFieldText(db.GetRecordOffset(r), 0, 2).ToUtf8(),
+        EXPECT_EQ(db.GetFieldText(db.GetRecordOffset(r), 0, FieldText::kFull).ToUtf8(),
                   std::string(records[r].begin() + 2, records[r].end() - 1))
             << name;
       }

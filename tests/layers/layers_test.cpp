@@ -23,8 +23,6 @@ struct Layer {
   std::vector<std::string> allowed;  // folders (or single headers) its files may include
 };
 
-const std::vector<std::string> kValues = {"cli/values.h", "cli/values.cpp", "cli/stored_value.h",
-                                          "cli/stored_value.cpp"};
 const std::vector<std::string> kScreens = {"app/", "browse/", "tools/", "design/", "resources/"};
 
 std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -40,11 +38,11 @@ const std::vector<Layer>& Layers() {
       {{"main.cpp"}, {"cli/", "app/run_app.h", "platform/core/"}},
       {{"platform/core/"}, {"platform/core/"}},
       {{"engine/"}, {"engine/", "platform/core/"}},
-      // What a value typed or stored means: the command line's words, which
-      // the SQLite bridge speaks too.
-      {kValues, Join(kValues, {"engine/", "platform/core/"})},
-      {{"sqlite/"}, Join(kValues, {"sqlite/", "engine/", "platform/core/"})},
-      {{"cli/"}, {"cli/", "sqlite/", "engine/", "platform/core/"}},
+      // The value codec: what a value typed or stored means, CSV and JSON;
+      // the command line and the SQLite bridge both speak it.
+      {{"values/"}, {"values/", "engine/", "platform/core/"}},
+      {{"sqlite/"}, {"sqlite/", "values/", "engine/", "platform/core/"}},
+      {{"cli/"}, {"cli/", "sqlite/", "values/", "engine/", "platform/core/"}},
       {{"platform/ui/"}, {"platform/ui/", "platform/core/"}},
       {{"platform/term/"}, {"platform/term/", "platform/ui/", "platform/core/"}},
       {kScreens, Join(kScreens, {"engine/", "platform/ui/", "platform/core/"})},
@@ -201,9 +199,14 @@ TEST(Layers, TheRulesCatchAWrongInclude) {
       {"cli/x.cpp", "#include <sqlite3.h>\n", true},
       {"cli/x.cpp", "#include \"sqlite/sql_session.h\"\n", false},
       {"sqlite/x.cpp", "#include <sqlite3ext.h>\n#include \"engine/pdb_database.h\"\n", false},
-      {"sqlite/x.cpp", "#include \"cli/values.h\"\n#include \"cli/stored_value.h\"\n", false},
+      {"sqlite/x.cpp", "#include \"values/values.h\"\n#include \"values/stored_value.h\"\n", false},
       {"sqlite/x.cpp", "#include \"cli/cli_internal.h\"\n", true},
-      {"cli/values.cpp", "#include \"sqlite/sqlite_table.h\"\n", true},
+      {"sqlite/x.cpp", "#include \"cli/values.h\"\n", true},
+      {"values/values.cpp", "#include \"sqlite/sqlite_table.h\"\n", true},
+      {"values/json.cpp", "#include \"cli/cli_internal.h\"\n", true},
+      {"values/csv.cpp", "#include \"engine/pdb_database.h\"\n", false},
+      {"cli/x.cpp", "#include \"values/csv.h\"\n", false},
+      {"engine/x.cpp", "#include \"values/values.h\"\n", true},
       {"engine/x.cpp", "#include \"sqlite/pdb_module.h\"\n", true},
       {"engine/x.cpp", "#include <sqlite3.h>\n", true},
       {"browse/x.cpp", "#include <sqlite3ext.h>\n", true},
@@ -226,8 +229,8 @@ TEST(Layers, TheRulesCatchAWrongInclude) {
 TEST(Layers, EveryIncludeInTheTreeKeepsToItsLayer) {
   const fs::path root = QUORVA_SOURCE_DIR;
   size_t files = 0;
-  for (const char* top : {"main.cpp", "platform", "engine", "cli", "sqlite", "app", "browse", "tools", "design",
-                                 "resources"}) {
+  for (const char* top : {"main.cpp", "platform", "engine", "values", "cli", "sqlite", "app", "browse",
+                                 "tools", "design", "resources"}) {
     if (!fs::exists(root / top)) continue;
     std::vector<fs::path> paths;
     if (fs::is_regular_file(root / top)) {

@@ -184,7 +184,7 @@ void CheckBrowser(Browser& b) {
     for (WORD f = 0; f < kShown.size(); ++f) {
       // Rows filled when the browser opens keep their blanks, rows filled
       // again after a change are trimmed: compare without them.
-      CString text = db.GetFieldText(offset, f, 0), shown = dlg.m_grid.GetItemText(static_cast<int>(row), f);
+      CString text = db.GetFieldText(offset, f, FieldText::kShort), shown = dlg.m_grid.GetItemText(static_cast<int>(row), f);
       text.Trim();
       shown.Trim();
       RC_ASSERT(shown == text);
@@ -329,7 +329,7 @@ struct ModifyShown : BrowserCommand {
     if (price) b.dev.Key(VK_TAB);
     const size_t f = price ? 1 : 0;
     CPDBDatabase& db = b.app.m_database;
-    const CString shown = db.GetFieldText(db.GetRecordOffset(static_cast<WORD>(record)), static_cast<WORD>(f), 2);
+    const CString shown = db.GetFieldText(db.GetRecordOffset(static_cast<WORD>(record)), static_cast<WORD>(f), FieldText::kFull);
     Retype(b, shown, text);
     // A value typed as it was shown is stored as it was: the editor shows a
     // number cut to the decimal digits.

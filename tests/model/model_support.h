@@ -296,59 +296,37 @@ inline std::optional<std::vector<int>> Parts(const std::string& text, const std:
   return parts;
 }
 
-inline std::optional<Bytes> DateValue(const std::string& cell, Entry entry) {
+// Dates, times and date/times: the same calendar and clock for every entry.
+inline std::optional<Bytes> DateValue(const std::string& cell) {
   auto p = Parts(cell, "--", 2, 2, 4, 4);
   if (!p) return std::nullopt;
   const int y = (*p)[0], m = (*p)[1], d = (*p)[2];
-  if (y < 1904 || y > 2031) return std::nullopt;
-  const bool calendar = IsCalendarDate(y, m, d);
-  if (!calendar && !(entry == Entry::kImport && m <= 15 && d <= 31)) return std::nullopt;
+  if (y < 1904 || y > 2031 || !IsCalendarDate(y, m, d)) return std::nullopt;
   return testing_pdb::U16(static_cast<unsigned>((y - 1904) * 512 + m * 32 + d));
 }
 
-inline std::optional<Bytes> TimeValue(const std::string& cell, Entry entry) {
+inline std::optional<Bytes> TimeValue(const std::string& cell) {
   if (auto p = Parts(cell, ":", 2, 2, 2, 2); p && (*p)[0] <= 23 && (*p)[1] <= 59) {
     return Bytes{static_cast<unsigned char>((*p)[0]), static_cast<unsigned char>((*p)[1])};
-  }
-  if (entry == Entry::kImport) {
-    if (auto p = Parts(cell, ":", 2, 3, 2, 3); p && (*p)[0] <= 255 && (*p)[1] <= 255) {
-      return Bytes{static_cast<unsigned char>((*p)[0]), static_cast<unsigned char>((*p)[1])};
-    }
   }
   return std::nullopt;
 }
 
-inline std::optional<Bytes> TimestampValue(const std::string& cell, Entry entry) {
+inline std::optional<Bytes> TimestampValue(const std::string& cell) {
   std::optional<std::vector<int>> p = Parts(cell, "-- ::", 2, 2, 4, 4);
   if (!p) p = Parts(cell, "-- :", 2, 2, 4, 4);
-  if (p) {
-    p->resize(6, 0);
-    const auto& v = *p;
-    if (IsCalendarDate(v[0], v[1], v[2]) && v[3] <= 23 && v[4] <= 59 && v[5] <= 59) {
-      // Before the year 100 the display cannot show a date and time.
-      if (v[0] < 100) return std::nullopt;
-      return testing_pdb::Timestamp(v[0], v[1], v[2], v[3], v[4], v[5]);
-    }
-    if (entry == Entry::kEditor) return std::nullopt;
-  }
-  // Import also takes the numbers export writes for a stored value that is
-  // no calendar date and time, as they are.
-  if (entry == Entry::kImport) {
-    std::optional<std::vector<int>> raw = Parts(cell, "-- ::", 2, 5, 4, 5);
-    if (raw) {
-      for (int v : *raw) {
-        if (v > 65535) return std::nullopt;
-      }
-      const auto& v = *raw;
-      return testing_pdb::Timestamp(v[0], v[1], v[2], v[3], v[4], v[5]);
-    }
-  }
-  return std::nullopt;
+  if (!p) return std::nullopt;
+  p->resize(6, 0);
+  const auto& v = *p;
+  if (!IsCalendarDate(v[0], v[1], v[2]) || v[3] > 23 || v[4] > 59 || v[5] > 59) return std::nullopt;
+  // Before the year 100 the display cannot show a date and time.
+  if (v[0] < 100) return std::nullopt;
+  return testing_pdb::Timestamp(v[0], v[1], v[2], v[3], v[4], v[5]);
 }
 
 // TEXT and NUMERIC: one byte a character, a line break (CR LF, LF or CR
 // alone) counted as the editor's two characters and stored as LF.
-inline std::optional<Bytes> TextValue(const FieldSpec& f, const std::string& cell, Entry entry) {
+inline std::optional<Bytes> TextValue(const FieldSpec& f, const std::string& cell) {
   std::string stored;
   size_t len = 0;
   const std::u32string cps = CodePoints(cell);
@@ -368,7 +346,7 @@ inline std::optional<Bytes> TextValue(const FieldSpec& f, const std::string& cel
   if (f.type == PDB_NUMERIC && !cell.empty()) {
     if (!IsDecimal(cell)) return std::nullopt;
     const size_t point = cell.find('.');
-    if (entry == Entry::kEditor && point != std::string::npos && cell.size() - point - 1 > f.scale) return std::nullopt;
+    if (point != std::string::npos && cell.size() - point - 1 > f.scale) return std::nullopt;
   }
   return testing_pdb::Text(stored);
 }
@@ -378,7 +356,7 @@ inline std::optional<Bytes> Expected(const FieldSpec& f, const std::string& cell
   if (IsWholeType(f.type)) return WholeValue(f.type, cell, entry);
   switch (f.type) {
     case PDB_TEXT:
-    case PDB_NUMERIC: return TextValue(f, cell, entry);
+    case PDB_NUMERIC: return TextValue(f, cell);
     case PDB_DOUBLE:
     case PDB_FLOAT: return RealValue(f.type, cell);
     case PDB_BOOLEAN: {
@@ -388,9 +366,9 @@ inline std::optional<Bytes> Expected(const FieldSpec& f, const std::string& cell
       if (upper == "FALSE" || upper == "0") return testing_pdb::U8(0);
       return std::nullopt;
     }
-    case PDB_DATE: return DateValue(cell, entry);
-    case PDB_TIME: return TimeValue(cell, entry);
-    case PDB_TIMESTAMP: return TimestampValue(cell, entry);
+    case PDB_DATE: return DateValue(cell);
+    case PDB_TIME: return TimeValue(cell);
+    case PDB_TIMESTAMP: return TimestampValue(cell);
     default: return std::nullopt;
   }
 }
@@ -515,7 +493,7 @@ inline rc::Gen<std::string> NumericCell(unsigned limit) {
       },
       rc::gen::arbitrary<bool>(), rc::gen::inRange(-1, 100000), rc::gen::inRange(-1, 10000),
       rc::gen::arbitrary<bool>());
-  auto junk = rc::gen::element<std::string>("abc", "1,5", "+1", " 1", "1e5", "-", ".", "1.2.3", "12abc");
+  auto junk = rc::gen::element<std::string>("abc", "1,5", "+1", " 1", "1e5", "-", ".", "1.2.3", "12abc", "1.234");
   return rc::gen::weightedOneOf<std::string>({{5, decimal}, {1, junk}, {1, TextCell(limit)}});
 }
 
@@ -535,7 +513,7 @@ inline rc::Gen<std::string> DateCell() {
                              rc::gen::inRange(0, 17), rc::gen::inRange(0, 33));
   return rc::gen::weightedOneOf<std::string>({{8, date},
                                               {1, rc::gen::just(std::string())},
-                                              {1, rc::gen::element<std::string>("2000-1-1", "20000-01-01", "today")}});
+                                              {1, rc::gen::element<std::string>("2000-1-1", "20000-01-01", "today", "2020-02-30", "2021-02-29")}});
 }
 
 inline rc::Gen<std::string> TimeCell() {
@@ -544,7 +522,7 @@ inline rc::Gen<std::string> TimeCell() {
                      rc::gen::weightedOneOf<int>({{4, rc::gen::inRange(0, 26)}, {1, rc::gen::element(99, 255, 256)}}),
                      rc::gen::weightedOneOf<int>({{4, rc::gen::inRange(0, 62)}, {1, rc::gen::element(99, 255, 256)}}));
   return rc::gen::weightedOneOf<std::string>(
-      {{8, time}, {1, rc::gen::just(std::string())}, {1, rc::gen::element<std::string>("9:05", "09:05:00", "noon")}});
+      {{8, time}, {1, rc::gen::just(std::string())}, {1, rc::gen::element<std::string>("9:05", "09:05:00", "noon", "24:00", "23:60")}});
 }
 
 inline rc::Gen<std::string> TimestampCell() {
@@ -558,7 +536,7 @@ inline rc::Gen<std::string> TimestampCell() {
       Year(), rc::gen::inRange(0, 14), rc::gen::inRange(0, 33), rc::gen::inRange(0, 25), rc::gen::inRange(0, 61),
       rc::gen::inRange(0, 61), rc::gen::inRange(0, 3));
   return rc::gen::weightedOneOf<std::string>(
-      {{8, stamp}, {1, rc::gen::just(std::string())}, {1, rc::gen::element<std::string>("2000-01-01", "now")}});
+      {{8, stamp}, {1, rc::gen::just(std::string())}, {1, rc::gen::element<std::string>("2000-01-01", "now", "2020-02-30 10:00", "2020-01-01 24:00")}});
 }
 
 inline rc::Gen<std::string> BooleanCell() {

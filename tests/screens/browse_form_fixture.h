@@ -73,7 +73,7 @@ class FormTest : public ScreenTest {
   // The display text the browser shows for a field.
   std::string Display(int record, int field) {
     CPDBDatabase& db = app.m_database;
-    return db.GetFieldText(db.GetRecordOffset(static_cast<WORD>(record)), static_cast<WORD>(field), 2).ToUtf8();
+    return db.GetFieldText(db.GetRecordOffset(static_cast<WORD>(record)), static_cast<WORD>(field), FieldText::kFull).ToUtf8();
   }
 
   ui::DialogTemplate tpl{CString(u"Quorva"), CString(u"Tahoma"), 9, 115, 116, 0, {}};

@@ -33,8 +33,8 @@ TEST_F(BrowseTools, AddAndModifyRecordWriteTheFileAndTheGridRow) {
   EXPECT_EQ(dlg.DoModal(), IDOK);
   CPDBDatabase& db = app.m_database;
   ASSERT_EQ(db.GetRecordCount(), 3);
-  EXPECT_EQ(db.GetFieldText(db.GetRecordOffset(1), 0, 2), CString(u"A2 changed"));
-  EXPECT_EQ(db.GetFieldText(db.GetRecordOffset(2), 0, 2), CString(u"new"));
+  EXPECT_EQ(db.GetFieldText(db.GetRecordOffset(1), 0, FieldText::kFull), CString(u"A2 changed"));
+  EXPECT_EQ(db.GetFieldText(db.GetRecordOffset(2), 0, FieldText::kFull), CString(u"new"));
 }
 
 TEST_F(BrowseTools, CommandsThatNeedARecordDoNothingInAnEmptyTable) {

@@ -32,7 +32,7 @@ class UpdateDialog : public ToolsTest {
     CPDBDatabase& db = app.m_database;
     std::vector<std::string> texts;
     for (WORD f = 0; f < db.m_nFieldCount; ++f)
-      texts.push_back(db.GetFieldText(db.GetRecordOffset(static_cast<WORD>(r)), f, 2).ToUtf8());
+      texts.push_back(db.GetFieldText(db.GetRecordOffset(static_cast<WORD>(r)), f, FieldText::kFull).ToUtf8());
     return texts;
   }
 };

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/stored_value.h"
+#include "values/stored_value.h"
 #include "engine/pdb_database.h"
 #include "engine/pdb_types.h"
 #include "sqlite/pdb_module.h"

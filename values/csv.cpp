@@ -1,4 +1,4 @@
-#include "cli/csv.h"
+#include "values/csv.h"
 
 #include <algorithm>
 #include <array>

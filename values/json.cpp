@@ -1,8 +1,8 @@
-#include "cli/json.h"
+#include "values/json.h"
 
-#include "cli/cli_internal.h"
-#include "cli/stored_value.h"
+#include "values/escape.h"
 #include "platform/core/utf.h"
+#include "values/stored_value.h"
 
 namespace cli::json {
 namespace {

@@ -10,17 +10,17 @@
 
 namespace cli {
 
-// TRUE/FALSE: TRUE or FALSE in any case, 1 or 0. DATE: YYYY-MM-DD. TIME: HH:MM.
-// DATE/TIME: YYYY-MM-DD HH:MM[:SS], a T allowed for the blank. Every other
-// type takes the text as given, each line break (LF, CR LF or a CR alone) as
-// the record editor holds it (CR LF), so it is validated as the editor would.
-// With ValueForms::kExport a date or time that export writes for stored bytes
-// no calendar knows (1904-00-00, 25:61) is kept as those bytes. nullopt when
-// the text has not the type's form. REQUIRES: utf8 is valid UTF-8.
-std::optional<FieldValue> ParseValue(WORD type, const std::string& utf8, ValueForms forms = ValueForms::kEditor);
+// TRUE/FALSE: TRUE or FALSE in any case, 1 or 0. DATE: YYYY-MM-DD, a
+// calendar date. TIME: HH:MM, from 00:00 to 23:59. DATE/TIME: YYYY-MM-DD
+// HH:MM[:SS], a T allowed for the blank. Every other type takes the text as
+// given, each line break (LF, CR LF or a CR alone) as the record editor holds
+// it (CR LF), so it is validated as the editor would. The same reading for
+// every entry (the editor's, add, set, import and SQL): see FieldType::parse.
+// nullopt when the text has not the type's form. REQUIRES: utf8 is valid UTF-8.
+std::optional<FieldValue> ParseValue(WORD type, const std::string& utf8);
 // The same into value, whose storage is reused (a row of many values); false
 // for nullopt, value then unspecified.
-bool ParseValue(WORD type, const std::string& utf8, ValueForms forms, FieldValue& value);
+bool ParseValue(WORD type, const std::string& utf8, FieldValue& value);
 
 // Why field f refuses value (ValidateRecord or ParseValue said no), naming
 // the form it expects: "expected a whole number from -128 to 127".
