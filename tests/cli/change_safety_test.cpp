@@ -519,7 +519,7 @@ TEST_F(ChangeSafety, AJournalIsAppliedOnlyToTheFileItWasWrittenFor) {
 // journal was written for, which every other check takes for it.
 TEST_F(ChangeSafety, AJournalIsNeverAppliedToACopyOfItsDatabase) {
   MakeTable("t.pdb", {"a", "b"});
-  const std::vector<std::string> setSame = {"set", "t.pdb", "2", "PWNED", "2"};  // written in place
+  const std::vector<std::string> setSame = {"set", "t.pdb", "2", "P", "2"};  // as long as "b": written in place
   const int patch = Ordinal(setSame, "pwrite64", "/t.pdb", 1);
   ProcessResult crash = KilledAt("pwrite64", patch, setSame);
   ASSERT_TRUE(crash.killed || crash.status == 128 + SIGKILL) << crash.status << crash.err;
@@ -538,7 +538,7 @@ TEST_F(ChangeSafety, AJournalIsNeverAppliedToACopyOfItsDatabase) {
   EXPECT_EQ(Dump("t.pdb"), "Name\tN\na\t1.00\nb\t1.00\nc\t3.00\n");
   EXPECT_EQ(ReadFileBytes(box.Journal()), journal);
   // The file it was written for is finished, under any name.
-  EXPECT_EQ(Dump("t.old"), "Name\tN\na\t1.00\nPWNED\t2.00\n");
+  EXPECT_EQ(Dump("t.old"), "Name\tN\na\t1.00\nP\t2.00\n");
   EXPECT_TRUE(box.LeftNothing());
 }
 
