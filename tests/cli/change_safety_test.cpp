@@ -303,8 +303,10 @@ TEST_F(ChangeSafety, MessagesNameTheHostPathAndTheReason) {
   // create names the file it could not make and why.
   ProcessResult create = box.Quorva({"create", "nowhere/x.pdb", "A:TEXT"});
   EXPECT_EQ(create.status, 1);
-  EXPECT_TRUE(Contains(create.err, "cannot create nowhere/x.pdb: nowhere/x.pdb.quorva-new: No such file or directory"))
-      << create.err;
+  EXPECT_EQ(create.err, "quorva: create: cannot create nowhere/x.pdb: No such file or directory\n");
+  ProcessResult exported = box.Quorva({"export", "--output", "nowhere/x.csv", "t.pdb"});
+  EXPECT_EQ(exported.status, 1);
+  EXPECT_EQ(exported.err, "quorva: export: cannot create nowhere/x.csv: No such file or directory\n");
 }
 
 TEST_F(ChangeSafety, AFileThatCannotBeADatabaseIsNamedWithWhatItIs) {
