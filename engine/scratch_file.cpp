@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/rebuild_journal.h"
 #include "platform/core/device.h"
 
 namespace pdb {
@@ -15,6 +16,7 @@ ScratchFile::~ScratchFile() { Clear(); }
 
 void ScratchFile::Open() {
   platform::Device& dev = platform::Device::Current();
+  CheckDeviceRoot();  // nothing is made in a folder that is then refused
   if (int err = dev.CreateRootDir()) {
     throw CFileException::WithMessage(CFileException::genericException, err, CString(),
                                       "cannot make the folder " + dev.RootDir() + ": " + std::strerror(err));

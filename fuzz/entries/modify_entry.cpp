@@ -121,10 +121,11 @@ void CheckModify(CPDBDatabase& db, WORD r, const Bytes& record) {
   const long long delta = static_cast<long long>(record.size()) - (static_cast<long long>(o1) - o);
   Bytes expected = before.Slice(0, o);
   if (result == 0) {
-    // In place: the last record, or one of the same length.
-    FUZZ_CHECK(last || delta == 0);
+    // In place: a record of the same length.
+    FUZZ_CHECK(delta == 0);
   } else {
-    FUZZ_CHECK(!last && delta != 0 && result == std::llabs(delta));
+    // Rebuilt, the last record too.
+    FUZZ_CHECK(delta != 0 && result == std::llabs(delta));
     // Later records move by delta; their entries lie before record r.
     for (WORD i = static_cast<WORD>(r + 1); i < n; ++i) {
       SetDword(expected, 78 + 8 * size_t{i}, static_cast<DWORD>(before.Offset(i) + delta));

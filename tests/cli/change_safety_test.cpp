@@ -520,8 +520,8 @@ TEST_F(ChangeSafety, AJournalIsAppliedOnlyToTheFileItWasWrittenFor) {
 // The same with a real database under the name: a copy of the very file the
 // journal was written for, which every other check takes for it.
 TEST_F(ChangeSafety, AJournalIsNeverAppliedToACopyOfItsDatabase) {
-  MakeTable("t.pdb", {"a", "bbbbb"});
-  const std::vector<std::string> setSame = {"set", "t.pdb", "2", "PWNED", "2"};  // same length: written in place
+  MakeTable("t.pdb", {"a", "b"});
+  const std::vector<std::string> setSame = {"set", "t.pdb", "2", "P", "2"};  // as long as "b": written in place
   const int patch = Ordinal(setSame, "pwrite64", "/t.pdb", 1);
   ProcessResult crash = KilledAt("pwrite64", patch, setSame);
   ASSERT_TRUE(crash.killed || crash.status == 128 + SIGKILL) << crash.status << crash.err;
@@ -533,14 +533,14 @@ TEST_F(ChangeSafety, AJournalIsNeverAppliedToACopyOfItsDatabase) {
 
   // Reading, listing and changing the copy each look for journals first.
   EXPECT_EQ(box.Quorva({"list", box.dir.path()}).status, 0);
-  EXPECT_EQ(Dump("t.pdb"), "Name\tN\na\t1.00\nbbbbb\t1.00\n");
+  EXPECT_EQ(Dump("t.pdb"), "Name\tN\na\t1.00\nb\t1.00\n");
   EXPECT_EQ(ReadFileBytes(box.Path("t.pdb")), copy);
   ProcessResult add = box.Quorva({"add", "t.pdb", "c", "3"});
   EXPECT_EQ(add.status, 0) << add.err;
-  EXPECT_EQ(Dump("t.pdb"), "Name\tN\na\t1.00\nbbbbb\t1.00\nc\t3.00\n");
+  EXPECT_EQ(Dump("t.pdb"), "Name\tN\na\t1.00\nb\t1.00\nc\t3.00\n");
   EXPECT_EQ(ReadFileBytes(box.Journal()), journal);
   // The file it was written for is finished, under any name.
-  EXPECT_EQ(Dump("t.old"), "Name\tN\na\t1.00\nPWNED\t2.00\n");
+  EXPECT_EQ(Dump("t.old"), "Name\tN\na\t1.00\nP\t2.00\n");
   EXPECT_TRUE(box.LeftNothing());
 }
 

@@ -512,21 +512,21 @@ TEST_F(BrowseFailingDisk, FailedDeleteKeepsTheRowAndSaysSo) {
 }
 
 // The file shrinks while the browser shows it: the delete is refused, not
-// done on a layout that no longer holds.
+// done on a layout that no longer holds, and the browser ends to show the
+// file as it now is.
 TEST_F(BrowseGrid, FileShrunkUnderneathRefusesTheDelete) {
   MakeLetters(2, 3);
   const std::string host = files.Documents("letters.pdb");
+  const std::vector<unsigned char> before = ReadFile(host);
   CViewDlg dlg;
   dev.Then([&] { std::filesystem::resize_file(host, 80); });  // the record list is cut
-  dev.Answer(IDYES).Answer(IDOK).Key(VK_DOWN).Key('3').Then([&] {
-    ASSERT_EQ(dev.MessageBoxes().size(), 2u);
-    EXPECT_EQ(dev.MessageBoxes().back().text,
-              CString(u"The record could not be deleted.\nthe file's layout does not allow it: its record list of 3 "
-                      u"records would end at byte 102, past the end of the file (80 bytes)"));
-    EXPECT_EQ(dlg.m_grid.GetItemCount(), 3);
-  });
-  dev.Key(VK_F2);
-  EXPECT_EQ(dlg.DoModal(), IDOK);
+  dev.Answer(IDYES).Answer(IDOK).Key(VK_DOWN).Key('3');
+  EXPECT_EQ(dlg.DoModal(), CViewDlg::kReopen);
+  ASSERT_EQ(dev.MessageBoxes().size(), 2u);
+  EXPECT_EQ(dev.MessageBoxes().back().text,
+            CString(u"The record could not be deleted.\n") + CString::FromHostName(host) +
+                CString(u" was changed by another program since it was read; nothing was changed"));
+  EXPECT_EQ(ReadFile(host), std::vector<unsigned char>(before.begin(), before.begin() + 80));
 }
 
 // 100 records in 13 rows: a bar in the last column, its thumb where the

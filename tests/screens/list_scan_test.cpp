@@ -146,15 +146,12 @@ TEST_F(ListScan, RowsAlternateWhiteAndLavenderAndTheSelectionKeepsItsColours) {
   dlg.DoModal();
 }
 
-// The program's open database holds its file without sharing: the scan lets go of it.
-TEST_F(ListScan, ADatabaseHeldOpenIsClosedAndListed) {
+// The program's open database locks nobody out: the scan reads it beside it.
+TEST_F(ListScan, ADatabaseHeldOpenIsListed) {
   MakeDatabase("Held.pdb", "Held");
   ASSERT_TRUE(app.m_database.OpenDatabase(CString(u"\\My Documents\\Held.pdb")));
   CQuorvaDlg dlg;
-  dev.Then([&] {
-    EXPECT_EQ(Column(dlg.m_listDatabases, 0), std::vector<std::string>{"Held"});
-    EXPECT_FALSE(app.m_database.IsOpen());
-  });
+  dev.Then([&] { EXPECT_EQ(Column(dlg.m_listDatabases, 0), std::vector<std::string>{"Held"}); });
   dev.Key(VK_F2);
   dlg.DoModal();
 }
