@@ -42,7 +42,7 @@ class ModifyTest : public EngineTest {
   const Bytes kNew = Record({Text("new"), U32(99)});
   static std::vector<CString> AllTextsOf(CPDBDatabase& other) {
     std::vector<CString> names;
-    for (WORD r = 0; r < other.GetRecordCount(); ++r) names.push_back(other.GetFieldText(other.GetRecordOffset(r), 0, 2));
+    for (WORD r = 0; r < other.GetRecordCount(); ++r) names.push_back(other.GetFieldText(other.GetRecordOffset(r), 0, FieldText::kFull));
     return names;
   }
 };

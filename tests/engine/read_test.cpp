@@ -148,8 +148,8 @@ TEST_F(EngineTest, BytesGoneSinceTheOpenRaiseChangedWhileRead) {
   const Bytes full = b.Build();
   const std::vector<std::function<void()>> reads = {
       [&] { db.GetRecordBytes(static_cast<WORD>(db.GetRecordCount() - 1)); },
-      [&] { db.GetFieldText(db.GetRecordOffset(static_cast<WORD>(db.GetRecordCount() - 1)), 0, 2); },
-      [&] { AllTexts(0); },
+      [&] { db.GetFieldText(db.GetRecordOffset(static_cast<WORD>(db.GetRecordCount() - 1)), 0, FieldText::kFull); },
+      [&] { AllTexts(FieldText::kShort); },
   };
   for (const auto& read : reads) {
     OpenBytes(full);
@@ -162,7 +162,7 @@ TEST_F(EngineTest, BytesGoneSinceTheOpenRaiseChangedWhileRead) {
       EXPECT_TRUE(IsChangedWhileRead(e));
       EXPECT_EQ(std::string(e.what()), HostPath() + " changed while it was being read");
     }
-    EXPECT_EQ(db.GetFieldText(db.GetRecordOffset(0), 0, 2).Left(5), CString(u"row a"));
+    EXPECT_EQ(db.GetFieldText(db.GetRecordOffset(0), 0, FieldText::kFull).Left(5), CString(u"row a"));
     EXPECT_THROW(db.ConfirmUnchanged(), CFileException);
   }
   // Our own change is no change to the reader that made it.
