@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/utf.h"
+
 namespace cli {
 namespace {
 
@@ -15,23 +17,7 @@ namespace {
 // names of 255 characters, each escaped at most six bytes a character.
 constexpr size_t kMaxLineBytes = size_t{64} << 20;
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
+using platform::AppendUtf8;
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
