@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cwctype>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -202,27 +203,28 @@ void ApplyCursor(SearchState& state, int cursorRecord, int cursorField) {
 
 char16_t FoldChar(char16_t c) { return Fold(c); }
 
-SearchOutcome RunSearchStep(CPDBDatabase& db, SearchState& state, const std::vector<WORD>* order) {
-  if (state.strText.IsEmpty()) return SearchOutcome::kNotSetUp;
-  const bool caseSensitive = state.bCaseSensitive;
-  std::u16string pattern;
-  if (caseSensitive) {
-    pattern = state.strText.str();
-  } else {
-    FoldInto(state.strText.str(), pattern);
-  }
-  // The pattern one byte a character too, when it can be: a pattern with a
-  // character above U+00FF matches no text that has none.
-  std::string narrowPattern;
-  bool narrowable = true;
-  for (char16_t c : pattern) {
-    narrowable &= c <= 0xFF;
-    narrowPattern += static_cast<char>(c);
+// The pattern in the case it is compared in, in both forms, and the read
+// record's texts: what every run and every filter sets up once.
+struct RecordMatcher::Impl {
+  Impl(CPDBDatabase& database, const SearchState& options) : db(database), texts(database, !options.bCaseSensitive) {
+    caseSensitive = options.bCaseSensitive;
+    beginWith = options.bBeginWith;
+    wholeWord = options.bWholeWord;
+    if (caseSensitive) {
+      pattern = options.strText.str();
+    } else {
+      FoldInto(options.strText.str(), pattern);
+    }
+    // The pattern one byte a character too, when it can be: a pattern with a
+    // character above U+00FF matches no text that has none.
+    for (char16_t c : pattern) {
+      narrowable &= c <= 0xFF;
+      narrowPattern += static_cast<char>(c);
+    }
   }
   // A field whose type's texts cannot hold every character of the pattern
   // needs no text made: it cannot match.
-  std::vector<signed char> typeCanMatch(PDB_BYTE + 1, -1);
-  auto canMatch = [&](WORD type) {
+  bool CanMatch(WORD type) {
     if (type > PDB_BYTE) return true;
     signed char& known = typeCanMatch[type];
     if (known < 0) {
@@ -231,29 +233,70 @@ SearchOutcome RunSearchStep(CPDBDatabase& db, SearchState& state, const std::vec
       known = set.empty() || pattern.find_first_not_of(set) == std::u16string::npos;
     }
     return known != 0;
-  };
-  RecordTexts texts(db, !caseSensitive);
-  auto matches = [&](int field) {
-    if (!canMatch(db.GetFieldType(static_cast<WORD>(field)))) return false;
-    if (!texts.Make(static_cast<WORD>(field))) {
-      return Match<char16_t>(texts.Wide(), pattern, state.bBeginWith, state.bWholeWord, state.nMatchPos);
-    }
-    return narrowable &&
-           Match<char>(texts.Narrow(), narrowPattern, state.bBeginWith, state.bWholeWord, state.nMatchPos);
-  };
+  }
+
+  CPDBDatabase& db;
+  RecordTexts texts;
+  bool caseSensitive = false;
+  bool beginWith = false;
+  bool wholeWord = false;
+  std::u16string pattern;
+  std::string narrowPattern;
+  bool narrowable = true;
+  std::vector<signed char> typeCanMatch = std::vector<signed char>(PDB_BYTE + 1, -1);
+};
+
+RecordMatcher::RecordMatcher(CPDBDatabase& db, const SearchState& options)
+    : m_impl(std::make_unique<Impl>(db, options)) {}
+
+RecordMatcher::~RecordMatcher() = default;
+
+void RecordMatcher::Read(WORD record) { m_impl->texts.Read(record); }
+
+bool RecordMatcher::MatchField(int field, int& matchPos) {
+  Impl& m = *m_impl;
+  if (!m.CanMatch(m.db.GetFieldType(static_cast<WORD>(field)))) return false;
+  if (!m.texts.Make(static_cast<WORD>(field))) {
+    return Match<char16_t>(m.texts.Wide(), m.pattern, m.beginWith, m.wholeWord, matchPos);
+  }
+  return m.narrowable && Match<char>(m.texts.Narrow(), m.narrowPattern, m.beginWith, m.wholeWord, matchPos);
+}
+
+bool RecordMatcher::MatchesRecord(WORD record, const SearchState& options) {
+  const int fields = m_impl->db.m_nFieldCount;
+  if (options.strText.IsEmpty()) return false;
+  if (!options.bAllFields && (options.nColumn < 0 || options.nColumn >= fields)) return false;
+  Read(record);
+  int position = -1;
+  if (!options.bAllFields) return MatchField(options.nColumn, position);
+  for (int f = 0; f < fields; ++f) {
+    position = -1;
+    if (MatchField(f, position)) return true;
+  }
+  return false;
+}
+
+SearchOutcome RunSearchStep(CPDBDatabase& db, SearchState& state, const std::vector<WORD>* order) {
+  if (state.strText.IsEmpty()) return SearchOutcome::kNotSetUp;
+  RecordMatcher matcher(db, state);
+  auto matches = [&](int field) { return matcher.MatchField(field, state.nMatchPos); };
 
   const int count = db.GetRecordCount();
   const int fields = db.m_nFieldCount;
   // A column the table does not have matches nothing (and is never read).
   const bool columnExists = state.nColumn >= 0 && state.nColumn < fields;
-  const bool ordered = order && static_cast<int>(order->size()) == count;
+  const bool ordered = order != nullptr;
+  const int steps = ordered ? static_cast<int>(order->size()) : count;
   int start = state.nRecord;
   if (ordered && start >= 0 && start < count) {
+    // A record the order does not hold (a filter left it out): the run starts
+    // at the end, as from a record past the last.
     start = static_cast<int>(std::find(order->begin(), order->end(), static_cast<WORD>(start)) - order->begin());
   }
-  for (int at = start; at >= 0 && at < count; ++at) {
+  for (int at = start; at >= 0 && at < steps; ++at) {
     const int r = ordered ? (*order)[static_cast<size_t>(at)] : at;
-    if (state.bAllFields || columnExists) texts.Read(static_cast<WORD>(r));
+    if (r < 0 || r >= count) continue;
+    if (state.bAllFields || columnExists) matcher.Read(static_cast<WORD>(r));
     if (state.bAllFields) {
       for (int f = std::max(state.nField, 0); f < fields; ++f) {
         if (matches(f)) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,29 @@ struct SearchState {
 // is. TRUE sets matchPos to the occurrence's start; FALSE leaves it alone.
 BOOL MatchFieldText(CString value, CString pattern, BOOL caseSensitive, BOOL beginWith, BOOL wholeWord, int& matchPos);
 
+// Find's matcher, set up once for a state's text and options: reads a record
+// at a time, then matches its fields as Find does.
+class RecordMatcher {
+ public:
+  RecordMatcher(CPDBDatabase& db, const SearchState& options);
+  ~RecordMatcher();
+  RecordMatcher(const RecordMatcher&) = delete;
+  RecordMatcher& operator=(const RecordMatcher&) = delete;
+
+  void Read(WORD record);
+  // The read record's field: an occurrence at or after matchPos + 1, as
+  // MatchFieldText; TRUE sets matchPos.
+  bool MatchField(int field, int& matchPos);
+  // Reads record: true when Find, started at its first field, would stop in
+  // it (in options' one field, or in any with bAllFields). options must be
+  // the state the matcher was made with.
+  bool MatchesRecord(WORD record, const SearchState& options);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
+
 enum class SearchOutcome {
   kNotSetUp,  // empty text: nothing was searched and the state is unchanged
   kFound,     // state.nRecord, nField, nMatchPos name the match
@@ -63,8 +87,10 @@ void ApplyCursor(SearchState& state, int cursorRecord, int cursorField);
 // other field is searched from its beginning. The caller applies the cursor
 // (ApplyCursor) first and shows the busy mark around the run.
 // REQUIRES: db is open.
-// With order (record numbers in the order a browser shows them, every record
-// once) the run goes through the records in that order instead of the file's.
+// With order (record numbers in the order a browser shows them, each at most
+// once: a filtered browser shows some only) the run goes through those records
+// in that order instead of the file's; a start record the order does not hold
+// finds nothing.
 SearchOutcome RunSearchStep(CPDBDatabase& db, SearchState& state, const std::vector<WORD>* order = nullptr);
 
 // Find's case folding of one character: the one letter case texts are
