@@ -33,6 +33,8 @@ UINT KeyCommand(UINT vk) {
     case 'C': return IDK_FIND_NEXT;
     case 'O': return IDK_SORT_COLUMN;
     case 'U': return IDK_UNDO;
+    case 'L': return IDK_FILTER;
+    case 'K': return IDK_COUNT_VALUES;
     case VK_F3: return IDK_CALL;
     default: return 0;
   }

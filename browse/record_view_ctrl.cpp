@@ -317,14 +317,19 @@ BOOL CRecordViewCtrl::PreTranslateMessage(MSG* msg) {
 }
 
 void CRecordViewCtrl::StepRecord(int delta) {
-  int count = Database().GetRecordCount();
-  // Steps go through places in the order shown, the file's when none is set.
-  const bool ordered = m_pOrder && m_pPositions && static_cast<int>(m_pOrder->size()) == count &&
-                       m_pPositions->size() == m_pOrder->size();
-  const int place = ordered && m_nCurrentRecord >= 0 && m_nCurrentRecord < count
-                        ? (*m_pPositions)[static_cast<size_t>(m_nCurrentRecord)]
-                        : m_nCurrentRecord;
-  if (delta < 0 ? place <= 0 : place >= count - 1) return;
+  const int count = Database().GetRecordCount();
+  // Steps go through places in the order shown, the file's when none is set;
+  // a record the order does not show stands before its first place.
+  const bool ordered = m_pOrder && m_pPositions && static_cast<int>(m_pPositions->size()) == count &&
+                       m_pOrder->size() <= m_pPositions->size();
+  const int places = ordered ? static_cast<int>(m_pOrder->size()) : count;
+  int place = m_nCurrentRecord;
+  if (ordered) {
+    place = m_nCurrentRecord >= 0 && m_nCurrentRecord < count ? (*m_pPositions)[static_cast<size_t>(m_nCurrentRecord)]
+                                                              : -1;
+    if (place >= places) place = -1;
+  }
+  if (delta < 0 ? place <= 0 : place >= places - 1) return;
   const int nextPlace = place + delta;
   LoadRecord(ordered ? (*m_pOrder)[static_cast<size_t>(nextPlace)] : nextPlace);
   SendCommand(IDK_RECORD_SHOWN);

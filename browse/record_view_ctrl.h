@@ -70,8 +70,9 @@ class CRecordViewCtrl : public CWnd {
   int m_nLabelWidth = 70;  // 96-DPI values until created
   int m_nScrollBarWidth = 8;
   int m_nRowHeight = 20;
-  // Set by the browser while it shows the records in an order of its own:
-  // the record numbers in that order and each record's place in it. Read-only
+  // Set by the browser while it shows the records in an order of its own, or
+  // only some of them: the record numbers shown, in that order, and each
+  // record's place in it (a place past the order's end: not shown). Read-only
   // moves to the previous or next record follow it. Null: the file's order.
   const std::vector<WORD>* m_pOrder = nullptr;
   const std::vector<WORD>* m_pPositions = nullptr;

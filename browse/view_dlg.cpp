@@ -8,6 +8,7 @@
 
 #include "engine/pdb_format.h"
 #include "engine/record_order.h"
+#include "engine/value_counts.h"
 #include "platform/core/numbers.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/dpi.h"
@@ -21,6 +22,7 @@
 #include "tools/search_dlg.h"
 #include "tools/search_run.h"
 #include "tools/update_dlg1.h"
+#include "tools/value_counts_dlg.h"
 
 namespace {
 
@@ -49,6 +51,8 @@ CViewDlg::CViewDlg(CWnd* parent) : CDialog(IDD_VIEW_DIALOG, parent) {
   MapCommand(IDK_CALL, [this] { OnCall(); });
   MapCommands(ID_SORT_COLUMN, IDK_SORT_COLUMN, [this] { OnSortColumn(); });
   MapCommands(ID_UNDO, IDK_UNDO, [this] { OnUndo(); });
+  MapCommands(ID_FILTER, IDK_FILTER, [this] { OnFilter(); });
+  MapCommands(ID_COUNT_VALUES, IDK_COUNT_VALUES, [this] { OnCountValues(); });
 }
 
 void CViewDlg::MapCommands(UINT menuId, UINT keyId, std::function<void()> handler) {
@@ -115,6 +119,8 @@ bool CViewDlg::BuildBrowser() {
   }
 
   CreateForm(CRect(0, kFieldHeaderHeight, client.right, client.bottom));
+  m_recordView.m_pOrder = &m_order;
+  m_recordView.m_pPositions = &m_rowOf;
   m_fieldHeader.Create(WS_CHILD | WS_VISIBLE, CString(), CRect(), this, IDC_FIELD_HEADER);
   m_fieldHeader.ShowWindow(SW_SHOW);
   m_fieldHeader.MoveWindow(0, 0, client.Width(), kFieldHeaderHeight, TRUE);
@@ -162,11 +168,13 @@ int CViewDlg::GetCurrentPosition(int& nField) {
 }
 
 int CViewDlg::RowOf(int record) const {
-  return record >= 0 && record < static_cast<int>(m_rowOf.size()) ? m_rowOf[static_cast<size_t>(record)] : record;
+  if (record < 0 || record >= static_cast<int>(m_rowOf.size())) return -1;
+  const WORD row = m_rowOf[static_cast<size_t>(record)];
+  return row == kNotShown ? -1 : row;
 }
 
 int CViewDlg::RecordAt(int row) const {
-  return row >= 0 && row < static_cast<int>(m_order.size()) ? m_order[static_cast<size_t>(row)] : row;
+  return row >= 0 && row < static_cast<int>(m_order.size()) ? m_order[static_cast<size_t>(row)] : -1;
 }
 
 void CViewDlg::SetView(BOOL bGrid, BOOL bKeepField) {
@@ -177,7 +185,7 @@ void CViewDlg::SetView(BOOL bGrid, BOOL bKeepField) {
     m_grid.ShowWindow(SW_SHOW);
     m_grid.SetFocus();
     ShowForm(false);
-    m_fieldHeader.ShowWindow(SW_HIDE);
+    m_fieldHeader.ShowWindow(Filtered() ? SW_SHOW : SW_HIDE);
   } else {
     m_grid.ShowWindow(SW_HIDE);
     m_fieldHeader.ShowWindow(SW_SHOW);
@@ -194,11 +202,12 @@ void CViewDlg::GoToRecord(int nRecord, int nField) {
     FormGoToRecord(nRecord, nField);
     return;
   }
-  // The record's row: the same number unless the rows are sorted.
+  // The record's row: the same number unless the rows are sorted or filtered.
   const int row = RowOf(nRecord);
   m_grid.m_nCurrentRow = row;
   m_grid.m_nCurrentColumn = nField;
   m_grid.SetFocus();
+  if (Filtered()) UpdateHeaderText(nRecord);
   if (!m_grid.HasCurrentRow()) {
     // No record: no row keeps the focus or the selection that would look current.
     m_grid.m_nCurrentRow = -1;
@@ -218,18 +227,37 @@ void CViewDlg::UpdateHeaderText(int nRecord) {
   CPDBDatabase& db = QuorvaApp()->m_database;
   const char* raw = reinterpret_cast<const char*>(db.GetHeader().name);
   CString name = CString::FromLatin1(std::string_view(raw, ::strnlen(raw, pdb::kNameSize)));
-  m_fieldHeader.m_strText = name + CString::Format(" : Record %d of %d", nRecord + 1, db.GetRecordCount());
+  if (!Filtered()) {
+    m_fieldHeader.m_strText = name + CString::Format(" : Record %d of %d", nRecord + 1, db.GetRecordCount());
+  } else {
+    m_fieldHeader.m_strText = FilterStripText();
+    // The form names the record by its own number, the one Go to takes.
+    if (!m_bGridShown && nRecord >= 0) m_fieldHeader.m_strText += CString::Format(" : Record %d", nRecord + 1);
+  }
   m_fieldHeader.Invalidate();
+}
+
+CString CViewDlg::FilterStripText() const {
+  CString text(u"Filter: ");
+  for (size_t i = 0; i < m_filter.size(); ++i) {
+    if (i) text += CString(u" + ");
+    const FilterCondition& c = m_filter[i];
+    text += c.bExact && c.options.strText.IsEmpty() ? CString(kEmptyValueText) : c.options.strText;
+  }
+  return text + CString::Format(" \u2014 %zu of %d", m_order.size(), QuorvaApp()->m_database.GetRecordCount());
 }
 
 void CViewDlg::FillGridRow(int nRow, BOOL bExistingRow) {
   CPDBDatabase& db = QuorvaApp()->m_database;
   int row = RowOf(nRow);
   if (!bExistingRow) {
-    // A sorted grid takes the record at its end until ApplyOrder places it.
-    row = Sorted() ? m_grid.GetItemCount() : nRow;
+    // A sorted grid takes the record at its end until ApplyOrder places it;
+    // otherwise it goes before the first record shown after it.
+    row = Sorted() ? m_grid.GetItemCount()
+                   : static_cast<int>(std::lower_bound(m_order.begin(), m_order.end(), nRow) - m_order.begin());
     m_grid.InsertItem(row, CString());
     OrderAfterInsert(nRow, row);
+    m_grid.m_nRowCount = m_grid.GetItemCount();
   }
   const DWORD offset = db.GetRecordOffset(static_cast<WORD>(nRow));
   for (WORD field = 0; field < db.m_nFieldCount; ++field) {
@@ -239,42 +267,202 @@ void CViewDlg::FillGridRow(int nRow, BOOL bExistingRow) {
   }
 }
 
+void CViewDlg::RebuildPositions() {
+  m_rowOf.assign(m_order.size() + m_hidden.size(), kNotShown);
+  for (size_t i = 0; i < m_order.size(); ++i) m_rowOf[m_order[i]] = static_cast<WORD>(i);
+}
+
 void CViewDlg::OrderAfterInsert(int record, int row) {
-  for (WORD& r : m_order)
-    if (r >= record) ++r;
+  for (std::vector<WORD>* records : {&m_order, &m_hidden})
+    for (WORD& r : *records)
+      if (r >= record) ++r;
   row = std::clamp(row, 0, static_cast<int>(m_order.size()));
   m_order.insert(m_order.begin() + row, static_cast<WORD>(record));
-  m_rowOf = PositionsOf(m_order);
+  RebuildPositions();
 }
 
 void CViewDlg::OrderAfterDelete(int record) {
   const int row = RowOf(record);
-  if (row >= 0 && row < static_cast<int>(m_order.size())) m_order.erase(m_order.begin() + row);
-  for (WORD& r : m_order)
-    if (r > record) --r;
-  m_rowOf = PositionsOf(m_order);
+  if (row >= 0) {
+    m_order.erase(m_order.begin() + row);
+  } else if (auto it = std::find(m_hidden.begin(), m_hidden.end(), record); it != m_hidden.end()) {
+    m_hidden.erase(it);
+  }
+  for (std::vector<WORD>* records : {&m_order, &m_hidden})
+    for (WORD& r : *records)
+      if (r > record) --r;
+  RebuildPositions();
+}
+
+std::vector<WORD> CViewDlg::FullOrder() {
+  CPDBDatabase& db = QuorvaApp()->m_database;
+  if (Sorted()) {
+    CWaitCursor wait;
+    return SortedRecordOrder(db, static_cast<WORD>(m_nSortField), m_bSortDescending);
+  }
+  std::vector<WORD> order(db.GetRecordCount());
+  std::iota(order.begin(), order.end(), WORD{0});
+  return order;
 }
 
 void CViewDlg::ApplyOrder() {
-  CPDBDatabase& db = QuorvaApp()->m_database;
-  std::vector<WORD> order;
-  if (Sorted()) {
-    CWaitCursor wait;
-    order = SortedRecordOrder(db, static_cast<WORD>(m_nSortField), m_bSortDescending);
-  } else {
-    order.resize(db.GetRecordCount());
-    std::iota(order.begin(), order.end(), WORD{0});
-  }
+  std::vector<WORD> order = FullOrder();
+  // Under a filter the order covers the records shown only.
+  if (!m_hidden.empty())
+    std::erase_if(order, [&](WORD r) { return r >= m_rowOf.size() || m_rowOf[r] == kNotShown; });
   if (order.size() == m_order.size() && static_cast<int>(order.size()) == m_grid.GetItemCount()) {
     std::vector<int> from(order.size());
     for (size_t i = 0; i < order.size(); ++i) from[i] = RowOf(order[i]);
     m_grid.ReorderItems(from);
+    m_order = std::move(order);
+    RebuildPositions();
   }
-  m_order = std::move(order);
-  m_rowOf = PositionsOf(m_order);
-  m_recordView.m_pOrder = Sorted() ? &m_order : nullptr;
-  m_recordView.m_pPositions = Sorted() ? &m_rowOf : nullptr;
   ShowSortHeading();
+}
+
+void CViewDlg::ShowRecords(const std::vector<WORD>& shown) {
+  // The grid numbers its rows first, then the rows it keeps aside.
+  const size_t rows = m_order.size();
+  std::vector<int> index(m_rowOf.size(), -1);
+  for (size_t i = 0; i < rows; ++i) index[m_order[i]] = static_cast<int>(i);
+  for (size_t k = 0; k < m_hidden.size(); ++k) index[m_hidden[k]] = static_cast<int>(rows + k);
+  std::vector<int> from;
+  from.reserve(shown.size());
+  std::vector<bool> isShown(m_rowOf.size());
+  for (WORD r : shown) {
+    if (r >= index.size()) continue;
+    from.push_back(index[r]);
+    isShown[r] = true;
+  }
+  std::vector<WORD> hidden;
+  hidden.reserve(m_rowOf.size() - from.size());
+  for (const std::vector<WORD>* records : {&m_order, &m_hidden})
+    for (WORD r : *records)
+      if (!isShown[r]) hidden.push_back(r);
+  if (!m_grid.ShowItems(from)) return;
+  std::vector<WORD> order;
+  order.reserve(from.size());
+  for (WORD r : shown)
+    if (r < isShown.size()) order.push_back(r);
+  m_order = std::move(order);
+  m_hidden = std::move(hidden);
+  RebuildPositions();
+  m_grid.m_nRowCount = m_grid.GetItemCount();
+}
+
+void CViewDlg::Reveal(int record) {
+  if (record < 0 || record >= static_cast<int>(m_rowOf.size()) || RowOf(record) >= 0) return;
+  const auto hidden = std::find(m_hidden.begin(), m_hidden.end(), record);
+  if (hidden == m_hidden.end()) return;
+  // Sorted: at the end until ApplyOrder places it; else before the first record after it.
+  const size_t place = Sorted() ? m_order.size()
+                                : static_cast<size_t>(std::lower_bound(m_order.begin(), m_order.end(), record) -
+                                                      m_order.begin());
+  std::vector<WORD> shown = m_order;
+  shown.insert(shown.begin() + static_cast<std::ptrdiff_t>(place), static_cast<WORD>(record));
+  ShowRecords(shown);
+}
+
+void CViewDlg::LayoutViews() {
+  CRect client;
+  GetClientRect(&client);
+  const int top = Filtered() ? kFieldHeaderHeight : 0;
+  m_grid.MoveWindow(0, top, client.Width(), std::max(client.Height() - top, 0), TRUE);
+  if (m_bGridShown) m_fieldHeader.ShowWindow(Filtered() ? SW_SHOW : SW_HIDE);
+}
+
+void CViewDlg::SetFilter(std::vector<FilterCondition> conditions, int current, int field) {
+  CPDBDatabase& db = QuorvaApp()->m_database;
+  m_filter = std::move(conditions);
+  std::vector<WORD> shown = FullOrder();
+  if (Filtered()) {
+    CWaitCursor wait;
+    shown = FilterRecords(db, m_filter, &shown);
+  }
+  ShowRecords(shown);
+  LayoutViews();
+  // Clearing keeps the record current; a new filter starts at its first record.
+  const int record = !Filtered() && RowOf(current) >= 0 ? current : RecordAt(0);
+  GoToRecord(record, field);
+  if (!m_bGridShown) UpdateHeaderText(m_recordView.m_nCurrentRecord);
+  m_fieldHeader.Invalidate();
+}
+
+void CViewDlg::OnFilter() {
+  int field = 0;
+  const int current = GetCurrentPosition(field);
+  if (Filtered() && MessageBox(CString(u"Clear the filter and show every record?"), kCaption,
+                               MB_YESNO | MB_ICONQUESTION) == IDYES) {
+    SetFilter({}, current, current >= 0 ? field : 0);
+    return;
+  }
+  // Filled with the condition set last, to change it.
+  SearchState options;
+  if (Filtered()) options = m_filter.front().options;
+  CFilterDlg dlg(this);
+  dlg.m_strSearch = options.strText;
+  dlg.m_pSearch = &options;
+  if (dlg.DoModal() != IDOK) {
+    if (current >= 0)
+      GoToRecord(current, field);
+    else
+      FocusView();
+    return;
+  }
+  FilterCondition condition;
+  condition.options = options;
+  condition.options.bFromCursor = FALSE;
+  SetFilter({condition}, current, current >= 0 ? field : 0);
+}
+
+void CViewDlg::OnCountValues() {
+  CPDBDatabase& db = QuorvaApp()->m_database;
+  int field = m_bGridShown ? m_grid.m_nCurrentColumn : m_recordView.m_nCurrentField;
+  const int current = GetCurrentPosition(field);
+  auto back = [&] {
+    if (current >= 0)
+      GoToRecord(current, field);
+    else
+      FocusView();
+  };
+  if (field < 0 || field >= db.m_nFieldCount) return;
+  if (m_order.empty()) {
+    MessageBox(CString(u"There are no records to count."), kCaption, MB_OK | MB_ICONASTERISK);
+    back();
+    return;
+  }
+  std::vector<ValueCount> counts;
+  {
+    CWaitCursor wait;
+    counts = CountValues(db, static_cast<WORD>(field), &m_order);
+  }
+  CValueCountsDlg dlg(this);
+  dlg.m_pCounts = &counts;
+  dlg.m_strField = db.GetFieldName(static_cast<WORD>(field));
+  const CString values = CString::Format(counts.size() == 1 ? "%zu value" : "%zu values", counts.size());
+  dlg.m_strCaption = dlg.m_strField + CString(u" : ") + values +
+                     (Filtered() ? CString::Format(" in %zu of %d records", m_order.size(), db.GetRecordCount())
+                                 : CString::Format(" in %d records", db.GetRecordCount()));
+  if (dlg.DoModal() != IDOK || dlg.m_nChosen < 0) {
+    back();
+    return;
+  }
+  FilterCondition exact;
+  exact.bExact = true;
+  exact.options.bAllFields = FALSE;
+  exact.options.nColumn = field;
+  exact.options.strText = CString::FromUtf8(counts[static_cast<size_t>(dlg.m_nChosen)].text);
+  // Of the records shown, those the line counted: the order stays as it is.
+  std::vector<WORD> shown;
+  {
+    CWaitCursor wait;
+    shown = FilterRecords(db, {exact}, &m_order);
+  }
+  m_filter.push_back(std::move(exact));
+  ShowRecords(shown);
+  LayoutViews();
+  GoToRecord(RecordAt(0), field);
+  if (!m_bGridShown) UpdateHeaderText(m_recordView.m_nCurrentRecord);
 }
 
 void CViewDlg::ShowSortHeading() {
@@ -346,22 +534,22 @@ void CViewDlg::OnUndo() {
     return;
   }
   const int record = undone.record;
+  // The record taken back is shown, filter or not.
+  if (undone.kind != ChangeHistory::Kind::kDelete) Reveal(record);
   switch (undone.kind) {
     case ChangeHistory::Kind::kAdd: {
       // The record is gone: the row that takes its place becomes current.
+      if (Sorted()) ApplyOrder();
       int row = RowOf(record);
       m_grid.DeleteItem(row);
-      m_grid.m_nRowCount -= 1;
       OrderAfterDelete(record);
+      m_grid.m_nRowCount = m_grid.GetItemCount();
       row = std::min(row, m_grid.GetItemCount() - 1);
       GoToRecord(RecordAt(row), 0);
       return;
     }
     case ChangeHistory::Kind::kModify: FillGridRow(record, TRUE); break;
-    case ChangeHistory::Kind::kDelete:
-      FillGridRow(record, FALSE);
-      m_grid.m_nRowCount += 1;
-      break;
+    case ChangeHistory::Kind::kDelete: FillGridRow(record, FALSE); break;
   }
   if (Sorted()) ApplyOrder();
   GoToRecord(record, 0);
@@ -385,7 +573,8 @@ BOOL CViewDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CViewDlg::OnSize(UINT type, int cx, int cy) {
   CDialog::OnSize(type, cx, cy);
   if (m_grid.GetSafeHwnd() && m_bBuilt) {
-    m_grid.MoveWindow(0, 0, cx, cy, TRUE);
+    const int top = Filtered() ? kFieldHeaderHeight : 0;
+    m_grid.MoveWindow(0, top, cx, std::max(cy - top, 0), TRUE);
     // The current subitem stays in sight at any size.
     int field = 0;
     if (m_bGridShown && GetCurrentPosition(field) >= 0) {
@@ -466,13 +655,13 @@ void CViewDlg::OnDeleteRecord() {
     return;
   }
   m_history.NoteDelete(db, static_cast<WORD>(record), std::move(before), entry);
-  const int count = db.GetRecordCount();
-  m_grid.m_nRowCount -= 1;
   // The row keeps its place: the record after it in the order shown moves up.
   int row = RowOf(record);
   m_grid.DeleteItem(row);
   OrderAfterDelete(record);
-  if (row >= count) row = count - 1;
+  const int rows = m_grid.GetItemCount();
+  m_grid.m_nRowCount = rows;
+  if (row >= rows) row = rows - 1;
   GoToRecord(RecordAt(row), 0);
 }
 
@@ -510,7 +699,7 @@ void CViewDlg::LayoutForm(int cx, int cy) {
   if (HasForm()) m_recordView.MoveWindow(0, kFieldHeaderHeight, cx, cy - kFieldHeaderHeight, TRUE);
 }
 
-void CViewDlg::OnLastRecord() { GoToRecord(RecordAt(QuorvaApp()->m_database.GetRecordCount() - 1), 0); }
+void CViewDlg::OnLastRecord() { GoToRecord(RecordAt(static_cast<int>(m_order.size()) - 1), 0); }
 
 void CViewDlg::OnFirstRecord() { GoToRecord(RecordAt(0), 0); }
 
@@ -528,7 +717,8 @@ void CViewDlg::OnAddRecord() {
   CUpdateDlg1 dlg(this);
   dlg.m_bModify = 0;
   dlg.m_nRecordIndex = static_cast<WORD>(current);
-  const int lastRow = m_grid.m_nRowCount - 1;
+  // A failed add reports the last record's index.
+  const int lastRecord = QuorvaApp()->m_database.GetRecordCount() - 1;
   const int result = dlg.DoModal();
   if (dlg.m_bFileChanged) {
     ShowFileAsItIs();
@@ -536,9 +726,8 @@ void CViewDlg::OnAddRecord() {
   }
   if (result == IDOK) {
     const int record = dlg.m_nRecordIndex;
-    if (record != lastRow) {
+    if (record != lastRecord) {
       FillGridRow(record, FALSE);
-      m_grid.m_nRowCount += 1;
       m_history.NoteAdd(QuorvaApp()->m_database, static_cast<WORD>(record));
       if (Sorted()) ApplyOrder();
     }
@@ -580,8 +769,8 @@ void CViewDlg::OnFind() {
   dlg.m_strSearch = m_search.strText;
   dlg.m_pSearch = &m_search;
   if (dlg.DoModal() == IDOK) {
-    // "From the first record" is the first one shown.
-    if (Sorted() && !m_search.bFromCursor && m_search.nRecord == 0) m_search.nRecord = RecordAt(0);
+    // "From the first record" is the first one shown (none: nothing is found).
+    if ((Sorted() || Filtered()) && !m_search.bFromCursor && m_search.nRecord == 0) m_search.nRecord = RecordAt(0);
     RunSearch();
   } else {
     FocusView();
@@ -595,7 +784,8 @@ void CViewDlg::OnFindNext() {
 void CViewDlg::RunSearch() {
   int field = 0;
   const int record = GetCurrentPosition(field);
-  if (SearchAndReport(this, QuorvaApp()->m_database, m_search, record, field, Sorted() ? &m_order : nullptr)) {
+  const bool ordered = Sorted() || Filtered();
+  if (SearchAndReport(this, QuorvaApp()->m_database, m_search, record, field, ordered ? &m_order : nullptr)) {
     GoToRecord(m_search.nRecord, m_search.nField);
   } else {
     FocusView();
@@ -608,7 +798,16 @@ void CViewDlg::OnRecordNumber() {
   CGotoDlg dlg(this);
   if (dlg.DoModal() == IDOK) {
     CString number = dlg.m_strRecordNumber;
-    GoToRecord(static_cast<int>(platform::WcsToL(number.Trim())) - 1, 0);
+    const int record = static_cast<int>(platform::WcsToL(number.Trim())) - 1;
+    if (!Filtered() || RowOf(record) >= 0) {
+      GoToRecord(record, 0);
+      return;
+    }
+    MessageBox(CString::Format("Record %d is hidden by the filter.", record + 1), kCaption, MB_OK | MB_ICONASTERISK);
+    if (current != -1)
+      GoToRecord(current, field);
+    else
+      FocusView();
   } else if (current != -1) {
     GoToRecord(current, field);
   } else {
@@ -621,6 +820,11 @@ void CViewDlg::OnArithmetic() {
   const int current = GetCurrentPosition(field);
   CArithmetic dlg(this);
   dlg.m_nInitialColumn = field;
+  if (Filtered()) {
+    dlg.m_pOrder = &m_order;
+    dlg.m_strRecords =
+        CString::Format("%zu of %d records", m_order.size(), QuorvaApp()->m_database.GetRecordCount());
+  }
   dlg.DoModal();
   if (current != -1) {
     GoToRecord(current, field);

@@ -6,6 +6,7 @@
 #include "browse/grid_list_ctrl.h"
 #include "browse/record_view_ctrl.h"
 #include "engine/change_history.h"
+#include "engine/record_filter.h"
 #include "engine/search.h"
 #include "platform/core/file.h"
 #include "platform/ui/commandbar.h"
@@ -38,7 +39,9 @@ class CViewDlg : public CDialog {
   void SetView(BOOL bGrid, BOOL bKeepField);
   // Makes a record and a field current in the visible view.
   void GoToRecord(int nRecord, int nField);
-  // The strip's text: the database name, then " : Record n of count".
+  // The strip's text: the database name, then " : Record n of count"; while
+  // a filter is on, the filter and its counts (in the form, then the record's
+  // own number).
   void UpdateHeaderText(int nRecord);
   // Inserts (bExistingRow FALSE) or refills grid row nRow from the database,
   // each text trimmed of white space.
@@ -82,10 +85,20 @@ class CViewDlg : public CDialog {
   // this browser, one after another back to its start.
   void OnSortColumn();
   void OnUndo();
+  // Filter shows only the records that match a text as Find matches it (or,
+  // while a filter is on, offers to show every record again). Count Values
+  // lists the current column's display texts over the records shown, each
+  // with its count; choosing one adds "exactly that value" to the filter.
+  // The file is never changed by either.
+  void OnFilter();
+  void OnCountValues();
 
   // The field the rows are ordered by (-1: the file's order) and how.
   int m_nSortField = -1;
   bool m_bSortDescending = false;
+  // Every condition a shown record met when the filter was set; empty: every
+  // record is shown. Records added or changed since stay shown all the same.
+  std::vector<FilterCondition> m_filter;
 
  private:
   // Opens the database and fills the grid; false (after telling the user)
@@ -110,20 +123,39 @@ class CViewDlg : public CDialog {
   void LayoutForm(int cx, int cy);
 
   // Rows and records: row i of the grid shows record m_order[i], and record r
-  // stands in row m_rowOf[r]; both are the identity in the file's order.
-  int RowOf(int record) const;
-  int RecordAt(int row) const;
+  // stands in row m_rowOf[r] (kNotShown while a filter hides it); the grid
+  // keeps the hidden records' rows aside, in the order of m_hidden. All are
+  // the identity in the file's order without a filter.
+  static constexpr WORD kNotShown = 0xFFFF;
+  int RowOf(int record) const;   // -1: no such record, or hidden
+  int RecordAt(int row) const;   // -1: no such row
   bool Sorted() const { return m_nSortField >= 0; }
-  // The rows in the order the sort asks for (the file's with none), the
-  // grid's items moved to match.
+  bool Filtered() const { return !m_filter.empty(); }
+  // Every record in the order the sort asks for (the file's with none).
+  std::vector<WORD> FullOrder();
+  // The rows in the order the sort asks for, the grid's items moved to
+  // match; the records shown stay the same.
   void ApplyOrder();
+  // Shows exactly the records of `shown`, in that order; the grid's rows of
+  // the others are kept aside.
+  void ShowRecords(const std::vector<WORD>& shown);
+  // Shows a hidden record in the place the order gives it.
+  void Reveal(int record);
+  void RebuildPositions();
   // Record numbers after a record was put in at or taken out of `record`.
   void OrderAfterInsert(int record, int row);
   void OrderAfterDelete(int record);
   void ShowSortHeading();
+  // Sets the filter (none: every record) and shows what it keeps.
+  void SetFilter(std::vector<FilterCondition> conditions, int current, int field);
+  // "Filter: TEXT — 12 of 64001"
+  CString FilterStripText() const;
+  // Places the grid below the strip while a filter is on (the strip says so).
+  void LayoutViews();
 
   bool m_bBuilt = false;  // the database is open and the views exist
   std::vector<WORD> m_order;
   std::vector<WORD> m_rowOf;
+  std::vector<WORD> m_hidden;
   ChangeHistory m_history;  // lives as long as the browser
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "engine/pdb_database.h"
 #include "platform/core/cstring.h"
@@ -19,12 +20,14 @@ struct ColumnValues {
 // start with one).
 bool IsSummableType(WORD type);
 
-// The four values of field `field` over every record, in record order; the
-// sum is compensated (Neumaier), the average is the sum over the record count.
-// nullopt, with nothing read, when the field does not exist (negative
-// included), is not of a summable type, or the table has no records.
+// The four values of field `field` over every record, in record order, or
+// over the records of order (record numbers, as a filtered browser shows
+// them; numbers past the table's end are skipped); the sum is compensated
+// (Neumaier), the average is the sum over the records counted. nullopt, with
+// nothing read, when the field does not exist (negative included), is not of
+// a summable type, or there is no record to count.
 // REQUIRES: db is open.
-std::optional<ColumnValues> ComputeColumnValues(CPDBDatabase& db, int field);
+std::optional<ColumnValues> ComputeColumnValues(CPDBDatabase& db, int field, const std::vector<WORD>* order = nullptr);
 
 // The four values as texts: "%f", then cut to the decimal-digits setting
 // (ApplyDecimalDigits). All four are empty where ComputeColumnValues gives
@@ -37,4 +40,4 @@ struct ColumnStatistics {
 };
 
 // REQUIRES: db is open.
-ColumnStatistics ComputeColumnStatistics(CPDBDatabase& db, int field);
+ColumnStatistics ComputeColumnStatistics(CPDBDatabase& db, int field, const std::vector<WORD>* order = nullptr);

@@ -35,7 +35,8 @@ void Register() {
                                                 Command(u"Record Number ..   [ 5 ]", ID_RECORD_NUMBER)}),
                                 Item::Separator(), Command(u"Arithmetic", ID_ARITHMETIC),
                                 Command(u"Open URL", ID_OPEN_URL), Command(u"Send Mail", ID_SEND_MAIL),
-                                Command(u"Sort by Column  [ O ]", ID_SORT_COLUMN), Command(u"Undo  [ U ]", ID_UNDO)}),
+                                Command(u"Sort by Column  [ O ]", ID_SORT_COLUMN), Command(u"Undo  [ U ]", ID_UNDO),
+                                Command(u"Filter  [ L ]", ID_FILTER), Command(u"Count Values  [ K ]", ID_COUNT_VALUES)}),
                 Command(u"Back", ID_VIEW_BACK)}});
 }
 

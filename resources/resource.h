@@ -84,6 +84,17 @@ inline constexpr UINT IDC_CHECK_BEGIN_WITH = 1006;
 inline constexpr UINT IDC_CHECK_WHOLE_WORD = 1009;
 inline constexpr UINT IDC_CHECK_FROM_CURSOR = 1010;
 
+// Filter: Find's template without From Cursor Position.
+inline constexpr UINT IDD_FILTER = 122;
+
+// Value counts: a column's distinct values, each with its count.
+inline constexpr UINT IDD_VALUE_COUNTS = 123;
+inline constexpr UINT IDR_MENU_VALUE_COUNTS = 148;
+inline constexpr UINT IDC_STATIC_VALUES_CAPTION = 1047;
+inline constexpr UINT IDC_LIST_VALUES = 1046;
+inline constexpr UINT ID_VALUE_COUNTS_FILTER = 32834;
+inline constexpr UINT ID_VALUE_COUNTS_BACK = 32835;
+
 // Go to record.
 inline constexpr UINT IDD_GOTO = 116;
 inline constexpr UINT IDC_EDIT_RECORD_NUMBER = 1020;
@@ -95,6 +106,7 @@ inline constexpr UINT IDC_STATIC_MAXIMUM = 1035;
 inline constexpr UINT IDC_STATIC_MINIMUM = 1036;
 inline constexpr UINT IDC_STATIC_SUM = 1037;
 inline constexpr UINT IDC_STATIC_AVERAGE = 1038;
+inline constexpr UINT IDC_STATIC_RECORDS = 1039;  // "12 of 64001 records" under a filter
 
 // Record edit.
 inline constexpr UINT IDD_UPDATE = 115;
@@ -120,6 +132,8 @@ inline constexpr UINT ID_SEND_MAIL = 32821;
 inline constexpr UINT ID_VIEW_BACK = 32793;
 inline constexpr UINT ID_SORT_COLUMN = 32830;
 inline constexpr UINT ID_UNDO = 32831;
+inline constexpr UINT ID_FILTER = 32832;
+inline constexpr UINT ID_COUNT_VALUES = 32833;
 // Commands the grid and the form send the browser on a key release (105: the
 // form moved to another record by itself).
 inline constexpr UINT IDK_RECORD_SHOWN = 105;
@@ -134,4 +148,6 @@ inline constexpr UINT IDK_FIRST_RECORD = 113;
 inline constexpr UINT IDK_RECORD_NUMBER = 114;
 inline constexpr UINT IDK_SORT_COLUMN = 115;  // O
 inline constexpr UINT IDK_UNDO = 116;         // U
+inline constexpr UINT IDK_FILTER = 117;       // L
+inline constexpr UINT IDK_COUNT_VALUES = 118; // K
 inline constexpr UINT IDK_CALL = 119;

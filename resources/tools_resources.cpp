@@ -69,6 +69,32 @@ void AddSearch(ui::Resources& res) {
   res.AddDialog(IDD_SEARCH, std::move(dlg));
 }
 
+void AddFilter(ui::Resources& res) {
+  ui::DialogTemplate dlg{CString(u"Quorva"), CString(u"Tahoma"), 9, 119, 102, WS_VSCROLL, {}};
+  dlg.items = {
+      Label(u"Show Records With :", 7, 2, 81, 8),
+      {ui::kEditClass, CString(), IDC_EDIT_SEARCH, 21, 11, 73, 8, WS_BORDER | ES_AUTOHSCROLL},
+      Label(u"Options :", 7, 29, 61, 8),
+      DropDownList(IDC_COMBO_SEARCH_FIELDS, 21, 41, 73, 86),
+      CheckBox(u"Case Sensitive", IDC_CHECK_CASE_SENSITIVE, 21, 57, 76, 8),
+      CheckBox(u"Begin With", IDC_CHECK_BEGIN_WITH, 21, 69, 56, 8),
+      CheckBox(u"Whole Word Only", IDC_CHECK_WHOLE_WORD, 21, 81, 76, 8),
+  };
+  res.AddDialog(IDD_FILTER, std::move(dlg));
+}
+
+void AddValueCounts(ui::Resources& res) {
+  ui::DialogTemplate dlg{CString(u"Quorva"), CString(u"Tahoma"), 9, 115, 116, 0, {}};
+  dlg.items = {
+      {ui::kStaticClass, CString(), IDC_STATIC_VALUES_CAPTION, 0, 0, 115, 8, SS_LEFT | SS_ENDELLIPSIS},
+      {ui::kListViewClass, CString(), IDC_LIST_VALUES, 0, 8, 115, 108,
+       LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP},
+  };
+  res.AddDialog(IDD_VALUE_COUNTS, std::move(dlg));
+  res.AddMenu(IDR_MENU_VALUE_COUNTS,
+              {{Command(u"Filter", ID_VALUE_COUNTS_FILTER), Command(u"Back", ID_VALUE_COUNTS_BACK)}});
+}
+
 void AddGoto(ui::Resources& res) {
   ui::DialogTemplate dlg{CString(u"Quorva"), CString(u"Tahoma"), 9, 113, 116, 0, {}};
   dlg.items = {
@@ -95,6 +121,8 @@ void AddArithmetic(ui::Resources& res) {
       {ui::kStaticClass, CString(), IDC_STATIC_SUM, 53, 59, kValueWidth, 8, SS_LEFT | SS_ENDELLIPSIS},
       FittedLabel(u"Average : ", SS_RIGHT, 14, 73, 31, 8),
       {ui::kStaticClass, CString(), IDC_STATIC_AVERAGE, 53, 73, kValueWidth, 8, SS_LEFT | SS_ENDELLIPSIS},
+      // Empty unless the browser counts only the records a filter shows.
+      {ui::kStaticClass, CString(), IDC_STATIC_RECORDS, 11, 89, kValueWidth, 8, SS_LEFT | SS_ENDELLIPSIS},
   };
   res.AddDialog(IDD_ARITHMETIC, std::move(dlg));
 }
@@ -111,6 +139,8 @@ void RegisterToolsResources() {
     AddPreferences(res);
     AddToolMenus(res);
     AddSearch(res);
+    AddFilter(res);
+    AddValueCounts(res);
     AddGoto(res);
     AddArithmetic(res);
     AddUpdate(res);

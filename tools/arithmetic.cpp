@@ -25,6 +25,7 @@ BOOL CArithmetic::OnInitDialog() {
   CPDBDatabase& db = QuorvaApp()->m_database;
   for (WORD f = 0; f < db.m_nFieldCount; ++f) m_comboColumns.AddString(db.GetFieldName(f));
   if (m_nInitialColumn >= 0 && m_nInitialColumn < db.m_nFieldCount) m_comboColumns.SetCurSel(m_nInitialColumn);
+  if (CWnd* records = GetDlgItem(IDC_STATIC_RECORDS)) records->SetWindowText(m_strRecords);
   UpdateStatistics();
   return TRUE;
 }
@@ -33,7 +34,7 @@ void CArithmetic::UpdateStatistics() {
   ColumnStatistics s;
   {
     CWaitCursor wait;  // every record is read
-    s = ComputeColumnStatistics(QuorvaApp()->m_database, m_comboColumns.GetCurSel());
+    s = ComputeColumnStatistics(QuorvaApp()->m_database, m_comboColumns.GetCurSel(), m_pOrder);
   }
   const std::pair<UINT, const CString*> values[] = {{IDC_STATIC_SUM, &s.sum},
                                                     {IDC_STATIC_MAXIMUM, &s.maximum},

@@ -3,6 +3,8 @@
 // soft keys close it.
 #pragma once
 
+#include <vector>
+
 #include "platform/ui/combobox.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/dialog.h"
@@ -14,6 +16,11 @@ class CArithmetic : public CDialog {
   CCommandBar m_commandBar;
   CComboBox m_comboColumns;  // every field of the open database, in field order
   int m_nInitialColumn = 0;  // chosen when the dialog opens; set before DoModal
+  // Set before DoModal by a browser that shows only some records: the
+  // records counted (not owned; null: every record), and the line that says
+  // so, such as "12 of 64001 records".
+  const std::vector<WORD>* m_pOrder = nullptr;
+  CString m_strRecords;
 
   // Fills the four values for the chosen column; all four stay empty for a
   // column of a type that is not summed, a table without records, or no

@@ -4,7 +4,11 @@
 #include "resources/resource.h"
 #include "resources/tools_resources.h"
 
-CSearchDlg::CSearchDlg(CWnd* parent) : CDialog(IDD_SEARCH, parent) {
+CSearchDlg::CSearchDlg(CWnd* parent) : CSearchDlg(IDD_SEARCH, parent) {}
+
+CFilterDlg::CFilterDlg(CWnd* parent) : CSearchDlg(IDD_FILTER, parent) {}
+
+CSearchDlg::CSearchDlg(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {
   resources::RegisterToolsResources();
   MapCommand(ID_TOOL_OK, [this] { OnOk(); });
   MapCommand(ID_TOOL_CANCEL, [this] { CDialog::OnCancel(); });

@@ -1,6 +1,8 @@
 // The Find dialog: the text, the field (or all fields) and the four options.
 // Its "OK" writes them into the browser's search state, set to start before
 // the first field of record 0; the browser then runs the search.
+// CFilterDlg: the same text, field and options (not From Cursor Position)
+// for the browser's filter.
 #pragma once
 
 #include "engine/search.h"
@@ -19,6 +21,9 @@ class CSearchDlg : public CDialog {
   BOOL m_bEditHasFocus = FALSE;
 
  protected:
+  // The same dialog on another template with the same control ids; an
+  // option the template lacks stays off.
+  CSearchDlg(UINT templateId, CWnd* parent);
   void DoDataExchange(CDataExchange* pDX) override;
   // Shows the settings m_pSearch holds (field and options).
   BOOL OnInitDialog() override;
@@ -32,4 +37,9 @@ class CSearchDlg : public CDialog {
   // blanks is not empty.
   void OnOk();
   BOOL IsChecked(UINT id) const;
+};
+
+class CFilterDlg : public CSearchDlg {
+ public:
+  explicit CFilterDlg(CWnd* parent = nullptr);
 };

@@ -55,11 +55,13 @@ int CListCtrl::InsertColumn(int col, const CString& heading, int format, int wid
   if (width < 0) width = (ui::TextCells(heading) + 2) * ui::kCellWidth;
   m_columns.insert(m_columns.begin() + col, Column{heading, width, format});
   ColumnsChangedAfter(col);
-  for (Item& item : m_items) {
-    if (static_cast<int>(item.count) <= col) continue;
-    std::vector<std::string_view> texts = Texts(item);
-    texts.insert(texts.begin() + col, std::string_view());
-    Rewrite(item, texts);
+  for (std::vector<Item>* items : {&m_items, &m_hidden}) {
+    for (Item& item : *items) {
+      if (static_cast<int>(item.count) <= col) continue;
+      std::vector<std::string_view> texts = Texts(item);
+      texts.insert(texts.begin() + col, std::string_view());
+      Rewrite(item, texts);
+    }
   }
   Compact();
   Invalidate();
@@ -70,11 +72,13 @@ BOOL CListCtrl::DeleteColumn(int col) {
   if (col < 0 || col >= GetColumnCount()) return FALSE;
   m_columns.erase(m_columns.begin() + col);
   ColumnsChangedAfter(col);
-  for (Item& item : m_items) {
-    if (static_cast<int>(item.count) <= col) continue;
-    std::vector<std::string_view> texts = Texts(item);
-    texts.erase(texts.begin() + col);
-    Rewrite(item, texts);
+  for (std::vector<Item>* items : {&m_items, &m_hidden}) {
+    for (Item& item : *items) {
+      if (static_cast<int>(item.count) <= col) continue;
+      std::vector<std::string_view> texts = Texts(item);
+      texts.erase(texts.begin() + col);
+      Rewrite(item, texts);
+    }
   }
   Compact();
   ClampScroll();
@@ -127,6 +131,36 @@ BOOL CListCtrl::ReorderItems(const std::vector<int>& from) {
   return TRUE;
 }
 
+BOOL CListCtrl::ShowItems(const std::vector<int>& from) {
+  const size_t rows = m_items.size();
+  const size_t n = rows + m_hidden.size();
+  std::vector<int> to(n, -1);
+  for (size_t i = 0; i < from.size(); ++i) {
+    const int f = from[i];
+    if (f < 0 || static_cast<size_t>(f) >= n || to[static_cast<size_t>(f)] != -1) return FALSE;
+    to[static_cast<size_t>(f)] = static_cast<int>(i);
+  }
+  auto at = [&](size_t k) -> Item& { return k < rows ? m_items[k] : m_hidden[k - rows]; };
+  std::vector<Item> shown(from.size());
+  std::vector<Item> hidden;
+  hidden.reserve(n - from.size());
+  for (size_t i = 0; i < from.size(); ++i) shown[i] = at(static_cast<size_t>(from[i]));
+  for (size_t k = 0; k < n; ++k) {
+    if (to[k] != -1) continue;
+    Item item = at(k);
+    if (item.state & LVIS_SELECTED) --m_nSelectedCount;
+    item.state &= ~static_cast<UINT>(LVIS_FOCUSED | LVIS_SELECTED);
+    hidden.push_back(item);
+  }
+  m_items.swap(shown);
+  m_hidden.swap(hidden);
+  for (int* index : {&m_nFocused, &m_nSelected, &m_nSelectionMark})
+    if (*index >= 0) *index = static_cast<size_t>(*index) < rows ? to[static_cast<size_t>(*index)] : -1;
+  m_nTop = std::clamp(m_nTop, 0, std::max(GetItemCount() - GetCountPerPage(), 0));
+  Invalidate();
+  return TRUE;
+}
+
 CString CListCtrl::GetColumnHeading(int col) const {
   return col >= 0 && col < GetColumnCount() ? m_columns[static_cast<size_t>(col)].heading : CString();
 }
@@ -167,6 +201,7 @@ BOOL CListCtrl::DeleteItem(int item) {
 
 BOOL CListCtrl::DeleteAllItems() {
   m_items.clear();
+  m_hidden.clear();
   m_texts.Clear();
   m_nSelectionMark = m_nFocused = m_nSelected = -1;
   m_nSelectedCount = 0;
@@ -272,10 +307,12 @@ void CListCtrl::GiveBack(const Item& item) {
 void CListCtrl::Compact() {
   if (!m_texts.Wasteful()) return;
   ui::TextRuns fresh;
-  for (Item& item : m_items) {
-    char* run = fresh.Take(item.size);
-    std::memcpy(run, item.run, item.size);
-    item.run = run;
+  for (std::vector<Item>* items : {&m_items, &m_hidden}) {
+    for (Item& item : *items) {
+      char* run = fresh.Take(item.size);
+      std::memcpy(run, item.run, item.size);
+      item.run = run;
+    }
   }
   m_texts.Swap(fresh);
 }

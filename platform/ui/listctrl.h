@@ -83,6 +83,16 @@ class CListCtrl : public CWnd {
   // with their items). O(n), no text copied. FALSE, nothing moved, unless
   // from holds every row once.
   BOOL ReorderItems(const std::vector<int>& from);
+  // Items set aside: a list that shows some of its items keeps the others,
+  // with their texts, without showing them. ShowItems numbers every item,
+  // the rows first (0 .. GetItemCount() - 1), then the hidden ones
+  // (GetItemCount() + k for hidden item k); row i then takes the item
+  // numbered from[i], and every item not named is hidden, in the order of
+  // that numbering. A hidden item loses its focus and selection; the focused
+  // item and the selection mark move with their items. O(rows + hidden), no
+  // text copied. FALSE, nothing moved, unless from names each item at most once.
+  BOOL ShowItems(const std::vector<int>& from);
+  int GetHiddenItemCount() const { return static_cast<int>(m_hidden.size()); }
   // O(text) at the row's end or when the text's length stays, O(row)
   // elsewhere. FALSE for an item or subitem that does not exist.
   BOOL SetItemText(int item, int subItem, const CString& text);
@@ -221,7 +231,7 @@ class CListCtrl : public CWnd {
   void Rewrite(Item& item, const std::vector<std::string_view>& texts);
   void GiveBack(const Item& item);
   // Copies the live runs to a fresh store once given-back ones outweigh them;
-  // only between operations, when every row is in m_items.
+  // only between operations, when every item is in m_items or m_hidden.
   void Compact();
   int HeaderHeight() const { return (m_dwStyle & LVS_NOCOLUMNHEADER) ? 0 : ui::kCellHeight; }
   // The width the columns show in: the client's, less the scroll bar's cell.
@@ -250,6 +260,7 @@ class CListCtrl : public CWnd {
   CScrollBar m_scrollBar;
   std::vector<Column> m_columns;
   std::vector<Item> m_items;
+  std::vector<Item> m_hidden;  // set aside by ShowItems; their runs are in m_texts too
   ui::TextRuns m_texts;
   int m_nFocused = -1;
   int m_nSelected = -1;  // the selected item of a single-selection list

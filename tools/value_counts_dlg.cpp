@@ -1,0 +1,81 @@
+#include "tools/value_counts_dlg.h"
+
+#include <algorithm>
+
+#include "platform/ui/desktop.h"
+#include "platform/ui/dpi.h"
+#include "resources/resource.h"
+#include "resources/tools_resources.h"
+
+const char16_t kEmptyValueText[] = u"(empty)";
+
+namespace {
+
+// The strip above the list is one line, as the browser's is.
+constexpr int kCaptionHeight = 20;
+
+}  // namespace
+
+CValueCountsDlg::CValueCountsDlg(CWnd* parent) : CDialog(IDD_VALUE_COUNTS, parent) {
+  resources::RegisterToolsResources();
+  MapCommand(ID_VALUE_COUNTS_FILTER, [this] { Choose(); });
+  MapCommand(ID_VALUE_COUNTS_BACK, [this] { EndDialog(IDCANCEL); });
+}
+
+void CValueCountsDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_LIST_VALUES, m_listValues);
+}
+
+BOOL CValueCountsDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (!m_commandBar.Create(this) || !m_commandBar.InsertMenuBar(IDR_MENU_VALUE_COUNTS)) return FALSE;
+  CWaitCursor wait;  // a column of distinct values has as many lines as records
+  if (CWnd* caption = GetDlgItem(IDC_STATIC_VALUES_CAPTION)) caption->SetWindowText(m_strCaption);
+  const std::vector<ValueCount> none;
+  const std::vector<ValueCount>& counts = m_pCounts ? *m_pCounts : none;
+  // The count column is as wide as its heading or its largest number, and a cell.
+  size_t largest = 0;
+  for (const ValueCount& c : counts) largest = std::max(largest, c.count);
+  const int digits = static_cast<int>(CString::Format("%zu", largest).GetLength());
+  m_nCountWidth = (std::max(digits, 5) + 2) * ui::kCellWidth;
+  m_listValues.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+  m_listValues.InsertColumn(0, m_strField, LVCFMT_LEFT, 0);
+  m_listValues.InsertColumn(1, CString(u"Count"), LVCFMT_RIGHT, m_nCountWidth);
+  m_listValues.SetItemCount(static_cast<int>(counts.size()));
+  const std::string empty = CString(kEmptyValueText).ToUtf8();
+  for (size_t i = 0; i < counts.size(); ++i) {
+    const int item = m_listValues.InsertItem(static_cast<int>(i), CString());
+    m_listValues.SetItemTextUtf8(item, 0, counts[i].text.empty() ? empty : counts[i].text);
+    m_listValues.SetItemTextUtf8(item, 1, CString::Format("%zu", counts[i].count).ToUtf8());
+  }
+  CRect client;
+  GetClientRect(&client);
+  Layout(client.Width(), client.Height());
+  m_listValues.SetFocus();
+  if (!counts.empty()) {
+    m_listValues.SetItemState(0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    m_listValues.SetSelectionMark(0);
+  }
+  return TRUE;
+}
+
+void CValueCountsDlg::OnSize(UINT type, int cx, int cy) {
+  CDialog::OnSize(type, cx, cy);
+  if (m_listValues.GetSafeHwnd()) Layout(cx, cy);
+}
+
+void CValueCountsDlg::Layout(int cx, int cy) {
+  if (CWnd* caption = GetDlgItem(IDC_STATIC_VALUES_CAPTION)) caption->MoveWindow(0, 0, cx, kCaptionHeight, TRUE);
+  m_listValues.MoveWindow(0, kCaptionHeight, cx, std::max(cy - kCaptionHeight, 0), TRUE);
+  // The values take what the count leaves, less the scroll bar's cell.
+  const int valueWidth = cx - m_nCountWidth - ui::kCellWidth;
+  m_listValues.SetColumnWidth(0, std::max(valueWidth, 8 * ui::kCellWidth));
+}
+
+void CValueCountsDlg::Choose() {
+  const int item = m_listValues.GetNextItem(-1, LVNI_FOCUSED);
+  if (item < 0 || !m_pCounts || static_cast<size_t>(item) >= m_pCounts->size()) return;
+  m_nChosen = item;
+  EndDialog(IDOK);
+}
