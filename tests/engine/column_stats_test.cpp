@@ -64,6 +64,20 @@ TEST_F(ColumnStatsTest, OtherTypesNoRecordsAndNoColumnGiveEmptyTexts) {
   EXPECT_FALSE(ComputeColumnValues(db, 2));
 }
 
+// Over some records only (a filtered browser's): the average divides by the
+// records counted, and numbers past the table's end count for nothing.
+TEST_F(ColumnStatsTest, AnOrderCountsItsRecordsOnly) {
+  Table(PDB_DOUBLE, {Double(1), Double(-8), Double(4), Double(100)});
+  const std::vector<WORD> some = {2, 0, 9};
+  const ColumnStatistics s = ComputeColumnStatistics(db, 1, &some);
+  EXPECT_EQ((std::vector<CString>{s.maximum, s.minimum, s.sum, s.average}),
+            (std::vector<CString>{u"4.00", u"1.00", u"5.00", u"2.50"}));
+  const std::vector<WORD> none = {7}, empty;
+  EXPECT_FALSE(ComputeColumnValues(db, 1, &none));
+  EXPECT_FALSE(ComputeColumnValues(db, 1, &empty));
+  EXPECT_EQ(ComputeColumnValues(db, 1)->sum, 97);  // no order: every record
+}
+
 TEST(CallNumberDigits, KeepsOnlyDigits) {
   struct {
     const char16_t* text;

@@ -486,6 +486,53 @@ TEST_F(Lists, EveryTextComesBackExactlyAsItWasSet) {
       EXPECT_EQ(list.GetItemText(r, c), CString::FromUtf8(model[static_cast<size_t>(r)][static_cast<size_t>(c)])) << r << c;
 }
 
+// Rows set aside keep their texts and come back in any order; the focus and
+// the selection go with the rows shown, and leave a row set aside.
+TEST_F(Lists, ShowItemsSetsRowsAsideAndBringsThemBack) {
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL, CString(), CRect(0, 0, 120, 100), nullptr, 1));
+  list.InsertColumn(0, CString(u"A"), LVCFMT_LEFT, 30);
+  list.InsertColumn(1, CString(u"B"), LVCFMT_LEFT, 30);
+  for (int i = 0; i < 5; ++i) {
+    list.InsertItem(i, CString::Format("r%d", i));
+    list.SetItemText(i, 1, CString::Format("b%d", i));
+  }
+  auto rows = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.GetItemCount(); ++i) out.push_back(list.GetItemText(i, 0).ToUtf8() + list.GetItemText(i, 1).ToUtf8());
+    return out;
+  };
+  const UINT both = LVIS_FOCUSED | LVIS_SELECTED;
+  list.SetItemState(3, both, both);
+  list.SetSelectionMark(3);
+  ASSERT_TRUE(list.ShowItems({3, 1}));
+  EXPECT_EQ(rows(), (std::vector<std::string>{"r3b3", "r1b1"}));
+  EXPECT_EQ(list.GetHiddenItemCount(), 3);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 0);
+  EXPECT_EQ(list.GetSelectionMark(), 0);
+  // Numbered rows first (r3, r1), then the hidden ones in their old order (r0, r2, r4).
+  ASSERT_TRUE(list.ShowItems({1, 4, 2}));
+  EXPECT_EQ(rows(), (std::vector<std::string>{"r1b1", "r4b4", "r0b0"}));
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), -1);  // r3 went aside with them
+  EXPECT_EQ(list.GetSelectedCount(), 0u);
+  EXPECT_EQ(list.GetSelectionMark(), -1);
+  EXPECT_FALSE(list.ShowItems({0, 0}));  // twice
+  EXPECT_FALSE(list.ShowItems({5}));     // no such item
+  EXPECT_EQ(rows(), (std::vector<std::string>{"r1b1", "r4b4", "r0b0"}));
+  // A column put in while rows are aside reaches them too; texts survive compaction.
+  list.InsertColumn(0, CString(u"New"), LVCFMT_LEFT, 30);
+  for (int step = 0; step < 200; ++step) list.SetItemTextUtf8(step % 3, 0, std::string(static_cast<size_t>(step * 37 % 2000), 'x'));
+  ASSERT_TRUE(list.ShowItems({3, 0, 4, 1, 2}));  // aside: r3, then r2
+  std::vector<std::string> back;
+  for (int i = 0; i < list.GetItemCount(); ++i) back.push_back(list.GetItemText(i, 1).ToUtf8() + list.GetItemText(i, 2).ToUtf8());
+  EXPECT_EQ(back, (std::vector<std::string>{"r3b3", "r1b1", "r2b2", "r4b4", "r0b0"}));
+  EXPECT_EQ(list.GetItemText(0, 0), CString());
+  EXPECT_EQ(list.GetHiddenItemCount(), 0);
+  list.ShowItems({});
+  list.DeleteAllItems();
+  EXPECT_EQ(list.GetHiddenItemCount(), 0);
+}
+
 using Combos = UiTest;
 
 TEST_F(Combos, ClosedStepsOpenListChoosesBackCloses) {
