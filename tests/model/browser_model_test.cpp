@@ -1,7 +1,11 @@
 // The record browser against a model, on the headless device: random
 // sequences of Sort by Column, Delete, Modify and Add at random places in the
-// order shown, Undo and Change View, on the models' table and a NUMERIC field. The model's view order is a stable sort
-// of its records by the sorted field's type; the file is never reordered.
+// order shown, Undo, Change View, Filter on the Name field, clearing it and
+// Count Values on Name with Enter or Back, on the models' table and a NUMERIC
+// field. The model's view order is a stable sort of its records by the
+// sorted field's type, restricted to the records it shows: those that met
+// the filter when it was set, and those added or changed (or taken back by
+// Undo) since; the file is never reordered.
 // After every command the file holds the model's records, the grid shows them
 // in the model's order, and the record the model says is current is current
 // (in the form, its strip says "Record N of M"). The file starts with
@@ -120,11 +124,22 @@ struct BrowserModel {
   };
   std::vector<Change> history;
   size_t boxes = 0;  // message boxes shown so far
+  std::vector<bool> shown;  // per record: the grid shows it
+  // The filter's conditions as the strip names them (empty: none), and the
+  // first, which Filter's dialog shows again.
+  std::vector<std::string> filter;
+  struct Match {
+    std::string text;  // UTF-8
+    bool caseSensitive = false, begin = false, word = false;
+    bool exact = false;
+  };
+  Match first;
 
   // The record numbers in the order shown.
   std::vector<size_t> Order() const {
-    std::vector<size_t> order(rows.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::vector<size_t> order;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (shown[i]) order.push_back(i);
     if (sortField < 0) return order;
     const unsigned type = kShown[static_cast<size_t>(sortField)].type;
     std::vector<SortKey> keys;
@@ -140,9 +155,40 @@ struct BrowserModel {
   }
   // The record shown at position row, the last one when row is past the end.
   int RecordAtOrLast(size_t row) const {
-    if (rows.empty()) return -1;
-    return static_cast<int>(Order()[std::min(row, rows.size() - 1)]);
+    const std::vector<size_t> order = Order();
+    if (order.empty()) return -1;
+    return static_cast<int>(order[std::min(row, order.size() - 1)]);
   }
+  // Record r's Name as its display text: the Latin-1 bytes before the NUL.
+  std::string Name(size_t r) const {
+    std::string name;
+    const Bytes& v = rows[r][0];
+    for (size_t i = 0; i + 1 < v.size(); ++i) AppendUtf8(name, v[i]);
+    return name;
+  }
+  // Find's matching: the first occurrence, in one letter case unless case
+  // sensitive, at the start for begin-with, followed by a blank or the end
+  // for whole-word.
+  static bool Matches(const std::string& value, const Match& m) {
+    auto fold = [&](const std::string& utf8) {
+      std::u16string t = CString::FromUtf8(utf8).str();
+      if (!m.caseSensitive)
+        for (char16_t& c : t)
+          if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c = static_cast<char16_t>(c + 32);
+      return t;
+    };
+    const std::u16string v = fold(value), p = fold(m.text);
+    if (m.exact) return CString::FromUtf8(value) == CString::FromUtf8(m.text);
+    const size_t at = v.find(p);
+    if (at == std::u16string::npos || (m.begin && at != 0)) return false;
+    return !m.word || at + p.size() == v.size() || v[at + p.size()] == u' ';
+  }
+  std::string Strip() const {
+    std::string strip = "Filter: ";
+    for (size_t i = 0; i < filter.size(); ++i) strip += (i ? " + " : "") + filter[i];
+    return strip + " \xE2\x80\x94 " + std::to_string(Order().size()) + " of " + std::to_string(rows.size());
+  }
+
 };
 
 // ---- The browser ----
@@ -200,9 +246,17 @@ void CheckBrowser(Browser& b) {
   RC_LOG() << "current " << current << " field " << field << ", model " << m.current << " field " << m.field << "\n";
   RC_ASSERT(current == m.current);
   if (m.current >= 0) RC_ASSERT(field == m.field);
-  if (m.form) {
-    const std::string strip = "t : Record " + std::to_string(m.current + 1) + " of " + std::to_string(m.rows.size());
+  if (!m.filter.empty()) {
+    std::string strip = m.Strip();
+    if (m.form && m.current >= 0) strip += " : Record " + std::to_string(m.current + 1);
+    RC_LOG() << "strip " << dlg.m_fieldHeader.m_strText.ToUtf8() << ", model " << strip << "\n";
     RC_ASSERT(dlg.m_fieldHeader.m_strText.ToUtf8() == strip);
+  }
+  if (m.form) {
+    if (m.filter.empty()) {
+      const std::string strip = "t : Record " + std::to_string(m.current + 1) + " of " + std::to_string(m.rows.size());
+      RC_ASSERT(dlg.m_fieldHeader.m_strText.ToUtf8() == strip);
+    }
   } else if (m.current >= 0) {
     RC_ASSERT(dlg.m_grid.m_nCurrentRow == static_cast<int>(m.PositionOf(static_cast<size_t>(m.current))));
   }
@@ -257,17 +311,19 @@ struct DeleteShown : BrowserCommand {
   explicit DeleteShown(size_t p) : place(p) {}
   void Press(Browser& b) const override {
     BrowserModel& m = b.model;
-    if (m.rows.empty()) {
+    const std::vector<size_t> order = m.Order();
+    if (order.empty()) {
       b.dev.Key('3');  // nothing to delete: no question
       return;
     }
-    const size_t row = place % m.rows.size();
+    const size_t row = place % order.size();
     b.GoToPosition(row);
     b.dev.Answer(IDYES).Key('3');
-    const size_t record = m.Order()[row];
+    const size_t record = order[row];
     m.history.push_back({BrowserModel::Change::kDelete, record, m.rows[record], m.tags[record]});
     m.rows.erase(m.rows.begin() + static_cast<std::ptrdiff_t>(record));
     m.tags.erase(m.tags.begin() + static_cast<std::ptrdiff_t>(record));
+    m.shown.erase(m.shown.begin() + static_cast<std::ptrdiff_t>(record));
     m.current = m.RecordAtOrLast(row);  // the next one shown takes its place
     m.field = 0;
     m.boxes += 1;
@@ -318,12 +374,13 @@ struct ModifyShown : BrowserCommand {
   ModifyShown(size_t p, bool isPrice, std::string t) : place(p), price(isPrice), text(std::move(t)) {}
   void Press(Browser& b) const override {
     BrowserModel& m = b.model;
-    if (m.rows.empty()) {
+    const std::vector<size_t> order = m.Order();
+    if (order.empty()) {
       b.dev.Key('2');  // nothing to modify: no dialog
       return;
     }
-    const size_t row = place % m.rows.size();
-    const size_t record = m.Order()[row];
+    const size_t row = place % order.size();
+    const size_t record = order[row];
     b.GoToPosition(row);
     b.dev.Key('2');
     if (price) b.dev.Key(VK_TAB);
@@ -377,6 +434,7 @@ struct AddOne : BrowserCommand {
     }
     m.rows.push_back({*n, *p, testing_pdb::U8(0), {}, {}, {}, testing_pdb::Text("")});  // the times follow in Check
     m.tags.push_back(0);  // a new entry's
+    m.shown.push_back(true);  // filter or not
     m.history.push_back({BrowserModel::Change::kAdd, m.rows.size() - 1, {}});
     m.current = static_cast<int>(m.rows.size() - 1);
     m.field = 0;
@@ -419,19 +477,26 @@ struct Undo : BrowserCommand {
     const BrowserModel::Change change = m.history.back();
     m.history.pop_back();
     m.field = 0;
+    // The record taken back is shown, filter or not.
     switch (change.kind) {
       case BrowserModel::Change::kAdd: {
         // The record is gone: the one shown in its place becomes current.
+        m.shown[change.record] = true;
         const size_t row = m.PositionOf(change.record);
         m.rows.erase(m.rows.begin() + static_cast<std::ptrdiff_t>(change.record));
         m.tags.erase(m.tags.begin() + static_cast<std::ptrdiff_t>(change.record));
+        m.shown.erase(m.shown.begin() + static_cast<std::ptrdiff_t>(change.record));
         m.current = m.RecordAtOrLast(row);
         return;
       }
-      case BrowserModel::Change::kModify: m.rows[change.record] = change.before; break;
+      case BrowserModel::Change::kModify:
+        m.rows[change.record] = change.before;
+        m.shown[change.record] = true;
+        break;
       case BrowserModel::Change::kDelete:
         m.rows.insert(m.rows.begin() + static_cast<std::ptrdiff_t>(change.record), change.before);
         m.tags.insert(m.tags.begin() + static_cast<std::ptrdiff_t>(change.record), change.tag);
+        m.shown.insert(m.shown.begin() + static_cast<std::ptrdiff_t>(change.record), true);
         break;
     }
     m.current = static_cast<int>(change.record);
@@ -445,6 +510,124 @@ struct ChangeView : BrowserCommand {
     b.model.form = !b.model.form;
   }
   void show(std::ostream& os) const override { os << "change view"; }
+};
+
+// Texts to filter Name on: letters of both cases (Latin-1 ones too), blanks.
+rc::Gen<std::string> FilterText() {
+  return rc::gen::map(rc::gen::nonEmpty(rc::gen::container<std::vector<std::string>>(
+                          rc::gen::element<std::string>("a", "A", "b", "B", "z", " ", "\xC3\xA9", "\xC3\x89", "0"))),
+                      [](const std::vector<std::string>& parts) {
+                        std::string s;
+                        for (size_t i = 0; i < parts.size() && i < 3; ++i) s += parts[i];
+                        return s;
+                      });
+}
+
+// Filter on Name with Find's options. While a filter is on, Filter first
+// asks whether to clear it: No, and its dialog shows the first condition.
+struct FilterName : BrowserCommand {
+  BrowserModel::Match match = [] {
+    BrowserModel::Match m;
+    m.text = *FilterText();
+    m.caseSensitive = *rc::gen::arbitrary<bool>();
+    m.begin = *rc::gen::arbitrary<bool>();
+    m.word = *rc::gen::arbitrary<bool>();
+    return m;
+  }();
+  void Press(Browser& b) const override {
+    BrowserModel& m = b.model;
+    const bool on = !m.filter.empty();
+    if (on) {
+      b.dev.Answer(IDNO);
+      m.boxes += 1;
+    }
+    b.dev.Key('L');
+    Retype(b, on ? CString::FromUtf8(m.first.text) : CString(), match.text);
+    b.dev.Key(VK_DOWN);
+    if (!on) b.dev.Key(VK_RIGHT);  // from "All Fields" to Name; a condition on Name shows Name
+    const BrowserModel::Match was = on ? m.first : BrowserModel::Match{};
+    for (auto [now, before] : {std::pair{match.caseSensitive, was.caseSensitive}, std::pair{match.begin, was.begin},
+                               std::pair{match.word, was.word}}) {
+      b.dev.Key(VK_DOWN);
+      if (now != before) b.dev.Key(VK_SPACE);
+    }
+    b.dev.Key(VK_F1);
+    for (size_t r = 0; r < m.rows.size(); ++r) m.shown[r] = BrowserModel::Matches(m.Name(r), match);
+    m.filter = {match.text};
+    m.first = match;
+    if (m.current < 0) m.field = 0;
+    const std::vector<size_t> order = m.Order();
+    m.current = order.empty() ? -1 : static_cast<int>(order[0]);
+  }
+  void show(std::ostream& os) const override {
+    os << "filter Name on " << Show(match.text) << (match.caseSensitive ? " case" : "") << (match.begin ? " begin" : "")
+       << (match.word ? " word" : "");
+  }
+};
+
+struct ClearFilter : BrowserCommand {
+  void Press(Browser& b) const override {
+    BrowserModel& m = b.model;
+    if (m.filter.empty()) return;
+    b.dev.Answer(IDYES).Key('L');
+    m.boxes += 1;
+    m.filter.clear();
+    m.shown.assign(m.rows.size(), true);
+    if (m.current < 0) {
+      m.field = 0;
+      m.current = m.RecordAtOrLast(0);
+    }
+  }
+  void show(std::ostream& os) const override { os << "clear the filter"; }
+};
+
+// Count Values on Name: Enter on a line adds its value to the filter; Back
+// changes nothing.
+struct CountNames : BrowserCommand {
+  size_t line = *rc::gen::inRange<size_t>(0, 1000);
+  bool back = *rc::gen::weightedElement<bool>({{1, true}, {3, false}});
+  void Press(Browser& b) const override {
+    BrowserModel& m = b.model;
+    const std::vector<size_t> order = m.Order();
+    if (order.empty()) {
+      b.dev.Answer(IDOK).Key('K');  // nothing to count
+      m.boxes += 1;
+      return;
+    }
+    // To the Name column first.
+    if (m.form) {
+      for (int f = m.field; f > 0; --f) b.dev.Key(VK_UP);
+    } else {
+      for (size_t f = 0; f < kShown.size(); ++f) b.dev.Key(VK_LEFT);
+    }
+    m.field = 0;
+    std::vector<std::pair<std::string, size_t>> counts;
+    for (size_t r : order) {
+      const std::string name = m.Name(r);
+      auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == name; });
+      if (it == counts.end())
+        counts.push_back({name, 1});
+      else
+        ++it->second;
+    }
+    std::stable_sort(counts.begin(), counts.end(), [](const auto& x, const auto& y) { return x.second > y.second; });
+    b.dev.Key('K');
+    const size_t chosen = line % counts.size();
+    for (size_t i = 0; i < chosen; ++i) b.dev.Key(VK_DOWN);
+    if (back) {
+      b.dev.Key(VK_ESCAPE);
+      return;
+    }
+    b.dev.Key(VK_RETURN);
+    BrowserModel::Match exact;
+    exact.exact = true;
+    exact.text = counts[chosen].first;
+    for (size_t r = 0; r < m.rows.size(); ++r) m.shown[r] = m.shown[r] && BrowserModel::Matches(m.Name(r), exact);
+    if (m.filter.empty()) m.first = exact;
+    m.filter.push_back(exact.text.empty() ? "(empty)" : exact.text);
+    m.current = m.RecordAtOrLast(0);
+  }
+  void show(std::ostream& os) const override { os << "count Name's values, then " << (back ? "back" : "line ") << line; }
 };
 
 // Seed records, made by add: names that tie when folded, prices with NaN,
@@ -488,6 +671,7 @@ void RunBrowser(const std::vector<std::vector<std::string>>& seeds, const Comman
   b.start = file.Build();
   WriteFileBytes(b.path, b.start);
   b.model.current = b.model.rows.empty() ? -1 : 0;
+  b.model.shown.assign(b.model.rows.size(), true);
   b.app.m_strDatabasePath = CString(u"\\My Documents\\t.pdb");
 
   CViewDlg dlg;
@@ -523,7 +707,8 @@ void RunBrowserModel() {
   const auto generated = *rc::gen::scale(
       0.5, rc::state::gen::commands(Plan{}, rc::state::gen::execOneOfWithArgs<SortColumn, SortColumn, DeleteShown,
                                                                                 ModifyShown, AddOne, Undo, Undo,
-                                                                                ChangeView>()));
+                                                                                ChangeView, FilterName, ClearFilter,
+                                                                                CountNames>()));
   Commands commands;
   for (const auto& c : generated) commands.push_back(std::dynamic_pointer_cast<const BrowserCommand>(c));
   RunBrowser(seeds, commands);
