@@ -7,8 +7,14 @@
 // screens_time find FILE TEXT: Find (8) of TEXT over all fields, timed from
 // the Find dialog's OK to the next key wait; TEXT must first match in the
 // last record, which the browser then shows as current.
+// screens_time filter FILE TEXT: Filter (L) on TEXT over all fields, timed
+// from the dialog's OK to the next key wait (the filtered grid painted);
+// prints how many records it shows.
+// screens_time counts FILE [COLUMN]: Count Values (K) on column COLUMN
+// (default 0), timed from the key to the list painted; prints its lines.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -20,6 +26,7 @@
 #include "platform/core/device.h"
 #include "platform/core/registry.h"
 #include "platform/ui/desktop.h"
+#include "platform/ui/listctrl.h"
 
 namespace {
 
@@ -38,6 +45,7 @@ class ScriptDevice : public ui::ScreenDevice {
     if (m_next >= m_keys.size()) return false;
     if (m_next == m_commit) sent = Clock::now();
     if (m_next + 1 == m_keys.size() && beforeLastKey) beforeLastKey();
+    if (beforeKey) beforeKey(m_next);
     event = m_keys[m_next++];
     return true;
   }
@@ -50,6 +58,7 @@ class ScriptDevice : public ui::ScreenDevice {
   Clock::time_point sent;
   Clock::time_point committed;
   std::function<void()> beforeLastKey;
+  std::function<void(size_t)> beforeKey;  // with the index of the key about to be handed out
   bool busyShown = false;
 
  private:
@@ -76,8 +85,9 @@ void GoTo32000(std::vector<ui::InputEvent>& keys) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc >= 3 ? argv[1] : "";
-  if (!((argc == 3 && (mode == "add" || mode == "modify" || mode == "delete")) || (argc == 4 && mode == "find"))) {
-    std::fprintf(stderr, "usage: screens_time add|modify|delete FILE | find FILE TEXT\n");
+  if (!((argc == 3 && (mode == "add" || mode == "modify" || mode == "delete")) ||
+        (argc == 4 && (mode == "find" || mode == "filter")) || ((argc == 3 || argc == 4) && mode == "counts"))) {
+    std::fprintf(stderr, "usage: screens_time add|modify|delete FILE | find|filter FILE TEXT | counts FILE [COLUMN]\n");
     return 1;
   }
   std::filesystem::path file = std::filesystem::absolute(argv[2]);
@@ -97,7 +107,8 @@ int main(int argc, char** argv) {
     }
     before = db.GetRecordCount();
   }
-  if (mode != "add" && mode != "find" && before < 32000) {
+  const bool looks = mode == "find" || mode == "filter" || mode == "counts";
+  if (mode != "add" && !looks && before < 32000) {
     std::fprintf(stderr, "screens_time: %s has fewer than 32,000 records\n", argv[2]);
     return 1;
   }
@@ -116,13 +127,18 @@ int main(int argc, char** argv) {
   } else if (mode == "delete") {
     GoTo32000(keys);
     AddText(keys, "3");
+  } else if (mode == "counts") {
+    for (int c = argc == 4 ? std::atoi(argv[3]) : 0; c > 0; --c) keys.push_back(ui::InputEvent::Key(VK_RIGHT));
   } else {
-    AddText(keys, "8");
+    AddText(keys, mode == "find" ? "8" : "l");
     AddText(keys, argv[3]);
   }
   const size_t commit = keys.size();
-  if (mode == "find") {
-    keys.push_back(ui::InputEvent::Key(VK_F1));  // OK: the search runs
+  if (mode == "find" || mode == "filter") {
+    keys.push_back(ui::InputEvent::Key(VK_F1));  // OK: the search runs, the filter is set
+  } else if (mode == "counts") {
+    AddText(keys, "k");
+    keys.push_back(ui::InputEvent::Key(VK_ESCAPE));  // back to the grid
   } else {
     AddText(keys, "y");
   }
@@ -130,6 +146,8 @@ int main(int argc, char** argv) {
 
   ScriptDevice screen(std::move(keys), commit);
   int found = -1;
+  int shown = -1;
+  int lines = 0;
   {
     // The program holds its open database until it ends.
     ui::Desktop desktop(screen);
@@ -139,7 +157,15 @@ int main(int argc, char** argv) {
     screen.beforeLastKey = [&] {
       int field = 0;
       found = browser.GetCurrentPosition(field);
+      shown = browser.m_grid.GetItemCount();
     };
+    if (mode == "counts") {
+      // The list's lines, read while it is up (the key after the timed one).
+      screen.beforeKey = [&](size_t next) {
+        if (next != commit + 1) return;
+        if (CListCtrl* list = dynamic_cast<CListCtrl*>(CWnd::GetFocus())) lines = list->GetItemCount();
+      };
+    }
     if (browser.DoModal() != IDOK) {
       std::fprintf(stderr, "screens_time: the browser on %s did not end as the keys expected\n", argv[2]);
       return 1;
@@ -160,8 +186,12 @@ int main(int argc, char** argv) {
     done = after == before && title.GetLength() > 6 && title.Right(6) == u" again";
   } else if (mode == "delete") {
     done = after == before - 1;
-  } else {
+  } else if (mode == "find") {
     done = found == before - 1;
+  } else if (mode == "filter") {
+    done = after == before && shown >= 0 && shown <= before;
+  } else {
+    done = after == before && lines > 0 && shown == before;
   }
   if (!done) {
     std::fprintf(stderr, "screens_time: the %s did not reach %s (%d records before, %d after, record %d current)\n",
@@ -169,6 +199,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double ms = std::chrono::duration<double, std::milli>(screen.committed - screen.sent).count();
+  if (mode == "filter") std::printf("%d of %d shown, ", shown, before);
+  if (mode == "counts") std::printf("%d values, ", lines);
   std::printf("%.1f ms%s\n", ms, screen.busyShown ? ", busy mark shown" : "");
   return 0;
 }

@@ -384,8 +384,6 @@ void CViewDlg::SetFilter(std::vector<FilterCondition> conditions, int current, i
   // Clearing keeps the record current; a new filter starts at its first record.
   const int record = !Filtered() && RowOf(current) >= 0 ? current : RecordAt(0);
   GoToRecord(record, field);
-  if (!m_bGridShown) UpdateHeaderText(m_recordView.m_nCurrentRecord);
-  m_fieldHeader.Invalidate();
 }
 
 void CViewDlg::OnFilter() {
@@ -431,10 +429,10 @@ void CViewDlg::OnCountValues() {
     back();
     return;
   }
-  std::vector<ValueCount> counts;
+  ValueCounts counts;
   {
     CWaitCursor wait;
-    counts = CountValues(db, static_cast<WORD>(field), &m_order);
+    counts = CountColumnValues(db, static_cast<WORD>(field), &m_order);
   }
   CValueCountsDlg dlg(this);
   dlg.m_pCounts = &counts;
@@ -451,7 +449,7 @@ void CViewDlg::OnCountValues() {
   exact.bExact = true;
   exact.options.bAllFields = FALSE;
   exact.options.nColumn = field;
-  exact.options.strText = CString::FromUtf8(counts[static_cast<size_t>(dlg.m_nChosen)].text);
+  exact.options.strText = CString::FromUtf8(counts.Text(static_cast<size_t>(dlg.m_nChosen)));
   // Of the records shown, those the line counted: the order stays as it is.
   std::vector<WORD> shown;
   {
@@ -462,7 +460,6 @@ void CViewDlg::OnCountValues() {
   ShowRecords(shown);
   LayoutViews();
   GoToRecord(RecordAt(0), field);
-  if (!m_bGridShown) UpdateHeaderText(m_recordView.m_nCurrentRecord);
 }
 
 void CViewDlg::ShowSortHeading() {

@@ -1,6 +1,9 @@
 #include "tools/value_counts_dlg.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
+#include <vector>
 
 #include "platform/ui/desktop.h"
 #include "platform/ui/dpi.h"
@@ -32,11 +35,11 @@ BOOL CValueCountsDlg::OnInitDialog() {
   if (!m_commandBar.Create(this) || !m_commandBar.InsertMenuBar(IDR_MENU_VALUE_COUNTS)) return FALSE;
   CWaitCursor wait;  // a column of distinct values has as many lines as records
   if (CWnd* caption = GetDlgItem(IDC_STATIC_VALUES_CAPTION)) caption->SetWindowText(m_strCaption);
-  const std::vector<ValueCount> none;
-  const std::vector<ValueCount>& counts = m_pCounts ? *m_pCounts : none;
+  const ValueCounts none;
+  const ValueCounts& counts = m_pCounts ? *m_pCounts : none;
   // The count column is as wide as its heading or its largest number, and a cell.
   size_t largest = 0;
-  for (const ValueCount& c : counts) largest = std::max(largest, c.count);
+  for (size_t i = 0; i < counts.size(); ++i) largest = std::max(largest, counts.Count(i));
   const int digits = static_cast<int>(CString::Format("%zu", largest).GetLength());
   m_nCountWidth = (std::max(digits, 5) + 2) * ui::kCellWidth;
   m_listValues.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
@@ -44,10 +47,13 @@ BOOL CValueCountsDlg::OnInitDialog() {
   m_listValues.InsertColumn(1, CString(u"Count"), LVCFMT_RIGHT, m_nCountWidth);
   m_listValues.SetItemCount(static_cast<int>(counts.size()));
   const std::string empty = CString(kEmptyValueText).ToUtf8();
+  char number[24];
+  std::vector<std::string_view> texts(2);
   for (size_t i = 0; i < counts.size(); ++i) {
-    const int item = m_listValues.InsertItem(static_cast<int>(i), CString());
-    m_listValues.SetItemTextUtf8(item, 0, counts[i].text.empty() ? empty : counts[i].text);
-    m_listValues.SetItemTextUtf8(item, 1, CString::Format("%zu", counts[i].count).ToUtf8());
+    const auto end = std::to_chars(number, number + sizeof number, counts.Count(i)).ptr;
+    texts[0] = counts.Text(i).empty() ? std::string_view(empty) : counts.Text(i);
+    texts[1] = std::string_view(number, static_cast<size_t>(end - number));
+    m_listValues.AppendItemUtf8(texts);
   }
   CRect client;
   GetClientRect(&client);

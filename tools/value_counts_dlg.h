@@ -4,8 +4,6 @@
 // browser to filter on; Back returns with nothing chosen.
 #pragma once
 
-#include <vector>
-
 #include "engine/value_counts.h"
 #include "platform/ui/commandbar.h"
 #include "platform/ui/dialog.h"
@@ -21,7 +19,7 @@ class CValueCountsDlg : public CDialog {
   CListCtrl m_listValues;  // one line a value: its text, then its count
   // Set before DoModal (not owned): the counts in the order shown, the
   // column's name (the value column's heading) and the line above the list.
-  const std::vector<ValueCount>* m_pCounts = nullptr;
+  const ValueCounts* m_pCounts = nullptr;
   CString m_strField;
   CString m_strCaption;
   // After IDOK: the chosen line's index in *m_pCounts.

@@ -181,6 +181,18 @@ int CListCtrl::InsertItem(int item, const CString& text) {
   return item;
 }
 
+int CListCtrl::AppendItemUtf8(const std::vector<std::string_view>& texts) {
+  Item entry;
+  const size_t columns = static_cast<size_t>(std::max(GetColumnCount(), 1));
+  if (texts.size() > columns)
+    Rewrite(entry, std::vector<std::string_view>(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(columns)));
+  else
+    Rewrite(entry, texts);
+  m_items.push_back(entry);
+  Invalidate();
+  return GetItemCount() - 1;
+}
+
 BOOL CListCtrl::DeleteItem(int item) {
   if (item < 0 || item >= GetItemCount()) return FALSE;
   if (m_items[static_cast<size_t>(item)].state & LVIS_SELECTED) --m_nSelectedCount;

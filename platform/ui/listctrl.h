@@ -99,6 +99,10 @@ class CListCtrl : public CWnd {
   // The same with the text in UTF-8, with no CString on the way: how a long
   // list is filled quickly.
   BOOL SetItemTextUtf8(int item, int subItem, std::string_view text);
+  // Adds an item at the end with these texts (UTF-8, one a column from 0;
+  // those past the last column are dropped): how a long list is filled
+  // quickest. O(texts) amortised; returns its index.
+  int AppendItemUtf8(const std::vector<std::string_view>& texts);
   // Exactly the CString set, whatever units it holds.
   CString GetItemText(int item, int subItem) const;
   BOOL SetItemData(int item, LPARAM data);
