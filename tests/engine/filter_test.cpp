@@ -88,4 +88,33 @@ TEST_F(FilterTest, CountsGroupDisplayTextsMostFrequentFirstTiesInOrder) {
   EXPECT_TRUE(CountValues(db, 0, &none).empty());
 }
 
+// Enough values that the counter's table grows many times, some sharing a
+// prefix or differing in length only: every count as a plain tally makes it.
+using ValueCountsTest = EngineTest;
+
+TEST_F(ValueCountsTest, ManyValuesAreEachCountedOnce) {
+  PdbBuilder b;
+  b.fields = {{PDB_TEXT, "Name", 100}};
+  std::vector<std::string> texts;
+  for (int i = 0; i < 3000; ++i) {
+    const int v = (i * 7919) % 700;
+    texts.push_back(v % 3 ? "value " + std::to_string(v) : std::string(static_cast<size_t>(v % 40), 'x'));
+    b.records.push_back(Record({Text(texts.back())}));
+  }
+  OpenBytes(b.Build());
+  std::vector<ValueCount> tally;
+  for (const std::string& t : texts) {
+    auto it = std::find_if(tally.begin(), tally.end(), [&](const ValueCount& c) { return c.text == t; });
+    if (it == tally.end())
+      tally.push_back({t, 1});
+    else
+      ++it->count;
+  }
+  std::stable_sort(tally.begin(), tally.end(), [](const ValueCount& x, const ValueCount& y) { return x.count > y.count; });
+  EXPECT_EQ(CountValues(db, 0), tally);
+  const ValueCounts counts = CountColumnValues(db, 0);
+  ASSERT_EQ(counts.size(), tally.size());
+  for (size_t i = 0; i < tally.size(); ++i) EXPECT_EQ(counts.Text(i), tally[i].text);
+}
+
 }  // namespace
