@@ -401,10 +401,7 @@ void CViewDlg::OnFilter() {
   dlg.m_strSearch = options.strText;
   dlg.m_pSearch = &options;
   if (dlg.DoModal() != IDOK) {
-    if (current >= 0)
-      GoToRecord(current, field);
-    else
-      FocusView();
+    BackTo(current, field);
     return;
   }
   FilterCondition condition;
@@ -417,16 +414,10 @@ void CViewDlg::OnCountValues() {
   CPDBDatabase& db = QuorvaApp()->m_database;
   int field = m_bGridShown ? m_grid.m_nCurrentColumn : m_recordView.m_nCurrentField;
   const int current = GetCurrentPosition(field);
-  auto back = [&] {
-    if (current >= 0)
-      GoToRecord(current, field);
-    else
-      FocusView();
-  };
   if (field < 0 || field >= db.m_nFieldCount) return;
   if (m_order.empty()) {
     MessageBox(CString(u"There are no records to count."), kCaption, MB_OK | MB_ICONASTERISK);
-    back();
+    BackTo(current, field);
     return;
   }
   ValueCounts counts;
@@ -442,7 +433,7 @@ void CViewDlg::OnCountValues() {
                      (Filtered() ? CString::Format(" in %zu of %d records", m_order.size(), db.GetRecordCount())
                                  : CString::Format(" in %d records", db.GetRecordCount()));
   if (dlg.DoModal() != IDOK || dlg.m_nChosen < 0) {
-    back();
+    BackTo(current, field);
     return;
   }
   FilterCondition exact;
@@ -497,15 +488,9 @@ void CViewDlg::OnSortColumn() {
 void CViewDlg::OnUndo() {
   int field = 0;
   const int current = GetCurrentPosition(field);
-  auto back = [&] {
-    if (current >= 0)
-      GoToRecord(current, field);
-    else
-      FocusView();
-  };
   if (!m_history.CanUndo()) {
     MessageBox(CString(u"There is nothing to undo."), kCaption, MB_OK | MB_ICONASTERISK);
-    back();
+    BackTo(current, field);
     return;
   }
   CPDBDatabase& db = QuorvaApp()->m_database;
@@ -518,7 +503,7 @@ void CViewDlg::OnUndo() {
   }
   if (result == ChangeHistory::Result::kChangedSince) {
     MessageBox(CString(u"The change cannot be undone: the file was changed since."), kCaption, MB_OK | MB_ICONHAND);
-    back();
+    BackTo(current, field);
     return;
   }
   if (result != ChangeHistory::Result::kUndone) {
@@ -527,7 +512,7 @@ void CViewDlg::OnUndo() {
       ShowFileAsItIs();
       return;
     }
-    back();
+    BackTo(current, field);
     return;
   }
   const int record = undone.record;
@@ -700,6 +685,13 @@ void CViewDlg::OnLastRecord() { GoToRecord(RecordAt(static_cast<int>(m_order.siz
 
 void CViewDlg::OnFirstRecord() { GoToRecord(RecordAt(0), 0); }
 
+void CViewDlg::BackTo(int record, int field) {
+  if (record >= 0)
+    GoToRecord(record, field);
+  else
+    FocusView();
+}
+
 void CViewDlg::FocusView() {
   if (m_bGridShown) {
     m_grid.SetFocus();
@@ -801,10 +793,7 @@ void CViewDlg::OnRecordNumber() {
       return;
     }
     MessageBox(CString::Format("Record %d is hidden by the filter.", record + 1), kCaption, MB_OK | MB_ICONASTERISK);
-    if (current != -1)
-      GoToRecord(current, field);
-    else
-      FocusView();
+    BackTo(current, field);
   } else if (current != -1) {
     GoToRecord(current, field);
   } else {

@@ -112,6 +112,8 @@ class CViewDlg : public CDialog {
   bool CurrentFieldText(CString& text);
   // Gives the focus back to the visible view.
   void FocusView();
+  // After a tool: the record and field current before it (none: the focus only).
+  void BackTo(int record, int field);
 
   // The form view's half of the browser (the one-record form below the
   // strip). The grid is the only view until the form exists.

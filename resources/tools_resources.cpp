@@ -52,11 +52,10 @@ void AddToolMenus(ui::Resources& res) {
   res.AddMenu(IDR_MENU_EDIT_OK_CANCEL, {{Command(u"Ok", ID_EDIT_OK), Command(u"Cancel", ID_EDIT_CANCEL)}});
 }
 
-void AddSearch(ui::Resources& res) {
-  // Scrolls: on a short terminal the last check boxes lie below the screen.
-  ui::DialogTemplate dlg{CString(u"Quorva"), CString(u"Tahoma"), 9, 119, 114, WS_VSCROLL, {}};
-  dlg.items = {
-      Label(u"Search For :", 7, 2, 61, 8),
+// Find's text, field and options; Filter's the same but From Cursor Position.
+std::vector<ui::DialogItemTemplate> SearchItems(const char16_t* label, int labelWidth) {
+  return {
+      Label(label, 7, 2, labelWidth, 8),
       // One line high: a taller box would put the text on its frame.
       {ui::kEditClass, CString(), IDC_EDIT_SEARCH, 21, 11, 73, 8, WS_BORDER | ES_AUTOHSCROLL},
       Label(u"Options :", 7, 29, 61, 8),
@@ -64,22 +63,20 @@ void AddSearch(ui::Resources& res) {
       CheckBox(u"Case Sensitive", IDC_CHECK_CASE_SENSITIVE, 21, 57, 76, 8),
       CheckBox(u"Begin With", IDC_CHECK_BEGIN_WITH, 21, 69, 56, 8),
       CheckBox(u"Whole Word Only", IDC_CHECK_WHOLE_WORD, 21, 81, 76, 8),
-      CheckBox(u"From Cursor Position", IDC_CHECK_FROM_CURSOR, 21, 93, 82, 8),
   };
+}
+
+void AddSearch(ui::Resources& res) {
+  // Scrolls: on a short terminal the last check boxes lie below the screen.
+  ui::DialogTemplate dlg{CString(u"Quorva"), CString(u"Tahoma"), 9, 119, 114, WS_VSCROLL, {}};
+  dlg.items = SearchItems(u"Search For :", 61);
+  dlg.items.push_back(CheckBox(u"From Cursor Position", IDC_CHECK_FROM_CURSOR, 21, 93, 82, 8));
   res.AddDialog(IDD_SEARCH, std::move(dlg));
 }
 
 void AddFilter(ui::Resources& res) {
   ui::DialogTemplate dlg{CString(u"Quorva"), CString(u"Tahoma"), 9, 119, 102, WS_VSCROLL, {}};
-  dlg.items = {
-      Label(u"Show Records With :", 7, 2, 81, 8),
-      {ui::kEditClass, CString(), IDC_EDIT_SEARCH, 21, 11, 73, 8, WS_BORDER | ES_AUTOHSCROLL},
-      Label(u"Options :", 7, 29, 61, 8),
-      DropDownList(IDC_COMBO_SEARCH_FIELDS, 21, 41, 73, 86),
-      CheckBox(u"Case Sensitive", IDC_CHECK_CASE_SENSITIVE, 21, 57, 76, 8),
-      CheckBox(u"Begin With", IDC_CHECK_BEGIN_WITH, 21, 69, 56, 8),
-      CheckBox(u"Whole Word Only", IDC_CHECK_WHOLE_WORD, 21, 81, 76, 8),
-  };
+  dlg.items = SearchItems(u"Show Records With :", 81);
   res.AddDialog(IDD_FILTER, std::move(dlg));
 }
 

@@ -11,13 +11,6 @@ using namespace testing_pdb;
 
 namespace {
 
-Bytes Date(int y, int m, int d) {
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(y), st.wMonth = static_cast<WORD>(m), st.wDay = static_cast<WORD>(d);
-  return U16(EncodeDate(st));
-}
-Bytes Time(int h, int m) { return {static_cast<unsigned char>(h), static_cast<unsigned char>(m)}; }
-
 // Seven records named apart; "apple" stands at a word's start, inside a
 // word, before a blank, before a letter and in another field.
 PdbBuilder Shop() {
@@ -30,13 +23,13 @@ PdbBuilder Shop() {
   };
   const Bytes s1 = Timestamp(2001, 1, 1, 0, 0, 0), s2 = Timestamp(2001, 1, 1, 12, 0, 0);
   b.records = {
-      row("apple pie", 2.5, true, Date(2000, 1, 1), Time(9, 30), s1, "Fresh"),
-      row("Apple", 3, false, Date(2000, 1, 2), Time(9, 30), s2, ""),
-      row("pineapple", 2.5, true, Date(2000, 1, 1), Time(14, 5), s1, "fresh fruit"),
-      row("banana", 1, true, Date(1999, 12, 31), Time(9, 30), s1, ""),
-      row("apple", 2.5, false, Date(2000, 1, 1), Time(23, 59), s2, "old"),
-      row("cherry", 7, true, Date(2000, 1, 2), Time(9, 30), s1, "apple inside"),
-      row("applesauce", 4, false, Date(2000, 1, 1), Time(9, 30), s1, ""),
+      row("apple pie", 2.5, true, DateBytes(2000, 1, 1), TimeBytes(9, 30), s1, "Fresh"),
+      row("Apple", 3, false, DateBytes(2000, 1, 2), TimeBytes(9, 30), s2, ""),
+      row("pineapple", 2.5, true, DateBytes(2000, 1, 1), TimeBytes(14, 5), s1, "fresh fruit"),
+      row("banana", 1, true, DateBytes(1999, 12, 31), TimeBytes(9, 30), s1, ""),
+      row("apple", 2.5, false, DateBytes(2000, 1, 1), TimeBytes(23, 59), s2, "old"),
+      row("cherry", 7, true, DateBytes(2000, 1, 2), TimeBytes(9, 30), s1, "apple inside"),
+      row("applesauce", 4, false, DateBytes(2000, 1, 1), TimeBytes(9, 30), s1, ""),
   };
   return b;
 }

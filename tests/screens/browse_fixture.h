@@ -12,6 +12,17 @@
 #include "engine/record_builder.h"
 #include "resources/resource.h"
 
+// A DATE's and a TIME's stored bytes.
+inline std::vector<unsigned char> DateBytes(int y, int m, int d) {
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(y), st.wMonth = static_cast<WORD>(m), st.wDay = static_cast<WORD>(d);
+  const WORD v = EncodeDate(st);
+  return {static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+}
+inline std::vector<unsigned char> TimeBytes(int h, int m) {
+  return {static_cast<unsigned char>(h), static_cast<unsigned char>(m)};
+}
+
 class BrowseTest : public ScreenTest {
  protected:
   using ScreenTest::ScreenTest;

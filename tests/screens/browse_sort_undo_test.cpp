@@ -12,12 +12,8 @@ using namespace testing_pdb;
 
 namespace {
 
-Bytes Date(int y, int m, int d) {
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(y), st.wMonth = static_cast<WORD>(m), st.wDay = static_cast<WORD>(d);
-  return U16(EncodeDate(st));
-}
-Bytes Time(int h, int m) { return {static_cast<unsigned char>(h), static_cast<unsigned char>(m)}; }
+Bytes Date(int y, int m, int d) { return DateBytes(y, m, d); }
+Bytes Time(int h, int m) { return TimeBytes(h, m); }
 
 // Five records; the Name column tells them apart: bob, Alice, "", alice, Bob.
 // Each other column has two equal values, which keep their file order; the
