@@ -8,6 +8,8 @@
 #   quorva delete FILE 32000            /
 #   a Find over all fields that matches nothing, and the statistics of the
 #   NUMBER column (bench/tools_time), against quorva dump
+#   a filter on a title over all fields, and the value counts of the title
+#   column (64,001 distinct), against quorva dump
 #   quorva export FILE > /dev/null      against   sqlite3 -csv DB 'select * from t'
 #   quorva import EMPTY CSV (all rows)  against   sqlite3 EMPTYDB '.import --csv CSV t'
 #   quorva sql FOLDER 'SELECT count(*) ...', 'SELECT sum(Price) ...'
@@ -105,6 +107,7 @@ added_ok() { [ "$("$quorva" info "$work/add.pdb" | awk -F'\t' '$1 == "records" {
 measure "sqlite3 'select * from t' > /dev/null" ":" "sqlite3 \"$work/full.db\" 'select * from t' > /dev/null"
 select_us=$median_us
 measure "quorva dump (64,001 records) > /dev/null" ":" "\"$quorva\" dump \"$work/full.pdb\" > /dev/null" "$select_us"
+dump_us=$median_us
 measure "cp FILE copy && sync copy" "rm -f \"$work/copy.pdb\"; sync" \
   "cp \"$work/full.pdb\" \"$work/copy.pdb\" && sync \"$work/copy.pdb\""
 copy_us=$median_us
@@ -141,6 +144,12 @@ screens "screens: Delete Record 32000" full.pdb delete
 measure "Find, all fields, no match" ":" "\"$build/bench/tools_time\" find \"$work/full.pdb\" zzqzz > /dev/null"
 [ "$("$build/bench/tools_time" find "$work/full.pdb" zzqzz)" = "0 matches" ] || { echo "the find matched" >&2; exit 1; }
 measure "statistics of the NUMBER column" ":" "\"$build/bench/tools_time\" stats \"$work/full.pdb\" 1 > /dev/null"
+# A filter and a column's value counts against quorva dump (at most 1x).
+measure "filter on Dune, all fields (vs dump)" ":" \
+  "\"$build/bench/tools_time\" filter \"$work/full.pdb\" Dune > /dev/null" "$dump_us"
+measure "value counts of 64,001 titles (vs dump)" ":" \
+  "\"$build/bench/tools_time\" counts \"$work/full.pdb\" 0 > /dev/null" "$dump_us"
+[ "$("$build/bench/tools_time" counts "$work/full.pdb" 0)" = "64001 values" ] || { echo "the counts were wrong" >&2; exit 1; }
 measure "quorva export (64,001 records) > /dev/null" ":" "\"$quorva\" export \"$work/full.pdb\" > /dev/null"
 export_us=$median_us
 # quorva sql on a folder holding the one table: every record loaded into an

@@ -312,7 +312,14 @@ TEST_F(BrowseFilter, CountValuesListsEachColumnsDisplayTexts) {
 TEST_F(BrowseFilter, EnterOnAValueFiltersOnItAndDrillsDown) {
   const auto before = FileBytes();
   CViewDlg dlg;
-  dev.Keys({VK_RIGHT, VK_RIGHT}).Key('K').Key(VK_DOWN).Key(VK_RETURN).Then([&] {  // Paid: FALSE
+  int busy = 0;
+  dev.Then([&] { busy = dev.BusyCount(); });
+  dev.Keys({VK_RIGHT, VK_RIGHT}).Key('K').Then([&] {  // counted with the busy mark
+    EXPECT_GT(dev.BusyCount(), busy);
+    busy = dev.BusyCount();
+  });
+  dev.Key(VK_DOWN).Key(VK_RETURN).Then([&] {  // Paid: FALSE
+    EXPECT_GT(dev.BusyCount(), busy);  // and filtered with it
     EXPECT_EQ(RowNames(dlg), (Names{"Apple", "apple", "applesauce"}));
     EXPECT_EQ(dlg.m_fieldHeader.m_strText, CString(u"Filter: FALSE \u2014 3 of 7"));
     EXPECT_EQ(Current(dlg), 1);
