@@ -28,24 +28,34 @@ int Counts(int argc, char** argv) {
   if (!field) return Fail(ShownFile(argv[0]) + " has no field named \"" + Shown(std::string(argv[1])) + "\"");
   std::optional<std::vector<WORD>> kept;
   if (int rc = match.Select(db, argv[0], &kept)) return rc;
-  const std::vector<ValueCount> counts = CountValues(db, *field, kept ? &*kept : nullptr);
+  const ValueTally counts = TallyValues(db, *field, kept ? &*kept : nullptr);
   db.ConfirmUnchanged();
   std::string out;
-  for (const ValueCount& entry : counts) {
+  out.reserve(1 << 16);
+  for (size_t i = 0; i < counts.size(); ++i) {
+    const std::string_view text = counts.Text(i);
     if (asJson) {
       out += '{';
       json::AppendKey(out, "value", true);
-      json::AppendString(out, std::string_view(entry.text));
+      json::AppendString(out, text);
       json::AppendKey(out, "count");
-      out += std::to_string(entry.count);
+      out += std::to_string(counts.Count(i));
       out += "}\n";
-      continue;
+    } else {
+      // An empty value is an empty field, so it cannot be taken for a text.
+      if (platform::AllPass(text.data(), text.size(), IsPlainWord, IsPlainByte)) {
+        out += text;
+      } else {
+        AppendEscapedUtf8(out, text);
+      }
+      out += '\t';
+      out += std::to_string(counts.Count(i));
+      out += '\n';
     }
-    // An empty value is an empty field, so it cannot be taken for a text.
-    AppendEscapedUtf8(out, entry.text);
-    out += '\t';
-    out += std::to_string(entry.count);
-    out += '\n';
+    if (out.size() > (1 << 16)) {
+      if (!Emit(out)) return OutputFailed();
+      out.clear();
+    }
   }
   return WriteOut(out);
 }

@@ -88,4 +88,26 @@ TEST_F(FilterTest, CountsGroupDisplayTextsMostFrequentFirstTiesInOrder) {
   EXPECT_TRUE(CountValues(db, 0, &none).empty());
 }
 
+// Thousands of distinct texts, many alike in prefix and length, and one
+// empty: each counted under its own text, most frequent first, ties in the
+// order first seen.
+TEST_F(EngineTest, ValueCountsKeepThousandsOfDistinctTextsApart) {
+  auto text = [](int i) { return (i % 2 ? "v" : "") + std::to_string(i) + std::string(i % 4, ' '); };
+  PdbBuilder b;
+  b.fields = {{PDB_TEXT, "Name", 100}};
+  for (int i = 0; i < 3000; ++i) {
+    for (int n = 0; n <= i % 3; ++n) b.records.push_back(Record({Text(text(i))}));
+  }
+  b.records.push_back(Record({Text("")}));
+  OpenBytes(b.Build());
+  std::vector<ValueCount> want;
+  for (size_t count = 3; count >= 1; --count) {
+    for (int i = 0; i < 3000; ++i) {
+      if (static_cast<size_t>(i % 3 + 1) == count) want.push_back({text(i), count});
+    }
+  }
+  want.push_back({"", 1});
+  EXPECT_EQ(CountValues(db, 0), want);
+}
+
 }  // namespace
