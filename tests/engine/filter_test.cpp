@@ -91,7 +91,9 @@ TEST_F(FilterTest, CountsGroupDisplayTextsMostFrequentFirstTiesInOrder) {
 // Thousands of distinct texts, many alike in prefix and length, and one
 // empty: each counted under its own text, most frequent first, ties in the
 // order first seen.
-TEST_F(EngineTest, ValueCountsKeepThousandsOfDistinctTextsApart) {
+class ValueCountsTest : public EngineTest {};
+
+TEST_F(ValueCountsTest, ThousandsOfDistinctTextsAreKeptApart) {
   auto text = [](int i) { return (i % 2 ? "v" : "") + std::to_string(i) + std::string(i % 4, ' '); };
   PdbBuilder b;
   b.fields = {{PDB_TEXT, "Name", 100}};
