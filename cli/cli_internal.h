@@ -102,6 +102,16 @@ struct MatchOptions {
   // file does not have.
   int Select(CPDBDatabase& db, const char* file, std::optional<std::vector<WORD>>* kept) const;
 };
+// The options of the subcommands that print a table's texts, dump and
+// counts: --json, --digits N and the filter's.
+struct TextOptions {
+  bool asJson = false;
+  int digits = 2;
+  MatchOptions match;
+  // ReadOptions over argv, then --digits and the filter's options checked;
+  // kOk, kHelpShown, or a usage error.
+  int Read(int& argc, char** argv);
+};
 // A record number as typed (digits only, from 1); nullopt for anything else.
 std::optional<long> RecordNumber(const char* text);
 // Record number n (from 1) to an index of db, or a message and nullopt.

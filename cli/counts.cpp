@@ -11,30 +11,23 @@
 namespace cli {
 
 int Counts(int argc, char** argv) {
-  bool asJson = false;
-  const char* digitsText = nullptr;
-  MatchOptions match;
-  std::vector<Option> options = {{"--json", &asJson}, {"--digits", nullptr, &digitsText}};
-  match.Bind(options);
-  if (int rc = ReadOptions(argc, argv, options)) return rc;
-  int digits = 2;
-  if (int rc = ReadDigits(digitsText, &digits)) return rc;
+  TextOptions options;
+  if (int rc = options.Read(argc, argv)) return rc;
   if (argc != 2) return Usage(argc < 1 ? "missing FILE" : argc < 2 ? "missing FIELD" : "one FILE and one FIELD only");
-  if (int rc = match.Check()) return rc;
   CPDBDatabase db;
-  db.UseDecimalDigits(&digits);
+  db.UseDecimalDigits(&options.digits);
   if (int rc = OpenTable(db, argv[0], false)) return rc;
   const std::optional<WORD> field = FieldNamed(db, argv[1]);
   if (!field) return Fail(ShownFile(argv[0]) + " has no field named \"" + Shown(std::string(argv[1])) + "\"");
   std::optional<std::vector<WORD>> kept;
-  if (int rc = match.Select(db, argv[0], &kept)) return rc;
+  if (int rc = options.match.Select(db, argv[0], &kept)) return rc;
   const ValueTally counts = TallyValues(db, *field, kept ? &*kept : nullptr);
   db.ConfirmUnchanged();
   std::string out;
   out.reserve(1 << 16);
   for (size_t i = 0; i < counts.size(); ++i) {
     const std::string_view text = counts.Text(i);
-    if (asJson) {
+    if (options.asJson) {
       out += '{';
       json::AppendKey(out, "value", true);
       json::AppendString(out, text);

@@ -13,27 +13,20 @@
 namespace cli {
 
 int Dump(int argc, char** argv) {
-  bool asJson = false;
-  const char* digitsText = nullptr;
-  MatchOptions match;
-  std::vector<Option> options = {{"--json", &asJson}, {"--digits", nullptr, &digitsText}};
-  match.Bind(options);
-  if (int rc = ReadOptions(argc, argv, options)) return rc;
-  int digits = 2;
-  if (int rc = ReadDigits(digitsText, &digits)) return rc;
+  TextOptions options;
+  if (int rc = options.Read(argc, argv)) return rc;
   if (argc != 1) return Usage(argc < 1 ? "missing FILE" : "one FILE only");
-  if (int rc = match.Check()) return rc;
   CPDBDatabase db;
-  db.UseDecimalDigits(&digits);
+  db.UseDecimalDigits(&options.digits);
   if (int rc = OpenTable(db, argv[0], false)) return rc;
   // The records written: every one, or those --match keeps.
   std::optional<std::vector<WORD>> kept;
-  if (int rc = match.Select(db, argv[0], &kept)) return rc;
+  if (int rc = options.match.Select(db, argv[0], &kept)) return rc;
   const size_t count = kept ? kept->size() : db.GetRecordCount();
   auto recordAt = [&](size_t i) { return kept ? (*kept)[i] : static_cast<WORD>(i); };
   std::string out;
   out.reserve(1 << 16);
-  if (asJson) {
+  if (options.asJson) {
     RecordWriter writer(db, RecordWriter::Format::kJsonl);
     for (size_t i = 0; i < count; ++i) {
       writer.AppendRecord(out, recordAt(i));

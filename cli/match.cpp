@@ -1,4 +1,5 @@
-// --match and its options: the browser's filter for dump and counts.
+// --match and its options, the browser's filter, and the other options of
+// dump and counts.
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,15 @@ int MatchOptions::Select(CPDBDatabase& db, const char* file, std::optional<std::
   }
   kept->emplace(FilterRecords(db, {condition}));
   return kOk;
+}
+
+int TextOptions::Read(int& argc, char** argv) {
+  const char* digitsText = nullptr;
+  std::vector<Option> options = {{"--json", &asJson}, {"--digits", nullptr, &digitsText}};
+  match.Bind(options);
+  if (int rc = ReadOptions(argc, argv, options)) return rc;
+  if (int rc = ReadDigits(digitsText, &digits)) return rc;
+  return match.Check();
 }
 
 }  // namespace cli
