@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tools_time: no field %d\n", field);
       return 1;
     }
-    std::printf("%zu values\n", CountColumnValues(db, static_cast<WORD>(field)).size());
+    std::printf("%zu values\n", TallyValues(db, static_cast<WORD>(field)).size());
   } else if (mode == "find") {
     SearchState options;
     options.Reset();

@@ -420,10 +420,10 @@ void CViewDlg::OnCountValues() {
     BackTo(current, field);
     return;
   }
-  ValueCounts counts;
+  ValueTally counts;
   {
     CWaitCursor wait;
-    counts = CountColumnValues(db, static_cast<WORD>(field), &m_order);
+    counts = TallyValues(db, static_cast<WORD>(field), &m_order);
   }
   CValueCountsDlg dlg(this);
   dlg.m_pCounts = &counts;

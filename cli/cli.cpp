@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -24,6 +25,10 @@
 
 namespace cli {
 namespace {
+
+// What FILTER stands for in the forms of dump and counts; a macro, so that
+// the texts below are joined at compile time.
+#define QUORVA_FILTER_FORM "--match TEXT [--field NAME] [--case] [--begin] [--word] [--exact]"
 
 constexpr char kUsageHead[] =
     "Usage: quorva [--no-mouse] [--dpi N] [DOCUMENTS]\n"
@@ -44,6 +49,9 @@ constexpr char kUsageTail[] =
     "DATE/TIME as YYYY-MM-DD HH:MM[:SS].\n"
     "Exit status: 0 done, 1 usage error, file that cannot be opened or value\n"
     "refused, 2 not a Quorva database (find: 0 a match, 1 none, 2 an error).\n"
+    "FILTER (dump, counts) is --match TEXT [--field NAME] [--case] [--begin]\n"
+    "[--word] [--exact]: the records Find would stop in, as find finds TEXT;\n"
+    "with --exact, those whose field NAME shows exactly TEXT.\n"
     "See quorva(1) for more.\n";
 
 constexpr char kValues[] =
@@ -52,10 +60,34 @@ constexpr char kValues[] =
     "DATE/TIME as YYYY-MM-DD HH:MM[:SS]. Values that start with '--' go after '--'.\n";
 
 constexpr OptionHelp kJsonOnly[] = {{"--json", nullptr, "JSON instead of TAB-separated text"}};
-constexpr OptionHelp kDumpOptions[] = {
+// The filter's options, which dump and counts share.
+constexpr OptionHelp kMatchOptions[] = {
+    {"--match", "TEXT", "only the records Find would stop in (as find finds TEXT)"},
+    {"--field", "NAME", "with --match: that field only (default: every field)"},
+    {"--case", nullptr, "with --match: letter case counts"},
+    {"--begin", nullptr, "with --match: the field begins with TEXT"},
+    {"--word", nullptr, "with --match: whole words only"},
+    {"--exact", nullptr, "with --match and --field: the field's whole text is TEXT (\"\" an empty value)"},
+};
+
+template <size_t N, size_t M>
+constexpr std::array<OptionHelp, N + M> Joined(const OptionHelp (&a)[N], const OptionHelp (&b)[M]) {
+  std::array<OptionHelp, N + M> all{};
+  for (size_t i = 0; i < N; ++i) all[i] = a[i];
+  for (size_t i = 0; i < M; ++i) all[N + i] = b[i];
+  return all;
+}
+
+constexpr OptionHelp kDumpOwnOptions[] = {
     {"--digits", "N", "decimal digits of numbers, 0 to 9 (default 2)"},
     {"--json", nullptr, "JSON Lines: one object per record, values typed"},
 };
+constexpr auto kDumpOptions = Joined(kDumpOwnOptions, kMatchOptions);
+constexpr OptionHelp kCountsOwnOptions[] = {
+    {"--digits", "N", "decimal digits of numbers as counted, 0 to 9 (default 2)"},
+    {"--json", nullptr, "JSON Lines: one object per value, \"value\" and \"count\""},
+};
+constexpr auto kCountsOptions = Joined(kCountsOwnOptions, kMatchOptions);
 constexpr OptionHelp kCreateOptions[] = {
     {"--force", nullptr, "replace FILE when it exists"},
     {"--like", "OLD", "the fields of the database OLD, as OLD stores them"},
@@ -93,8 +125,9 @@ constexpr OptionHelp kSqlOptions[] = {
 // table.
 const Subcommand kTable[] = {
     {"info", Info, "[--json] FILE", "header and fields, TAB-separated", kJsonOnly, nullptr},
-    {"dump", Dump, "[--digits N] [--json] FILE", "every record's display texts, TAB-separated", kDumpOptions,
-     "Inside a value \\\\, \\t, \\r and \\n stand for backslash, TAB, CR and LF.\n"},
+    {"dump", Dump, "[--digits N] [--json] [FILTER] FILE",
+     "every record's display texts, TAB-separated (with a FILTER, the records it keeps)", kDumpOptions,
+     "Inside a value \\\\, \\t, \\r and \\n stand for backslash, TAB, CR and LF.\n" "FILTER: " QUORVA_FILTER_FORM "\n"},
     {"create", Create, "[--force] FILE NAME:TYPE...\n[--force] --like OLD FILE",
      "a new empty database (FILE ends in .pdb; its name is the database's)", kCreateOptions,
      "TYPE: TEXT, NUMBER (or DOUBLE), TRUE/FALSE (or BOOLEAN), DATE, TIME,\n"
@@ -118,6 +151,11 @@ const Subcommand kTable[] = {
      "Exit status: 0 something matched, 1 nothing did, 2 an error.\n"},
     {"stats", Stats, "[--digits N] [--json] FILE FIELD", "maximum, minimum, sum and average of a field of numbers",
      kStatsOptions, nullptr},
+    {"counts", Counts, "[--digits N] [--json] [FILTER] FILE FIELD",
+     "each display text of FIELD and how many records have it, value TAB count, most frequent first",
+     kCountsOptions,
+     "Equal counts keep the file's order; an empty value prints as an empty field.\n"
+     "With a FILTER only the records it keeps are counted.\n" "FILTER: " QUORVA_FILTER_FORM "\n"},
     {"sql", Sql, "[--write] [--csv|--json] [FOLDER] STATEMENT",
      "one SQL statement over every database below FOLDER, one table each", kSqlOptions,
      "Without --write only a query runs. The same tables in any SQLite:\n"
@@ -303,7 +341,7 @@ std::optional<long> RecordNumber(const char* text) {
   return std::strtol(text, nullptr, 10);
 }
 
-int ReadOptions(int& argc, char** argv, std::initializer_list<Option> options) {
+int ReadOptions(int& argc, char** argv, std::span<const Option> options) {
   const Subcommand* running = FindSubcommand(g_command);
   if (argc >= 1 && std::strcmp(argv[0], "-h") == 0 && running) {
     std::fputs(SubcommandHelp(*running).c_str(), stdout);

@@ -76,7 +76,42 @@ struct Option {
 // are taken; options binds each to its variable. kOk, kHelpShown after
 // printing the subcommand's help for -h or --help, or a usage error that
 // names the option.
-int ReadOptions(int& argc, char** argv, std::initializer_list<Option> options);
+int ReadOptions(int& argc, char** argv, std::span<const Option> options);
+inline int ReadOptions(int& argc, char** argv, std::initializer_list<Option> options) {
+  return ReadOptions(argc, argv, std::span<const Option>(options.begin(), options.size()));
+}
+
+// What chooses records as the browser's filter does: --match TEXT, as Find
+// takes it (--field, --case, --begin, --word), or with --exact one field's
+// whole display text.
+struct MatchOptions {
+  const char* text = nullptr;  // nullptr: no --match, every record
+  const char* field = nullptr;
+  bool matchCase = false;
+  bool begin = false;
+  bool word = false;
+  bool exact = false;
+
+  // Appends the options that set these, for ReadOptions.
+  void Bind(std::vector<Option>& options);
+  // Before the file is opened: kOk, or a usage error for options that do not
+  // go together (a flag without --match, an empty TEXT without --exact...).
+  int Check() const;
+  // The records of db they keep, in the file's order, into kept (left
+  // nullopt without --match); kOk, or kUsage after a message naming a field
+  // file does not have.
+  int Select(CPDBDatabase& db, const char* file, std::optional<std::vector<WORD>>* kept) const;
+};
+// The options of the subcommands that print a table's texts, dump and
+// counts: --json, --digits N and the filter's.
+struct TextOptions {
+  bool asJson = false;
+  int digits = 2;
+  MatchOptions match;
+  // ReadOptions over argv, then --digits and the filter's options checked;
+  // kOk, kHelpShown, or a usage error.
+  int Read(int& argc, char** argv);
+};
 // A record number as typed (digits only, from 1); nullopt for anything else.
 std::optional<long> RecordNumber(const char* text);
 // Record number n (from 1) to an index of db, or a message and nullopt.
@@ -125,6 +160,7 @@ int Import(int argc, char** argv);
 int List(int argc, char** argv);
 int Find(int argc, char** argv);
 int Stats(int argc, char** argv);
+int Counts(int argc, char** argv);
 int Sql(int argc, char** argv);
 
 // An option as the help lists it: name, the word for its value (nullptr:

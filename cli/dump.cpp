@@ -1,5 +1,6 @@
 // quorva dump: every record's display texts.
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,21 +13,23 @@
 namespace cli {
 
 int Dump(int argc, char** argv) {
-  bool asJson = false;
-  const char* digitsText = nullptr;
-  if (int rc = ReadOptions(argc, argv, {{"--json", &asJson}, {"--digits", nullptr, &digitsText}})) return rc;
-  int digits = 2;
-  if (int rc = ReadDigits(digitsText, &digits)) return rc;
+  TextOptions options;
+  if (int rc = options.Read(argc, argv)) return rc;
   if (argc != 1) return Usage(argc < 1 ? "missing FILE" : "one FILE only");
   CPDBDatabase db;
-  db.UseDecimalDigits(&digits);
+  db.UseDecimalDigits(&options.digits);
   if (int rc = OpenTable(db, argv[0], false)) return rc;
+  // The records written: every one, or those --match keeps.
+  std::optional<std::vector<WORD>> kept;
+  if (int rc = options.match.Select(db, argv[0], &kept)) return rc;
+  const size_t count = kept ? kept->size() : db.GetRecordCount();
+  auto recordAt = [&](size_t i) { return kept ? (*kept)[i] : static_cast<WORD>(i); };
   std::string out;
   out.reserve(1 << 16);
-  if (asJson) {
+  if (options.asJson) {
     RecordWriter writer(db, RecordWriter::Format::kJsonl);
-    for (WORD r = 0; r < db.GetRecordCount(); ++r) {
-      writer.AppendRecord(out, r);
+    for (size_t i = 0; i < count; ++i) {
+      writer.AppendRecord(out, recordAt(i));
       if (out.size() > (1 << 16)) {
         if (!Emit(out)) return OutputFailed();
         out.clear();
@@ -47,11 +50,10 @@ int Dump(int argc, char** argv) {
     const WORD type = db.GetFieldType(f);
     mayNeedEscapes[f] = type == PDB_TEXT || type == PDB_NUMERIC || type == PDB_DATE || type == PDB_TIMESTAMP;
   }
-  const WORD count = db.GetRecordCount();
   std::string text;
   std::vector<BYTE> record;
-  for (WORD r = 0; r < count; ++r) {
-    db.ReadRecordBytes(r, record);
+  for (size_t i = 0; i < count; ++i) {
+    db.ReadRecordBytes(recordAt(i), record);
     const BYTE* end = record.data() + record.size();
     for (WORD f = 0; f < db.m_nFieldCount; ++f) {
       if (f) out += '\t';

@@ -79,7 +79,7 @@ _quorva() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
   COMPREPLY=()
-  local subcommands='info dump create add set delete export import list find stats sql'
+  local subcommands='info dump create add set delete export import list find stats counts sql'
 
   if ((COMP_CWORD == 1)); then
     if [[ $cur == -* ]]; then
@@ -117,7 +117,7 @@ _quorva() {
     --digits) _quorva_offer "$cur" "$(printf '%s\n' 0 1 2 3 4 5 6 7 8 9)"; return ;;
     --format) _quorva_offer "$cur" "$(printf '%s\n' csv tsv jsonl sqlite)"; return ;;
     --output) _quorva_any_files "$cur"; return ;;
-    --table) return ;;
+    --table | --match) return ;;
     --like) _quorva_pdb_files "$cur"; return ;;
   esac
 
@@ -176,6 +176,13 @@ _quorva() {
         _quorva_pdb_files "$cur"
       elif ((n == 1)); then
         _quorva_offer "$cur" "$(_quorva_fields "${COMP_WORDS[0]}" "$file" numbers)"
+      fi
+      ;;
+    counts)
+      if ((n == 0)); then
+        _quorva_pdb_files "$cur"
+      elif ((n == 1)); then
+        _quorva_offer "$cur" "$(_quorva_fields "${COMP_WORDS[0]}" "$file")"
       fi
       ;;
     sql)

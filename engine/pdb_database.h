@@ -149,12 +149,14 @@ class CPDBDatabase : public CFile {
   // One record of the table RewriteRecords writes: the old record `from`
   // (its bytes, attributes and id as they are), or, when from is -1, the
   // size bytes at data (a new record), or with no data the size bytes at
-  // offset `at` of the source file.
+  // offset `at` of the source file. New bytes that stand for old record
+  // `entryOf` keep its attribute and unique-ID bytes, as ModifyRecord does.
   struct RecordPiece {
     LONG from = -1;
     const BYTE* data = nullptr;
     DWORD size = 0;
     ULONGLONG at = 0;
+    LONG entryOf = -1;
   };
   // Makes the table exactly records, in this order, in one rebuild of the
   // file, all or none as AppendRecords: FALSE, with the file untouched and

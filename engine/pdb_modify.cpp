@@ -574,15 +574,18 @@ BOOL CPDBDatabase::RewriteRecords(const std::vector<RecordPiece>& records, CFile
     if (piece.from < 0 && !piece.data && !source && piece.size) {
       return RefuseChange("a new record's bytes lie in a file that is not given");
     }
-    if (piece.from >= N || piece.from < -1) {
-      return RefuseChange("record " + std::to_string(piece.from + 1) + " is not in " + GetHostPath() + " (of " +
-                          std::to_string(N) + " records)");
+    for (const LONG r : {piece.from, piece.entryOf}) {
+      if (r >= N || r < -1) {
+        return RefuseChange("record " + std::to_string(r + 1) + " is not in " + GetHostPath() + " (of " +
+                            std::to_string(N) + " records)");
+      }
     }
     if (piece.from >= 0) {
       const auto r = static_cast<WORD>(piece.from);
       pieces.push_back(OldPiece(layout, r, entries.data() + size_t{r} * kRecordEntrySize));
     } else {
-      Piece fresh{0, piece.size, piece.data, nullptr};
+      const BYTE* entry = piece.entryOf >= 0 ? entries.data() + size_t(piece.entryOf) * kRecordEntrySize : nullptr;
+      Piece fresh{0, piece.size, piece.data, entry};
       if (!piece.data && piece.size) {
         fresh.source = source;
         fresh.at = piece.at;

@@ -59,6 +59,8 @@ void RecordLayout::Index(std::vector<std::pair<DWORD, WORD>> byOffset) {
   if (!m_inOrder) std::sort(byOffset.begin(), byOffset.end());
   m_starts.clear();
   m_owner.clear();
+  m_starts.reserve(byOffset.size());
+  m_owner.reserve(byOffset.size());
   m_memo.valid = false;
   for (const auto& [offset, record] : byOffset) {
     if (!m_starts.empty() && m_starts.back() == offset) {
@@ -72,11 +74,18 @@ void RecordLayout::Index(std::vector<std::pair<DWORD, WORD>> byOffset) {
 }
 
 size_t RecordLayout::FirstStartFrom(DWORD offset) const {
-  if (!m_memo.valid || m_memo.offset != offset) {
+  if (m_memo.valid && m_memo.offset == offset) return m_memo.index;
+  // A change walks the records in file order: the start after the last one
+  // asked about is the likely answer, and with distinct ascending starts it
+  // is the answer when it equals offset.
+  const size_t next = m_memo.valid ? m_memo.index + 1 : 0;
+  if (next < m_starts.size() && m_starts[next] == offset) {
+    m_memo.index = next;
+  } else {
     m_memo.index = static_cast<size_t>(std::lower_bound(m_starts.begin(), m_starts.end(), offset) - m_starts.begin());
-    m_memo.offset = offset;
-    m_memo.valid = true;
   }
+  m_memo.offset = offset;
+  m_memo.valid = true;
   return m_memo.index;
 }
 

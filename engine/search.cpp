@@ -32,9 +32,21 @@ std::u16string_view::size_type Find(std::u16string_view value, std::u16string_vi
   return value.find(pattern, start);
 }
 
-// As find, with memchr and memcmp doing the work.
+// As find: a plain loop over a short value (most are: numbers, dates,
+// names), where a call of memchr and memcmp for each candidate costs more
+// than the comparing; memchr and memcmp over a long one.
 std::string_view::size_type Find(std::string_view value, std::string_view pattern, size_t start) {
   if (pattern.empty() || pattern.size() > value.size()) return pattern.empty() ? start : std::string_view::npos;
+  if (value.size() < 64) {
+    const char first = pattern[0];
+    for (size_t i = start; i + pattern.size() <= value.size(); ++i) {
+      if (value[i] != first) continue;
+      size_t k = 1;
+      while (k < pattern.size() && value[i + k] == pattern[k]) ++k;
+      if (k == pattern.size()) return i;
+    }
+    return std::string_view::npos;
+  }
   const char* p = value.data() + start;
   const char* const last = value.data() + (value.size() - pattern.size());
   while (p <= last) {
@@ -205,8 +217,22 @@ char16_t FoldChar(char16_t c) { return Fold(c); }
 
 // The pattern in the case it is compared in, in both forms, and the read
 // record's texts: what every run and every filter sets up once.
+namespace {
+
+// Folding changes letters only, into letters: a pattern of ASCII characters
+// none of which is a letter matches the same in a text folded or not.
+bool FoldingMatters(const CString& pattern) {
+  for (char16_t c : pattern.str()) {
+    if (c > 0x7F || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 struct RecordMatcher::Impl {
-  Impl(CPDBDatabase& database, const SearchState& options) : db(database), texts(database, !options.bCaseSensitive) {
+  Impl(CPDBDatabase& database, const SearchState& options)
+      : db(database), texts(database, !options.bCaseSensitive && FoldingMatters(options.strText)) {
     caseSensitive = options.bCaseSensitive;
     beginWith = options.bBeginWith;
     wholeWord = options.bWholeWord;

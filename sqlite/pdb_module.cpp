@@ -902,7 +902,7 @@ int Sync(sqlite3_vtab* vtab) {
     for (const PendingRow& row : table.rows) {
       if (row.deleted) continue;
       if (row.changed) {
-        pieces.push_back({-1, nullptr, row.size, row.at});
+        pieces.push_back({-1, nullptr, row.size, row.at, row.from});
       } else {
         pieces.push_back({row.from, nullptr, 0, 0});
       }

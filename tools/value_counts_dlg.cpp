@@ -35,8 +35,8 @@ BOOL CValueCountsDlg::OnInitDialog() {
   if (!m_commandBar.Create(this) || !m_commandBar.InsertMenuBar(IDR_MENU_VALUE_COUNTS)) return FALSE;
   CWaitCursor wait;  // a column of distinct values has as many lines as records
   if (CWnd* caption = GetDlgItem(IDC_STATIC_VALUES_CAPTION)) caption->SetWindowText(m_strCaption);
-  const ValueCounts none;
-  const ValueCounts& counts = m_pCounts ? *m_pCounts : none;
+  const ValueTally none;
+  const ValueTally& counts = m_pCounts ? *m_pCounts : none;
   // The count column is as wide as its heading or its largest number, and a cell.
   size_t largest = 0;
   for (size_t i = 0; i < counts.size(); ++i) largest = std::max(largest, counts.Count(i));
@@ -59,7 +59,7 @@ BOOL CValueCountsDlg::OnInitDialog() {
   GetClientRect(&client);
   Layout(client.Width(), client.Height());
   m_listValues.SetFocus();
-  if (!counts.empty()) {
+  if (counts.size() > 0) {
     m_listValues.SetItemState(0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
     m_listValues.SetSelectionMark(0);
   }

@@ -19,7 +19,7 @@ class CValueCountsDlg : public CDialog {
   CListCtrl m_listValues;  // one line a value: its text, then its count
   // Set before DoModal (not owned): the counts in the order shown, the
   // column's name (the value column's heading) and the line above the list.
-  const ValueCounts* m_pCounts = nullptr;
+  const ValueTally* m_pCounts = nullptr;
   CString m_strField;
   CString m_strCaption;
   // After IDOK: the chosen line's index in *m_pCounts.

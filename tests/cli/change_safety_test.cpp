@@ -209,6 +209,9 @@ TEST_F(ChangeSafety, ASecondWriterAndAReaderWaitForAChangeAtWorkOrSayWhy) {
                                      pause + std::to_string(c.pauseMs * 1000) + ":when=" + std::to_string(flush),
                                      QUORVA_BINARY_PATH};
     argv.insert(argv.end(), writer.begin(), writer.end());
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(box.Run({QUORVA_BINARY_PATH, "dump", "c.pdb"}).status, 0);
+    const auto alone = std::chrono::steady_clock::now() - start;
     Started first = box.Start(argv);
     for (int i = 0; i < 500 && !std::filesystem::exists(box.Journal()); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -217,12 +220,15 @@ TEST_F(ChangeSafety, ASecondWriterAndAReaderWaitForAChangeAtWorkOrSayWhy) {
     Started readA = box.Start({QUORVA_BINARY_PATH, "dump", "a.pdb"}, box.Path("a.out"));
     Started writeB = box.Start({QUORVA_BINARY_PATH, "add", "b.pdb", "b2", "2"});
     Started writeA = box.Start({QUORVA_BINARY_PATH, "add", "a.pdb", "a3", "3"});
-    // A database nobody changes is read at once, whatever the journal says.
-    const auto start = std::chrono::steady_clock::now();
+    start = std::chrono::steady_clock::now();
+    // A database nobody changes is read at once, whatever the journal says:
+    // in about the time the same read takes with no change at work, well
+    // short of the wait for a change (the machine may be slow, not idle).
     ProcessResult rc = box.Run({QUORVA_BINARY_PATH, "dump", "c.pdb"}, box.Path("c.out"));
+    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(rc.status, 0) << rc.err;
     EXPECT_EQ(ReadText(box.Path("c.out")), "Name\tN\nc1\t1.00\n");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(pdb::kChangeWaitMs - 500));
+    EXPECT_LT(took, alone + std::chrono::milliseconds(pdb::kChangeWaitMs / 2));
     ProcessResult w1 = box.Wait(first), ra = box.Wait(readA), wb = box.Wait(writeB), wa = box.Wait(writeA);
     EXPECT_EQ(w1.status, 0) << w1.err;
     const std::string a = Dump("a.pdb"), b = Dump("b.pdb");

@@ -109,6 +109,9 @@ TEST(ScanChange, EveryScanGivesOneWholeFileOrSaysItChanged) {
       {"find", {"find", "FILE", "-0"}},
       {"find FOLDER", {"find", "DOCS", "-0"}, false, true},
       {"stats", {"stats", "FILE", "X"}},
+      {"dump --match", {"dump", "--match", "-0", "FILE"}},
+      {"counts", {"counts", "FILE", "N"}},
+      {"counts --match", {"counts", "--match", "-0", "--field", "Title", "FILE", "X"}},
       {"sql", {"sql", "DOCS", "SELECT * FROM Scan"}, false, true},
       {"sql with a rowid range", {"sql", "DOCS", "SELECT Title FROM Scan WHERE rowid > 100"}, false, true},
   };

@@ -88,10 +88,32 @@ TEST_F(FilterTest, CountsGroupDisplayTextsMostFrequentFirstTiesInOrder) {
   EXPECT_TRUE(CountValues(db, 0, &none).empty());
 }
 
+// Thousands of distinct texts, many alike in prefix and length, and one
+// empty: each counted under its own text, most frequent first, ties in the
+// order first seen.
+class ValueCountsTest : public EngineTest {};
+
+TEST_F(ValueCountsTest, ThousandsOfDistinctTextsAreKeptApart) {
+  auto text = [](int i) { return (i % 2 ? "v" : "") + std::to_string(i) + std::string(i % 4, ' '); };
+  PdbBuilder b;
+  b.fields = {{PDB_TEXT, "Name", 100}};
+  for (int i = 0; i < 3000; ++i) {
+    for (int n = 0; n <= i % 3; ++n) b.records.push_back(Record({Text(text(i))}));
+  }
+  b.records.push_back(Record({Text("")}));
+  OpenBytes(b.Build());
+  std::vector<ValueCount> want;
+  for (size_t count = 3; count >= 1; --count) {
+    for (int i = 0; i < 3000; ++i) {
+      if (static_cast<size_t>(i % 3 + 1) == count) want.push_back({text(i), count});
+    }
+  }
+  want.push_back({"", 1});
+  EXPECT_EQ(CountValues(db, 0), want);
+}
+
 // Enough values that the counter's table grows many times, some sharing a
 // prefix or differing in length only: every count as a plain tally makes it.
-using ValueCountsTest = EngineTest;
-
 TEST_F(ValueCountsTest, ManyValuesAreEachCountedOnce) {
   PdbBuilder b;
   b.fields = {{PDB_TEXT, "Name", 100}};
@@ -112,7 +134,7 @@ TEST_F(ValueCountsTest, ManyValuesAreEachCountedOnce) {
   }
   std::stable_sort(tally.begin(), tally.end(), [](const ValueCount& x, const ValueCount& y) { return x.count > y.count; });
   EXPECT_EQ(CountValues(db, 0), tally);
-  const ValueCounts counts = CountColumnValues(db, 0);
+  const ValueTally counts = TallyValues(db, 0);
   ASSERT_EQ(counts.size(), tally.size());
   for (size_t i = 0; i < tally.size(); ++i) EXPECT_EQ(counts.Text(i), tally[i].text);
 }

@@ -259,6 +259,37 @@ TEST_F(ModuleTest, AWriteAfterARollbackOrARefusalMakesOnlyItsOwnChange) {
   }
 }
 
+// An UPDATE changes a record's values, not its entry: its attributes and
+// unique ID stay, as a set from the command line keeps them, whether the
+// length changes or not and whichever records move around it.
+TEST_F(ModuleTest, AnUpdateKeepsTheRecordsAttributesAndUniqueId) {
+  const struct {
+    const char* script;
+    std::vector<size_t> kept;  // the records of Marked() left, in order
+    std::vector<std::string> titles;
+  } cases[] = {
+      {"UPDATE b SET Title = 'Bee' WHERE rowid = 2;", {0, 1, 2}, {"A", "Bee", "C"}},
+      {"UPDATE b SET Title = 'X';", {0, 1, 2}, {"X", "X", "X"}},
+      {"BEGIN; DELETE FROM b WHERE rowid = 1; UPDATE b SET Title = 'Cee' WHERE rowid = 3; COMMIT;", {1, 2},
+       {"B", "Cee"}},
+  };
+  for (const auto& c : cases) {
+    Write("Books.pdb", Marked());
+    Shell r = Sqlite(std::string(kDeclare) + c.script + "\n", false);
+    const PdbBuilder marked = Marked();
+    PdbBuilder expected = marked;
+    expected.records.clear();
+    expected.entryTags.clear();
+    for (size_t i = 0; i < c.kept.size(); ++i) {
+      const size_t from = c.kept[i];
+      expected.records.push_back(Record({Text(c.titles[i]), Double(static_cast<double>(from + 1)), U8(1),
+                                         PackedDate(2020, 1, 1)}));
+      expected.entryTags.push_back(marked.entryTags[from]);
+    }
+    EXPECT_EQ(File("Books.pdb"), expected.Build()) << c.script << ": " << r.out;
+  }
+}
+
 // Rows come in the order asked for, descending too, with a transaction's
 // gaps and new records.
 TEST_F(ModuleTest, RowsComeInTheOrderTheQueryAsks) {
