@@ -385,7 +385,8 @@ TEST_F(EndToEnd, RecordsAreAddedFoundChangedAndDeletedThroughTheScreens) {
   Keys("4");
   Keys("F1");
   ASSERT_TRUE(WaitFor("Arithmetic")) << Screen();
-  Keys("Up Up Up Up Up Enter");  // from the top round to the end: Undo, Sort by Column, Send Mail, Open URL
+  // From the top round to the end: Count Values, Filter, Undo, Sort by Column, Send Mail, Open URL.
+  Keys("Up Up Up Up Up Up Up Enter");
   ASSERT_TRUE(WaitFor("Select Column Name :")) << Screen();
   Keys("Right Right");
   ASSERT_TRUE(WaitFor("106.50")) << Screen();
@@ -398,11 +399,11 @@ TEST_F(EndToEnd, RecordsAreAddedFoundChangedAndDeletedThroughTheScreens) {
   Keys("4 Right Right Right Right Right");
   Keys("F1");
   ASSERT_TRUE(WaitFor("Open URL")) << Screen();
-  Keys("Up Up Up Up Enter");  // past Undo and Sort by Column
+  Keys("Up Up Up Up Up Up Enter");  // past Count Values, Filter, Undo and Sort by Column
   ASSERT_TRUE(WaitFor("F1 Menu")) << Screen();
   Keys("Down F1");
   ASSERT_TRUE(WaitFor("Send Mail")) << Screen();
-  Keys("Up Up Up Enter");
+  Keys("Up Up Up Up Up Enter");
   ASSERT_TRUE(WaitFor("F1 Menu")) << Screen();
   Keys("Down Left Left Left F3");
   for (int i = 0; i < 50 && ReadAll(m_dir / "launched").find("tel:") == std::string::npos; ++i)

@@ -52,7 +52,9 @@ TEST_F(BrowseGrid, MenuHasEveryCommandWithItsText) {
                                     {u"Open URL", 32820},
                                     {u"Send Mail", 32821},
                                     {u"Sort by Column  [ O ]", 32830},
-                                    {u"Undo  [ U ]", 32831}}));
+                                    {u"Undo  [ U ]", 32831},
+                                    {u"Filter  [ L ]", 32832},
+                                    {u"Count Values  [ K ]", 32833}}));
   });
   dev.Key(VK_F2);
   EXPECT_EQ(dlg.DoModal(), IDOK);
