@@ -767,7 +767,20 @@ void CViewDlg::OnFind() {
 }
 
 void CViewDlg::OnFindNext() {
-  if (m_search.nRecord != -1 && m_search.nField != -1) RunSearch();
+  if (m_search.nRecord == -1 || m_search.nField == -1) return;
+  // A filter set since may hide the last match: go on with the first record
+  // shown after it, from its first field.
+  if (RowOf(m_search.nRecord) < 0 && m_search.nRecord < QuorvaApp()->m_database.GetRecordCount()) {
+    const std::vector<WORD> order = FullOrder();
+    auto at = std::find(order.begin(), order.end(), static_cast<WORD>(m_search.nRecord));
+    while (at != order.end() && RowOf(*at) < 0) ++at;
+    if (at != order.end()) {
+      m_search.nRecord = *at;
+      m_search.nField = 0;
+      m_search.nMatchPos = -1;
+    }
+  }
+  RunSearch();
 }
 
 void CViewDlg::RunSearch() {

@@ -166,6 +166,25 @@ TEST_F(BrowseFilter, NavigationFindGoToAndTheFormGoThroughTheRecordsShown) {
   dlg.DoModal();
 }
 
+// Find Next after a filter that hides the last match goes on with the first
+// record shown after it, in the order shown.
+TEST_F(BrowseFilter, FindNextGoesOnPastAMatchTheFilterHides) {
+  CViewDlg dlg;
+  dev.Key('8').Type("apple").Key(VK_F1).Then([&] { EXPECT_EQ(Current(dlg), 0); });
+  Filter("Apple", 0, true);  // record 2 alone
+  dev.Key('9').Then([&] {
+    EXPECT_TRUE(dev.MessageBoxes().empty());
+    EXPECT_EQ(Current(dlg), 1);
+  });
+  ClearFilter();
+  dev.Key('8').Type("apple").Key(VK_F1);
+  dev.Key('9').Key('9').Then([&] { EXPECT_EQ(Current(dlg), 2); });  // pineapple, record 3
+  Filter("apple", 0, true, true);  // records 1, 5 and 7: none before 3 counts
+  dev.Key('9').Then([&] { EXPECT_EQ(Current(dlg), 4); });
+  dev.Key(VK_F2);
+  dlg.DoModal();
+}
+
 // The statistics cover the records shown, and the dialog says how many.
 TEST_F(BrowseFilter, ArithmeticCountsTheRecordsShown) {
   CViewDlg dlg;
