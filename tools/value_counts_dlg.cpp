@@ -45,16 +45,17 @@ BOOL CValueCountsDlg::OnInitDialog() {
   m_listValues.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
   m_listValues.InsertColumn(0, m_strField, LVCFMT_LEFT, 0);
   m_listValues.InsertColumn(1, CString(u"Count"), LVCFMT_RIGHT, m_nCountWidth);
-  m_listValues.SetItemCount(static_cast<int>(counts.size()));
-  const std::string empty = CString(kEmptyValueText).ToUtf8();
-  char number[24];
-  std::vector<std::string_view> texts(2);
-  for (size_t i = 0; i < counts.size(); ++i) {
-    const auto end = std::to_chars(number, number + sizeof number, counts.Count(i)).ptr;
-    texts[0] = counts.Text(i).empty() ? std::string_view(empty) : counts.Text(i);
-    texts[1] = std::string_view(number, static_cast<size_t>(end - number));
-    m_listValues.AppendItemUtf8(texts);
-  }
+  // The list reads its lines from the tally as it paints them: a column of
+  // 64,001 distinct values opens without copying one.
+  m_strEmpty = CString(kEmptyValueText).ToUtf8();
+  m_listValues.SetTextSource([this](LPARAM line, int column) -> std::string_view {
+    const auto i = static_cast<size_t>(line);
+    if (!m_pCounts || i >= m_pCounts->size()) return {};
+    if (column == 0) return m_pCounts->Text(i).empty() ? std::string_view(m_strEmpty) : m_pCounts->Text(i);
+    const auto end = std::to_chars(m_number, m_number + sizeof m_number, m_pCounts->Count(i)).ptr;
+    return std::string_view(m_number, static_cast<size_t>(end - m_number));
+  });
+  m_listValues.AppendSourcedItems(static_cast<int>(counts.size()));
   CRect client;
   GetClientRect(&client);
   Layout(client.Width(), client.Height());

@@ -35,4 +35,6 @@ class CValueCountsDlg : public CDialog {
   void Choose();
   void Layout(int cx, int cy);
   int m_nCountWidth = 0;  // pixels, the count column's
+  std::string m_strEmpty;  // kEmptyValueText in UTF-8, for the list
+  char m_number[24] = {};  // the count the list asked for last
 };

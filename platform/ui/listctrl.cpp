@@ -193,6 +193,16 @@ int CListCtrl::AppendItemUtf8(const std::vector<std::string_view>& texts) {
   return GetItemCount() - 1;
 }
 
+void CListCtrl::AppendSourcedItems(int count) {
+  m_items.reserve(m_items.size() + static_cast<size_t>(std::max(count, 0)));
+  for (int k = 0; k < count; ++k) {
+    Item entry;
+    entry.data = k;
+    m_items.push_back(entry);
+  }
+  Invalidate();
+}
+
 BOOL CListCtrl::DeleteItem(int item) {
   if (item < 0 || item >= GetItemCount()) return FALSE;
   if (m_items[static_cast<size_t>(item)].state & LVIS_SELECTED) --m_nSelectedCount;
@@ -244,6 +254,7 @@ CString CListCtrl::GetItemText(int item, int subItem) const {
 }
 
 std::string_view CListCtrl::Text(const Item& item, int sub) const {
+  if (!item.run && m_textSource) return sub < GetColumnCount() ? m_textSource(item.data, sub) : std::string_view();
   const uint32_t i = static_cast<uint32_t>(sub);
   if (i >= item.count) return {};
   const uint32_t* ends = reinterpret_cast<const uint32_t*>(item.run);
@@ -253,6 +264,13 @@ std::string_view CListCtrl::Text(const Item& item, int sub) const {
 
 std::vector<std::string_view> CListCtrl::Texts(const Item& item) const {
   std::vector<std::string_view> texts;
+  if (!item.run && m_textSource) {
+    // Each copied at once: a source's text lasts until its next call.
+    m_sourced.clear();
+    for (int k = 0; k < GetColumnCount(); ++k) m_sourced.emplace_back(Text(item, k));
+    for (const std::string& t : m_sourced) texts.push_back(t);
+    return texts;
+  }
   for (uint32_t k = 0; k < item.count; ++k) texts.push_back(Text(item, static_cast<int>(k)));
   return texts;
 }
@@ -261,7 +279,7 @@ void CListCtrl::SetText(Item& item, int sub, std::string_view text) {
   const uint32_t i = static_cast<uint32_t>(sub);
   if (i >= item.slots) {
     std::vector<std::string_view> texts = Texts(item);
-    texts.resize(i + 1);
+    if (texts.size() <= i) texts.resize(i + 1);
     texts[i] = text;
     Rewrite(item, texts);
     return;

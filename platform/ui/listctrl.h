@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,14 @@ class CListCtrl : public CWnd {
   // those past the last column are dropped): how a long list is filled
   // quickest. O(texts) amortised; returns its index.
   int AppendItemUtf8(const std::vector<std::string_view>& texts);
+  // Texts kept by another object: items added with AppendSourcedItems ask
+  // source(data, subItem) for theirs (UTF-8, valid until the next call), so a
+  // list as long as a table costs no copy of its texts. A text set on such an
+  // item is kept by the list from then on.
+  using TextSource = std::function<std::string_view(LPARAM data, int subItem)>;
+  void SetTextSource(TextSource source) { m_textSource = std::move(source); }
+  // Adds count items at the end, the k-th with data k. O(count).
+  void AppendSourcedItems(int count);
   // Exactly the CString set, whatever units it holds.
   CString GetItemText(int item, int subItem) const;
   BOOL SetItemData(int item, LPARAM data);
@@ -266,6 +275,8 @@ class CListCtrl : public CWnd {
   std::vector<Item> m_items;
   std::vector<Item> m_hidden;  // set aside by ShowItems; their runs are in m_texts too
   ui::TextRuns m_texts;
+  TextSource m_textSource;
+  mutable std::vector<std::string> m_sourced;  // a sourced item's texts while Texts holds them
   int m_nFocused = -1;
   int m_nSelected = -1;  // the selected item of a single-selection list
   int m_nSelectedCount = 0;

@@ -533,6 +533,33 @@ TEST_F(Lists, ShowItemsSetsRowsAsideAndBringsThemBack) {
   EXPECT_EQ(list.GetHiddenItemCount(), 0);
 }
 
+// Items whose texts another object keeps: read from it each time (the list
+// holds no copy), and kept by the list once one of their texts is set.
+TEST_F(Lists, SourcedItemsReadTheirTextsFromTheSource) {
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT, CString(), CRect(0, 0, 120, 100), nullptr, 1));
+  list.InsertColumn(0, CString(u"A"), LVCFMT_LEFT, 30);
+  list.InsertColumn(1, CString(u"B"), LVCFMT_LEFT, 30);
+  std::vector<std::string> values = {"one", "two", "caf\xC3\xA9"};
+  std::string scratch;
+  list.SetTextSource([&](LPARAM data, int sub) -> std::string_view {
+    scratch = values[static_cast<size_t>(data)] + (sub ? "#" + std::to_string(sub) : "");
+    return scratch;
+  });
+  list.AppendSourcedItems(3);
+  ASSERT_EQ(list.GetItemCount(), 3);
+  EXPECT_EQ(list.GetItemText(2, 0), CString(u"café"));
+  EXPECT_EQ(list.GetItemText(1, 1), CString(u"two#1"));
+  EXPECT_EQ(list.GetItemText(1, 2), CString());  // no such column
+  values[0] = "uno";  // read anew each time
+  EXPECT_EQ(list.GetItemText(0, 0), CString(u"uno"));
+  ASSERT_TRUE(list.SetItemText(0, 0, CString(u"first")));
+  values[0] = "later";
+  EXPECT_EQ(list.GetItemText(0, 0), CString(u"first"));
+  EXPECT_EQ(list.GetItemText(0, 1), CString(u"uno#1"));  // taken when the row became the list's
+  EXPECT_EQ(list.GetItemText(1, 0), CString(u"two"));
+}
+
 using Combos = UiTest;
 
 TEST_F(Combos, ClosedStepsOpenListChoosesBackCloses) {
