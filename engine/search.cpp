@@ -215,8 +215,6 @@ void ApplyCursor(SearchState& state, int cursorRecord, int cursorField) {
 
 char16_t FoldChar(char16_t c) { return Fold(c); }
 
-// The pattern in the case it is compared in, in both forms, and the read
-// record's texts: what every run and every filter sets up once.
 namespace {
 
 // Folding changes letters only, into letters: a pattern of ASCII characters
@@ -230,6 +228,8 @@ bool FoldingMatters(const CString& pattern) {
 
 }  // namespace
 
+// The pattern in the case it is compared in, in both forms, and the read
+// record's texts: what every run and every filter sets up once.
 struct RecordMatcher::Impl {
   Impl(CPDBDatabase& database, const SearchState& options)
       : db(database), texts(database, !options.bCaseSensitive && FoldingMatters(options.strText)) {

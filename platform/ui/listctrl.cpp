@@ -339,6 +339,7 @@ void CListCtrl::Compact() {
   ui::TextRuns fresh;
   for (std::vector<Item>* items : {&m_items, &m_hidden}) {
     for (Item& item : *items) {
+      if (!item.run) continue;  // no texts, or a source's
       char* run = fresh.Take(item.size);
       std::memcpy(run, item.run, item.size);
       item.run = run;

@@ -558,6 +558,15 @@ TEST_F(Lists, SourcedItemsReadTheirTextsFromTheSource) {
   EXPECT_EQ(list.GetItemText(0, 0), CString(u"first"));
   EXPECT_EQ(list.GetItemText(0, 1), CString(u"uno#1"));  // taken when the row became the list's
   EXPECT_EQ(list.GetItemText(1, 0), CString(u"two"));
+  // Texts set and set again until the store is compacted: the others still ask the source.
+  list.InsertItem(3, CString(u"own"));
+  for (int step = 0; step < 400; ++step) {
+    list.SetItemTextUtf8(step % 2 ? 0 : 3, 1, std::string(static_cast<size_t>(step * 37 % 2000), 'x'));
+    if (step % 50 == 0) list.DeleteItem(list.InsertItem(4, CString(u"gone")));
+  }
+  EXPECT_EQ(list.GetItemText(3, 0), CString(u"own"));
+  EXPECT_EQ(list.GetItemText(1, 1), CString(u"two#1"));
+  EXPECT_EQ(list.GetItemText(2, 0), CString(u"café"));
 }
 
 using Combos = UiTest;
