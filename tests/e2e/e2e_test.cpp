@@ -99,8 +99,10 @@ class EndToEnd : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
   void Type(const std::string& text) { Keys("-l " + Quote(text)); }
+  // Up to 15 s: a test waits only as long as the text takes to show, and a
+  // machine running the whole suite at once can take seconds to start one.
   bool WaitFor(const std::string& text) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 300; ++i) {
       if (Screen().find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
