@@ -25,14 +25,6 @@ using pdb::GetWord;
 double DoubleOf(const BYTE* v) { return std::bit_cast<double>(GetQword(v)); }
 float FloatOf(const BYTE* v) { return std::bit_cast<float>(GetDword(v)); }
 
-SYSTEMTIME DateOnly(const PDBDate& date) {
-  SYSTEMTIME st;
-  st.wYear = date.year;
-  st.wMonth = date.month;
-  st.wDay = date.day;
-  return st;
-}
-
 // ---- display
 
 }  // namespace

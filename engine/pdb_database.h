@@ -356,6 +356,8 @@ void SystemTimeToTimestamp(const SYSTEMTIME& st, PDBTimestamp& ts);
 void SwapTimestamp(PDBTimestamp& ts);
 // The time of a timestamp's kTimestampSize stored bytes.
 SYSTEMTIME TimestampFromBytes(const BYTE* stored);
+// A date as a time of day 0 of that day.
+SYSTEMTIME DateOnly(const PDBDate& date);
 CString FormatDateTime(const SYSTEMTIME& st);
 CString FormatDate(const PDBDate& d);
 

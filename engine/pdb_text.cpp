@@ -57,8 +57,6 @@ void SwapTimestamp(PDBTimestamp& ts) {
   ts.milliseconds = (m >> 24) | ((m >> 8) & 0xFF00) | ((m << 8) & 0xFF0000) | (m << 24);
 }
 
-namespace {
-
 SYSTEMTIME DateOnly(const PDBDate& date) {
   SYSTEMTIME st;
   st.wYear = date.year;
@@ -66,8 +64,6 @@ SYSTEMTIME DateOnly(const PDBDate& date) {
   st.wDay = date.day;
   return st;
 }
-
-}  // namespace
 
 // An impossible date (month 0, 31 February) shows as the time of day 0.
 CString FormatDateTime(const SYSTEMTIME& st) {
