@@ -61,6 +61,16 @@ class ChangeSafety : public ::testing::Test {
                   args);
   }
 
+  // t.pdb's second record set to one as long ("P"), killed as it is written
+  // in place: the journal is left to finish it; *journal gets its bytes.
+  void KillMidInPlaceSet(Bytes* journal) {
+    const std::vector<std::string> setSame = {"set", "t.pdb", "2", "P", "2"};
+    ProcessResult crash = KilledAt("pwrite64", Ordinal(setSame, "pwrite64", "/t.pdb", 1), setSame);
+    ASSERT_TRUE(crash.killed || crash.status == 128 + SIGKILL) << crash.status << crash.err;
+    ASSERT_TRUE(std::filesystem::exists(box.Journal()));
+    *journal = ReadFileBytes(box.Journal());
+  }
+
   // The ordinal, among all calls of that name, of the nth one on a file whose
   // path ends in `file` in a run of quorva ARGS; the files are put back afterwards.
   int Ordinal(const std::vector<std::string>& args, const std::string& call, const std::string& file, int nth) {
@@ -498,12 +508,8 @@ TEST_F(ChangeSafety, AReplacedDatabaseKeepsWhoMayReadIt) {
 TEST_F(ChangeSafety, AJournalIsAppliedOnlyToTheFileItWasWrittenFor) {
   MakeTable("t.pdb", {"a", "b"});
   MakeTable("other.pdb", {"x"});
-  const std::vector<std::string> setSame = {"set", "t.pdb", "2", "P", "2"};  // as long as "b": written in place
-  const int patch = Ordinal(setSame, "pwrite64", "/t.pdb", 1);
-  ProcessResult crash = KilledAt("pwrite64", patch, setSame);
-  ASSERT_TRUE(crash.killed || crash.status == 128 + SIGKILL) << crash.status << crash.err;
-  ASSERT_TRUE(std::filesystem::exists(box.Journal()));
-  const Bytes journal = ReadFileBytes(box.Journal());
+  Bytes journal;
+  ASSERT_NO_FATAL_FAILURE(KillMidInPlaceSet(&journal));
 
   // The journal now names a plain text file: another file under the database's
   // name (the database kept elsewhere, so that its inode is not taken again).
@@ -527,12 +533,8 @@ TEST_F(ChangeSafety, AJournalIsAppliedOnlyToTheFileItWasWrittenFor) {
 // journal was written for, which every other check takes for it.
 TEST_F(ChangeSafety, AJournalIsNeverAppliedToACopyOfItsDatabase) {
   MakeTable("t.pdb", {"a", "b"});
-  const std::vector<std::string> setSame = {"set", "t.pdb", "2", "P", "2"};  // as long as "b": written in place
-  const int patch = Ordinal(setSame, "pwrite64", "/t.pdb", 1);
-  ProcessResult crash = KilledAt("pwrite64", patch, setSame);
-  ASSERT_TRUE(crash.killed || crash.status == 128 + SIGKILL) << crash.status << crash.err;
-  ASSERT_TRUE(std::filesystem::exists(box.Journal()));
-  const Bytes journal = ReadFileBytes(box.Journal());
+  Bytes journal;
+  ASSERT_NO_FATAL_FAILURE(KillMidInPlaceSet(&journal));
   std::filesystem::rename(box.Path("t.pdb"), box.Path("t.old"));
   std::filesystem::copy_file(box.Path("t.old"), box.Path("t.pdb"));
   const Bytes copy = ReadFileBytes(box.Path("t.pdb"));
