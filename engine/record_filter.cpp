@@ -72,5 +72,7 @@ std::vector<WORD> FilterRecords(CPDBDatabase& db, const std::vector<FilterCondit
     }
     if (meets) kept.push_back(record);
   }
+  // What was kept came from one version of the file, or the scan fails.
+  db.ConfirmUnchanged();
   return kept;
 }

@@ -23,7 +23,8 @@ struct FilterCondition {
 
 // The records of `order` (record numbers; nullptr: every record in the
 // file's order) that meet every condition, in that order. With no condition
-// every record of order is kept. Reads each record once.
+// every record of order is kept. Reads each record once; raises
+// CFileException (ChangedWhileRead) when the file changed since it was read.
 // REQUIRES: db is open.
 std::vector<WORD> FilterRecords(CPDBDatabase& db, const std::vector<FilterCondition>& conditions,
                                 const std::vector<WORD>* order = nullptr);

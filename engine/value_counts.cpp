@@ -41,6 +41,8 @@ ValueTally TallyValues(CPDBDatabase& db, WORD field, const std::vector<WORD>* or
     tally.m_entries.push_back({tally.m_texts.size(), hash, 1});
     tally.m_texts += text;
   }
+  // What was counted came from one version of the file, or the count fails.
+  db.ConfirmUnchanged();
   // Most frequent first, equal counts in first-seen order: a counting sort
   // by count, which keeps that order.
   uint32_t most = 0;

@@ -48,7 +48,8 @@ class ValueTally {
 // every record in the file's order), each with its count: most frequent
 // first, equal counts in the order their first record comes in order.
 // Numbers, dates and truth values are grouped by the text shown for them, so
-// 1.5 and 1.50 stored alike are one entry. Reads one value a record.
+// 1.5 and 1.50 stored alike are one entry. Reads one value a record; raises
+// CFileException (ChangedWhileRead) when the file changed since it was read.
 // REQUIRES: db is open and field exists.
 ValueTally TallyValues(CPDBDatabase& db, WORD field, const std::vector<WORD>* order = nullptr);
 // The same as a list of texts and counts.

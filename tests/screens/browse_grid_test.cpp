@@ -749,4 +749,38 @@ TEST_F(BrowseChangedMidLoad, TheFormRefusesARecordReadFromAChangedFile) {
             "The database could not be read.\n\n" + host + " changed while it was being read");
 }
 
+// Filter and Count Values read every record shown: a file cut or written
+// to by another program since the grid filled ends the browser the same way,
+// and nothing is written to it.
+TEST_F(BrowseChangedMidLoad, AFilterOrACountOnAChangedFileEndsTheBrowserWithTheReason) {
+  for (const bool filter : {true, false}) {
+    for (const bool cut : {true, false}) {
+      const std::string host = MakeBig();
+      CViewDlg dlg;
+      std::vector<unsigned char> changed;
+      dev.Then([&] {
+        if (cut) {
+          std::filesystem::resize_file(host, 40000);
+        } else {
+          Append(host);
+        }
+        changed = ReadFile(host);
+      });
+      if (filter) {
+        dev.Key('L').Type("x").Key(VK_F1);
+      } else {
+        dev.Key('K');
+      }
+      const size_t before = dev.MessageBoxes().size();
+      dev.Answer(IDOK);
+      EXPECT_EQ(dlg.DoModal(), IDCANCEL) << filter << cut;
+      ASSERT_EQ(dev.MessageBoxes().size(), before + 1) << filter << cut;
+      EXPECT_EQ(dev.MessageBoxes().back().text.ToUtf8(),
+                "The database could not be read.\n\n" + host + " changed while it was being read")
+          << filter << cut;
+      EXPECT_EQ(ReadFile(host), changed) << filter << cut;
+    }
+  }
+}
+
 }  // namespace
